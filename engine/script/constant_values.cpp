@@ -1,0 +1,21 @@
+#include "engine/script/constant_values.h"
+
+namespace qrn {
+
+// The shared instances are made on first use and released by static
+// destruction; the handle table outlives them (it is never destroyed).
+
+ValueHandle Boolean::instance(bool value)
+{
+    static const ValueHandle true_value(new Boolean(true));
+    static const ValueHandle false_value(new Boolean(false));
+    return value ? true_value : false_value;
+}
+
+ValueHandle Void::instance()
+{
+    static const ValueHandle shared(new Void);
+    return shared;
+}
+
+}  // namespace qrn

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "engine/script/value.h"
+
+namespace qrn {
+
+// A 32-bit signed integer. Arithmetic wraps in two's complement; division
+// truncates toward zero, and a zero divisor throws "Division by zero in script".
+// With a Float operand the result is a Float, rounded once from the exact value.
+class Integer final : public NumberValue {
+public:
+    static constexpr std::uint32_t type_id = 0x0a197fa3;
+
+    // A new Integer under a new handle.
+    static ValueHandle create(std::int32_t value) { return ValueHandle(new Integer(value)); }
+
+    bool is_a(std::uint32_t id) const override { return id == type_id || NumberValue::is_a(id); }
+
+    ValueHandle plus(const ValueHandle& other) override;
+    ValueHandle minus(const ValueHandle& other) override;
+    ValueHandle multiply(const ValueHandle& other) override;
+    ValueHandle divide(const ValueHandle& other) override;
+    ValueHandle modulo(const ValueHandle& other) override;
+    bool less(const ValueHandle& other) override;
+    bool truth() override { return value_ != 0; }
+    ValueHandle value(const ValueHandle& self) override { return self; }
+
+    float float_value() const override { return static_cast<float>(value_); }
+    std::int32_t integer_value() const override { return value_; }
+
+private:
+    explicit Integer(std::int32_t value) : value_(value) {}
+    std::int32_t value_;
+};
+
+// A 32-bit IEEE float. Division by zero gives an infinity or not-a-number; a Float
+// is no condition. Members "floor" (truncates toward zero) and "round" (adds one
+// half, then truncates) read as Integers.
+class Float final : public NumberValue {
+public:
+    static constexpr std::uint32_t type_id = 0x4f124746;
+
+    // A new Float under a new handle.
+    static ValueHandle create(float value) { return ValueHandle(new Float(value)); }
+
+    bool is_a(std::uint32_t id) const override { return id == type_id || NumberValue::is_a(id); }
+
+    ValueHandle plus(const ValueHandle& other) override;
+    ValueHandle minus(const ValueHandle& other) override;
+    ValueHandle multiply(const ValueHandle& other) override;
+    ValueHandle divide(const ValueHandle& other) override;
+    bool less(const ValueHandle& other) override;
+    ValueHandle member(const std::string& name, const ValueHandle& self) override;
+    ValueHandle value(const ValueHandle& self) override { return self; }
+
+    float float_value() const override { return value_; }
+    // Truncates toward zero; out-of-range values saturate and not-a-number gives 0.
+    std::int32_t integer_value() const override;
+
+private:
+    explicit Float(float value) : value_(value) {}
+    float value_;
+};
+
+}  // namespace qrn

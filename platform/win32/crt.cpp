@@ -1,0 +1,58 @@
+#include "platform/win32/crt.h"
+
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace win32 {
+
+std::string format_fixed(double value)
+{
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    // The widest double in fixed notation has 309 integer digits.
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    return std::string(buffer, result.ptr);
+}
+
+std::int32_t atol(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+    std::uint32_t magnitude = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        magnitude = magnitude * 10u + static_cast<std::uint32_t>(text[at] - '0');
+    return static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
+}
+
+namespace {
+// The generator's state; the C runtime keeps one per process as well.
+std::atomic<std::uint32_t> rand_state{1};
+}  // namespace
+
+void srand(std::uint32_t seed) { rand_state.store(seed, std::memory_order_relaxed); }
+
+int rand()
+{
+    // The classic linear congruential generator of the C runtime, 15 bits out.
+    std::uint32_t state = rand_state.load(std::memory_order_relaxed);
+    std::uint32_t next;
+    do {
+        next = state * 214013u + 2531011u;
+    } while (!rand_state.compare_exchange_weak(state, next, std::memory_order_relaxed));
+    return static_cast<int>((next >> 16) & 0x7FFFu);
+}
+
+std::int32_t truncate_to_int32(double value) noexcept
+{
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+    if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace win32

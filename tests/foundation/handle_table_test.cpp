@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "engine/core/smart_handle.h"
+#include "engine/script/constant_values.h"
+
+namespace qrn {
+namespace {
+
+TEST(HandleTable, AllocatesNewSlotsInOrderOnAnEmptyTable)
+{
+    HandleTable table;
+    EXPECT_EQ(table.allocate(), 0u);
+    EXPECT_EQ(table.allocate(), 1u);
+    EXPECT_EQ(table.allocate(), 2u);
+}
+
+TEST(HandleTable, ReusesTheLastFreedSlotFirst)
+{
+    HandleTable table;
+    for (int i = 0; i < 3; ++i) table.allocate();
+
+    EXPECT_EQ(table.release(1), 0u);
+    EXPECT_EQ(table.allocate(), 1u);
+
+    EXPECT_EQ(table.release(0), 0u);
+    EXPECT_EQ(table.release(2), 0u);
+    EXPECT_EQ(table.allocate(), 2u);
+    EXPECT_EQ(table.allocate(), 0u);
+    EXPECT_EQ(table.allocate(), 3u);
+    EXPECT_EQ(table.size(), 4u);
+}
+
+TEST(HandleTable, ReleaseAnswersTheRemainingCountAndKeepsLiveSlotsOffTheFreeList)
+{
+    HandleTable table;
+    const std::uint32_t slot = table.allocate();
+    EXPECT_EQ(table.add_ref(slot), 2u);
+    EXPECT_EQ(table.add_ref(slot), 3u);
+    EXPECT_EQ(table.release(slot), 2u);
+    EXPECT_EQ(table.allocate(), 1u);  // slot 0 is still live
+    EXPECT_EQ(table.count(slot), 2u);
+}
+
+// An object that counts its destructions and may hold another object.
+struct Tracked {
+    explicit Tracked(int* deaths) : deaths(deaths) {}
+    ~Tracked() { ++*deaths; }
+    int* deaths;
+    SmartHandle<Tracked> inner;
+};
+
+std::uint32_t count_of(const auto& handle) { return HandleTable::global().count(handle.handle()); }
+
+TEST(SmartHandle, NullHandleHoldsASlotThatCopiesShare)
+{
+    std::uint32_t slot = 0;
+    {
+        SmartHandle<Tracked> empty;
+        slot = empty.handle();
+        EXPECT_EQ(empty.get(), nullptr);
+        EXPECT_EQ(count_of(empty), 1u);
+        {
+            SmartHandle<Tracked> copy(empty);
+            EXPECT_EQ(copy.handle(), slot);
+            EXPECT_EQ(count_of(empty), 2u);
+        }
+        EXPECT_EQ(count_of(empty), 1u);
+    }
+    // The freed slot is the next one handed out.
+    SmartHandle<Tracked> next;
+    EXPECT_EQ(next.handle(), slot);
+}
+
+TEST(SmartHandle, LastReleaseDeletesTheObject)
+{
+    int deaths = 0;
+    {
+        SmartHandle<Tracked> first(new Tracked(&deaths));
+        SmartHandle<Tracked> second(first);
+        EXPECT_EQ(count_of(first), 2u);
+        first = nullptr;
+        EXPECT_EQ(deaths, 0);
+    }
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST(SmartHandle, AssigningASharedHandleOrItselfChangesNoCount)
+{
+    int deaths = 0;
+    SmartHandle<Tracked> first(new Tracked(&deaths));
+    SmartHandle<Tracked> second(first);
+    const auto& alias = first;
+    first = alias;
+    first = second;
+    second = first;
+    EXPECT_EQ(count_of(first), 2u);
+    EXPECT_EQ(deaths, 0);
+}
+
+TEST(SmartHandle, AssigningOverTheLastReferenceDeletesTheOldObject)
+{
+    int deaths = 0;
+    SmartHandle<Tracked> handle(new Tracked(&deaths));
+    SmartHandle<Tracked> other(new Tracked(&deaths));
+    handle = other;
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(count_of(other), 2u);
+}
+
+TEST(SmartHandle, SourceLivingInsideTheDeletedObjectSurvivesTheAssignment)
+{
+    int deaths = 0;
+    SmartHandle<Tracked> outer(new Tracked(&deaths));
+    outer->inner = SmartHandle<Tracked>(new Tracked(&deaths));
+    Tracked* inner_object = outer->inner.get();
+
+    outer = outer->inner;  // the source is a field of the object this deletes
+
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(outer.get(), inner_object);
+    EXPECT_EQ(count_of(outer), 1u);
+}
+
+TEST(SmartHandle, MovedFromHandleOwnsNothingAndCanBeReused)
+{
+    int deaths = 0;
+    SmartHandle<Tracked> first(new Tracked(&deaths));
+    SmartHandle<Tracked> second(std::move(first));
+    EXPECT_EQ(count_of(second), 1u);
+    EXPECT_EQ(first.get(), nullptr);
+
+    SmartHandle<Tracked> copy_of_moved(first);  // a fresh null handle
+    EXPECT_EQ(count_of(copy_of_moved), 1u);
+
+    first = second;
+    EXPECT_EQ(count_of(second), 2u);
+    second = std::move(first);  // two copies of one reference: one reference is dropped
+    EXPECT_EQ(count_of(second), 1u);
+    EXPECT_EQ(deaths, 0);
+}
+
+TEST(SmartHandle, CopyReferenceIntoNullStorageChangesNoCount)
+{
+    int deaths = 0;
+    SmartHandle<Tracked> handle(new Tracked(&deaths));
+    HandleTable::copy_reference(nullptr, handle);
+    EXPECT_EQ(count_of(handle), 1u);
+
+    alignas(SmartHandle<Tracked>) unsigned char storage[sizeof(SmartHandle<Tracked>)];
+    HandleTable::copy_reference(storage, handle);
+    EXPECT_EQ(count_of(handle), 2u);
+    std::launder(reinterpret_cast<SmartHandle<Tracked>*>(storage))->~SmartHandle();
+    EXPECT_EQ(count_of(handle), 1u);
+}
+
+TEST(SmartHandle, CopiesAndReleasesFromSeveralThreadsKeepExactCounts)
+{
+    int deaths = 0;
+    SmartHandle<Tracked> shared(new Tracked(&deaths));
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20000;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            while (!go.load()) std::this_thread::yield();
+            std::vector<SmartHandle<Tracked>> copies;
+            copies.reserve(64);
+            for (int round = 0; round < kRounds; ++round) {
+                copies.push_back(shared);
+                SmartHandle<int> own(new int(round));  // allocates and frees slots meanwhile
+                if (copies.size() == 64) copies.clear();
+            }
+        });
+    }
+    go = true;
+    for (auto& thread : threads) thread.join();
+
+    EXPECT_EQ(count_of(shared), 1u);
+    EXPECT_EQ(deaths, 0);
+}
+
+}  // namespace
+}  // namespace qrn
+
+namespace qrn {
+namespace {
+
+// Handles released during static destruction, after the shared values' own
+// holders are gone, must still find the table: it is never torn down.
+TEST(HandleTableLifetime, HandlesReleasedDuringStaticDestructionStaySafe)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static ValueHandle outlives_shared_values;  // built first, destroyed last
+            outlives_shared_values = Boolean::instance(true);
+            static SmartHandle<int> plain(new int(1));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace qrn
