@@ -1,0 +1,300 @@
+#include "Source/Physics/contact_solver.h"
+
+#include <cmath>
+#include <span>
+
+namespace {
+
+// +1 for body A, -1 for body B: the relative velocity is A's minus B's.
+constexpr double side_sign(int side) { return side == 0 ? 1.0 : -1.0; }
+
+// Which side of `selected` the body is (0 or 1), or -1 when it is neither.
+// A null body matches nothing.
+int matching_side(const CRigidBody* body, const SolverContact& selected)
+{
+    if (body == nullptr) return -1;
+    if (body == selected.body_a) return 0;
+    if (body == selected.body_b) return 1;
+    return -1;
+}
+
+void add_to_velocities(CRigidBody& body, const Vector3d& dv, const Vector3d& dw)
+{
+    body.set_velocity(body.get_velocity() + dv);
+    body.set_angular_velocity(body.get_angular_velocity() + dw);
+}
+
+// The record with the smallest (1 + e) v_n strictly below -separation_speed.
+SolverContact* worst_approach(std::span<SolverContact> records, double separation_speed)
+{
+    SolverContact* worst = nullptr;
+    double worst_value = -separation_speed;
+    for (SolverContact& c : records) {
+        const double value = (1.0 + c.restitution) * c.v_n;
+        if (value < worst_value) {
+            worst = &c;
+            worst_value = value;
+        }
+    }
+    return worst;
+}
+
+// The record with the largest depth strictly above allowed_penetration.
+SolverContact* deepest(std::span<SolverContact> records, double allowed_penetration)
+{
+    SolverContact* found = nullptr;
+    double found_depth = allowed_penetration;
+    for (SolverContact& c : records) {
+        if (c.depth > found_depth) {
+            found = &c;
+            found_depth = c.depth;
+        }
+    }
+    return found;
+}
+
+// Brings every record's relative velocity up to date with an impulse of `selected`.
+void propagate_impulse(std::span<SolverContact> records, const SolverContact& selected, const Vector3d dv[2],
+                       const Vector3d dw[2])
+{
+    for (SolverContact& c : records) {
+        for (int side = 0; side < 2; ++side) {
+            const int k = matching_side(c.body(side), selected);
+            if (k < 0) continue;
+            const Vector3d delta = side_sign(side) * (dv[k] + cross(dw[k], c.lever_arm[side]));
+            c.v_n += dot(delta, c.normal);
+            if (c.frictional()) {
+                c.v_1 += dot(delta, c.t1);
+                c.v_2 += dot(delta, c.t2);
+            }
+        }
+    }
+}
+
+// Brings every record's depth up to date with a projection of `selected`.
+void propagate_projection(std::span<SolverContact> records, const SolverContact& selected, const Vector3d lin[2],
+                          const Vector3d ang[2], const double lambda[2])
+{
+    for (SolverContact& c : records) {
+        for (int side = 0; side < 2; ++side) {
+            const int k = matching_side(c.body(side), selected);
+            if (k < 0) continue;
+            const double moved = lambda[k] * dot(cross(ang[k], c.lever_arm[side]) + lin[k], c.normal);
+            c.depth -= side_sign(side) * moved;
+        }
+    }
+}
+
+void velocity_pass(std::span<SolverContact> records, double separation_speed)
+{
+    const std::size_t limit = 4 * records.size();
+    for (std::size_t iteration = 0; iteration < limit; ++iteration) {
+        SolverContact* selected = worst_approach(records, separation_speed);
+        if (selected == nullptr) return;
+        Vector3d dv[2], dw[2];
+        selected->apply_impulse(dv, dw, separation_speed - (1.0 + selected->restitution) * selected->v_n);
+        propagate_impulse(records, *selected, dv, dw);
+    }
+}
+
+void position_pass(std::span<SolverContact> records, double allowed_penetration)
+{
+    const std::size_t limit = 4 * records.size();
+    for (std::size_t iteration = 0; iteration < limit; ++iteration) {
+        SolverContact* selected = deepest(records, allowed_penetration);
+        if (selected == nullptr) return;
+        Vector3d lin[2], ang[2];
+        double lambda[2];
+        selected->project(lin, ang, lambda, selected->depth - 0.5 * allowed_penetration);
+        propagate_projection(records, *selected, lin, ang, lambda);
+    }
+}
+
+}  // namespace
+
+void build_tangent_basis(Vector3d& t1, Vector3d& t2, const Vector3d& n)
+{
+    if (std::abs(n.y) < std::abs(n.x))
+        t1 = Vector3d{n.z, 0.0, -n.x} / std::sqrt(n.x * n.x + n.z * n.z);
+    else
+        t1 = Vector3d{0.0, -n.z, n.y} / std::sqrt(n.y * n.y + n.z * n.z);
+    t2 = cross(n, t1);
+}
+
+void SolverContact::prepare(double dt, ContactMode mode, double bias_time)
+{
+    if (frictional()) build_tangent_basis(t1, t2, normal);
+    v_n = v_1 = v_2 = 0.0;
+    for (int side = 0; side < 2; ++side) {
+        const CRigidBody* b = body(side);
+        if (b == nullptr) continue;
+        inverse_inertia[side] = b->get_inverse_inertia();
+        // Measured from the centre of mass: a car's reported position carries
+        // a display offset that is no part of its dynamics.
+        lever_arm[side] = point - b->position();
+        const double s = side_sign(side);
+        const Vector3d u = b->get_velocity() + cross(b->get_angular_velocity(), lever_arm[side]);
+        v_n += s * dot(u, normal);
+        if (frictional()) {
+            // Half a step of gravity: the tangential drift the coming step will add.
+            const Vector3d h = dt > 0.0 ? (0.5 * dt) * b->gravity() : Vector3d{};
+            v_1 += s * dot(u + h, t1);
+            v_2 += s * dot(u + h, t2);
+        }
+    }
+    if (mode == ContactMode::velocity_bias) v_n -= depth / bias_time;
+}
+
+void SolverContact::compute_angular_terms()
+{
+    for (int side = 0; side < 2; ++side) {
+        if (body(side) == nullptr) continue;
+        const Vector3d rn = cross(lever_arm[side], normal);
+        angular_term[side] = dot(rn, inverse_inertia[side] * rn);
+    }
+}
+
+void SolverContact::factor_effective_mass()
+{
+    if (!frictional()) {
+        compute_angular_terms();
+        K(0, 0) = 0.0;
+        for (int side = 0; side < 2; ++side)
+            if (const CRigidBody* b = body(side)) K(0, 0) += 1.0 / b->mass() + angular_term[side];
+        return;
+    }
+
+    K = Matrix3d{};
+    for (int side = 0; side < 2; ++side) {
+        const CRigidBody* b = body(side);
+        if (b == nullptr) continue;
+        const Vector3d& r = lever_arm[side];
+        Matrix3d& j = jacobian[side];
+        Matrix3d& w = weighted_jacobian[side];
+        j = {{cross(r, normal), cross(r, t1), cross(r, t2)}};
+        for (int k = 0; k < 3; ++k) w.row[k] = inverse_inertia[side] * j.row[k];
+        const double inverse_mass = 1.0 / b->mass();
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col)
+                K(row, col) += (row == col ? inverse_mass : 0.0) + dot(j.row[row], w.row[col]);
+        angular_term[side] = dot(j.row[0], w.row[0]);
+    }
+    l10 = K(1, 0) / K(0, 0);
+    d1 = K(1, 1) - l10 * K(1, 0);
+    l20 = K(2, 0) / K(0, 0);
+    const double k21_reduced = K(2, 1) - l20 * K(1, 0);
+    l21 = k21_reduced / d1;
+    d2 = K(2, 2) - l20 * K(2, 0) - l21 * k21_reduced;
+}
+
+void SolverContact::apply_impulse(Vector3d dv[2], Vector3d dw[2], double target)
+{
+    if (!factored) {
+        factor_effective_mass();
+        factored = angular_terms_ready = true;
+    }
+
+    Vector3d impulse;
+    if (!frictional()) {
+        impulse = (target / K(0, 0)) * normal;
+    } else {
+        // K x = (target, -v_1, -v_2) through the factors.
+        const double y1 = -v_1 - l10 * target;
+        const double y2 = -v_2 - (l20 * target + l21 * y1);
+        double x2 = y2 / d2;
+        double x1 = y1 / d1 - l21 * x2;
+        double x0 = target / K(0, 0) - (l20 * x2 + l10 * x1);
+        const double s = std::sqrt(x1 * x1 + x2 * x2);
+        if (s > friction * x0 && s != 0.0) {
+            // Outside the cone: the normal impulse that reaches the target with
+            // the tangential impulse on the cone's edge, its direction kept.
+            x0 = target / (K(0, 0) + friction * (K(0, 1) * x1 + K(0, 2) * x2) / s);
+            if (x0 < 0.0) {
+                // The edge cannot reach the target: plain restitution along the normal.
+                x0 = -(1.0 + restitution) * v_n / K(0, 0);
+                x1 = x2 = 0.0;
+            } else {
+                const double scale = friction * x0 / s;
+                x1 *= scale;
+                x2 *= scale;
+            }
+        }
+        impulse = x0 * normal + x1 * t1 + x2 * t2;
+    }
+
+    for (int side = 0; side < 2; ++side) {
+        CRigidBody* b = body(side);
+        if (b == nullptr) continue;
+        const Vector3d p = side_sign(side) * impulse;
+        dv[side] = p / b->mass();
+        dw[side] = inverse_inertia[side] * cross(lever_arm[side], p);
+        add_to_velocities(*b, dv[side], dw[side]);
+    }
+}
+
+void SolverContact::project(Vector3d lin[2], Vector3d ang[2], double lambda[2], double amount)
+{
+    if (!angular_terms_ready) {
+        compute_angular_terms();
+        angular_terms_ready = true;
+    }
+
+    double w = 0.0;
+    for (int side = 0; side < 2; ++side)
+        if (const CRigidBody* b = body(side)) w += 1.0 / b->mass() + angular_term[side];
+
+    for (int side = 0; side < 2; ++side) {
+        CRigidBody* b = body(side);
+        if (b == nullptr) continue;
+        const double s = side_sign(side);
+        // The amount splits into a turning share and a moving share by the
+        // body's angular and linear compliance.
+        double turn = s * amount * angular_term[side] / w;
+        double move = s * amount / (b->mass() * w);
+        // Turning is capped at a tenth of the lever arm across the normal; the
+        // rest is removed by moving.
+        const Vector3d& r = lever_arm[side];
+        const double cap = 0.1 * length(r - dot(r, normal) * normal);
+        if (std::abs(turn) > cap) {
+            const double capped = turn > 0.0 ? cap : -cap;
+            move += turn - capped;
+            turn = capped;
+        }
+
+        Vector3d u;
+        if (turn == 0.0) {
+            ang[side] = {};
+            lambda[side] = 1.0;
+        } else {
+            u = inverse_inertia[side] * cross(r, normal);
+            ang[side] = u;
+            lambda[side] = turn / angular_term[side];
+        }
+        lin[side] = (move / lambda[side]) * normal;
+
+        // Moves the centre of mass itself (see prepare).
+        b->set_position(b->position() + move * normal);
+        Quaterniond q = b->get_orientation();
+        const double u_length = length(u);
+        if (u_length != 0.0) {
+            // Half of the linearised turn lambda |u| about u.
+            const double h = 0.25 * lambda[side] * u_length;
+            const double k = std::sin(h) / u_length;
+            q = quaternion_multiply({std::cos(h), k * u.x, k * u.y, k * u.z}, q);
+        }
+        b->set_orientation(q);
+    }
+}
+
+void solve_contacts(SolverContact* contacts, int count, ContactMode mode, double bias_time, double dt,
+                    double separation_speed, double allowed_penetration)
+{
+    if (contacts == nullptr || count <= 0) return;
+    const std::span<SolverContact> records(contacts, static_cast<std::size_t>(count));
+    for (SolverContact& c : records) {
+        c.prepare(dt, mode, bias_time);
+        c.factored = c.angular_terms_ready = false;
+    }
+    velocity_pass(records, separation_speed);
+    if (mode == ContactMode::projection) position_pass(records, allowed_penetration);
+}
