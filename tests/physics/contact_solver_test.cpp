@@ -66,6 +66,8 @@ struct SelectionCase {
     const char* name;
     Vector3d lever;  // contact point relative to the centre of mass
     double friction;
+
+    friend void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class VelocityPass : public ::testing::TestWithParam<SelectionCase> {};
@@ -255,6 +257,8 @@ struct ProjectionCase {
     const char* name;
     Vector3d lever;
     double depth;
+
+    friend void PrintTo(const ProjectionCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PositionPassBookkeeping : public ::testing::TestWithParam<ProjectionCase> {};

@@ -23,6 +23,8 @@ struct ParameterError {
     const char* name;
     std::function<void(CFastCar::Parameters&)> change;
     const char* error;
+
+    friend void PrintTo(const ParameterError& c, std::ostream* os) { *os << c.name; }
 };
 
 class SetParametersErrors : public ::testing::TestWithParam<ParameterError> {};

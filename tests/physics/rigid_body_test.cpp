@@ -20,6 +20,8 @@ struct MassCase {
     double mass;
     Vector3d gravity;
     const char* error;  // null: accepted
+
+    friend void PrintTo(const MassCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SetMassProperties : public ::testing::TestWithParam<MassCase> {};
