@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "engine/io/key_table.h"
+#include "engine/io/zml_node.h"
+
+namespace qrn {
+
+// The Zml parser's character source. get() answers the next byte with comments
+// ("<!--" up to the first "-->") removed, and 0 at the end of the data; unget() pushes
+// bytes back, the last pushed coming back first. Sources deliver their data in runs
+// (one text line with its line feed, or a whole string) through refill().
+class ZMLNode::CharStream {
+public:
+    virtual ~CharStream() = default;
+
+    char get()
+    {
+        const char c = pushed_or_next();
+        return c == '<' ? after_less_than() : c;
+    }
+
+    void unget(char c) { pushed_.push_back(c); }
+
+    // Throws std::runtime_error with the message; archive streams put their place first.
+    [[noreturn]] virtual void error(const std::string& message) const;
+
+protected:
+    // Makes `run_` the next run of data (never empty); false at the end of the data.
+    virtual bool refill() = 0;
+
+    std::string run_;
+    std::size_t next_ = 0;  // index into run_
+
+private:
+    char next_byte()
+    {
+        if (next_ == run_.size()) {
+            next_ = 0;
+            if (!refill()) {
+                run_.clear();
+                return 0;
+            }
+        }
+        return run_[next_++];
+    }
+
+    char pushed_or_next()
+    {
+        if (pushed_.empty()) return next_byte();
+        const char c = pushed_.back();
+        pushed_.pop_back();
+        return c;
+    }
+
+    char after_less_than();
+    void skip_comment();
+
+    std::vector<char> pushed_;
+};
+
+// Reads an archive line by line (Archive::read_line), each line followed by a line feed.
+class ZMLNode::ArchiveCharStream : public CharStream {
+public:
+    explicit ArchiveCharStream(Archive& archive) : archive_(archive) {}
+    [[noreturn]] void error(const std::string& message) const override;
+
+protected:
+    // Reads the next line, without its terminator, into `line` (which is empty).
+    virtual void read_line(std::string& line);
+
+    Archive& archive_;
+
+private:
+    bool refill() final;
+
+    int line_ = 0;  // 1-based number of the line being delivered
+};
+
+// Reads an enciphered archive: each byte XORed with the low 8 bits of key entry
+// [offset mod 32]. A line is found by deciphering blocks of up to 512 bytes up to its
+// line feed or NUL, then stepping back to just behind that terminator, so every byte
+// is deciphered once and with the key index of its offset.
+class ZMLNode::EncryptedArchiveCharStream final : public ArchiveCharStream {
+public:
+    EncryptedArchiveCharStream(Archive& archive, const KeyTable& keys) : ArchiveCharStream(archive), keys_(keys) {}
+
+private:
+    void read_line(std::string& line) override;
+
+    KeyTable keys_;
+    std::size_t key_index_ = 0;
+};
+
+// Reads a string, leaving out every carriage return.
+class ZMLNode::StringCharStream final : public CharStream {
+public:
+    explicit StringCharStream(const std::string& text);
+
+private:
+    bool refill() override { return false; }
+};
+
+}  // namespace qrn

@@ -1,0 +1,318 @@
+#include "engine/io/zml_node.h"
+
+#include <stdexcept>
+
+#include "engine/io/archive.h"
+#include "engine/io/zml_char_stream.h"
+
+namespace qrn {
+namespace {
+
+// Deeper nesting is refused rather than risking the native stack.
+constexpr int kMaxDepth = 1000;
+
+bool is_whitespace(char c) { return c == '\t' || c == '\n' || c == ' '; }
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool starts_identifier(char c) { return is_letter(c) || c == '_'; }
+bool continues_identifier(char c) { return starts_identifier(c) || (c >= '0' && c <= '9'); }
+
+bool is_identifier(const std::string& name)
+{
+    if (name.empty() || !starts_identifier(name.front())) return false;
+    for (char c : name)
+        if (!continues_identifier(c)) return false;
+    return true;
+}
+
+}  // namespace
+
+// The recursive-descent parser of one element and the prolog before the root.
+class ZMLNode::Parser {
+public:
+    explicit Parser(CharStream& stream) : stream_(stream) {}
+
+    void skip_prolog()
+    {
+        char c = stream_.get();
+        if (c == '<') {
+            const char next = stream_.get();
+            if (next == '?') {
+                // A processing instruction, up to "?>" (the '?' of "<?" counts).
+                for (char last = '?';;) {
+                    const char d = stream_.get();
+                    if (d == 0) stream_.error("Unexpected end of file");
+                    if (d == '>' && last == '?') break;
+                    last = d;
+                }
+                c = stream_.get();
+                if (c == 0) stream_.error("Unexpected end of file");
+            } else {
+                stream_.unget(next);
+            }
+        }
+        c = skip_whitespace(c);
+        if (c == '<') {
+            const char next = stream_.get();
+            if (next != '!') {
+                stream_.unget(next);
+                stream_.unget('<');
+                return;
+            }
+            // One declaration such as a document type, up to its '>'.
+            for (char d = stream_.get(); d != '>'; d = stream_.get())
+                if (d == 0) stream_.error("Unexpected end of file");
+            c = skip_whitespace(stream_.get());
+        }
+        if (c == 0) stream_.error("Unexpected end of file");
+        if (c != '<') stream_.error("Expected <");
+        stream_.unget('<');
+    }
+
+    void parse(ZMLNode& node, int depth)
+    {
+        if (depth > kMaxDepth) stream_.error("Zml parser: elements nested too deeply");
+        char c = skip_whitespace(stream_.get());
+        if (c != '<') stream_.error("Expected <");
+        c = stream_.get();
+        if (!starts_identifier(c)) stream_.error("Expected identifyer");
+        c = read_identifier(c, node.name_);
+        c = skip_whitespace(c);
+
+        while (c != '>' && c != '/') {
+            if (c == 0) stream_.error("Unexpected end of file");
+            if (!starts_identifier(c)) stream_.error("Expected > or identifier");
+            std::string key;
+            c = skip_whitespace(read_identifier(c, key));
+            std::string value;
+            if (c == '=') {
+                c = skip_whitespace(stream_.get());
+                if (c == '"' || c == '\'') {
+                    const char quote = c;
+                    for (c = stream_.get(); c != quote; c = stream_.get()) {
+                        if (c == 0) stream_.error(quote == '"' ? "Expected \"" : "Expected '");
+                        value += c;
+                    }
+                    c = stream_.get();
+                } else {
+                    for (; c != 0 && !is_whitespace(c) && c != '>' && c != '/'; c = stream_.get()) value += c;
+                }
+                c = skip_whitespace(c);
+            }
+            node.attributes_.try_emplace(std::move(key), std::move(value));  // the first of a name stays
+        }
+
+        if (c == '/') {
+            if (stream_.get() != '>') stream_.error("Expected >");
+            return;
+        }
+        parse_content(node, depth);
+    }
+
+private:
+    // After the '>' of an opening tag: text, children and the closing tag.
+    void parse_content(ZMLNode& node, int depth)
+    {
+        std::string run;
+        for (;;) {
+            char c = stream_.get();
+            if (c == 0) stream_.error("Expected <");
+            if (c != '<') {
+                run += c;
+                continue;
+            }
+            c = stream_.get();
+            if (c == 0) return;  // the data ends inside the element: no closing tag, no text
+            if (c == '/') {
+                node.text_ = std::move(run);
+                std::string closing;
+                c = stream_.get();
+                if (!starts_identifier(c)) stream_.error("Expected identifier");
+                c = skip_whitespace(read_identifier(c, closing));
+                if (closing != node.name_)
+                    stream_.error("Identifiers must match (<" + node.name_ + "> ... </" + closing + ">)");
+                if (c != '>') stream_.error("Error in closing tag (</" + closing + ">)");
+                return;
+            }
+            stream_.unget(c);
+            stream_.unget('<');
+            auto& child = node.children_.emplace_back(std::make_unique<ZMLNode>());
+            parse(*child, depth + 1);
+            run.clear();  // only the run before the closing tag is the text
+        }
+    }
+
+    // Reads an identifier starting with `first`; answers the character after it.
+    char read_identifier(char first, std::string& out)
+    {
+        out = first;
+        char c = stream_.get();
+        for (; continues_identifier(c); c = stream_.get()) out += c;
+        return c;
+    }
+
+    char skip_whitespace(char c)
+    {
+        while (is_whitespace(c)) c = stream_.get();
+        return c;
+    }
+
+    CharStream& stream_;
+};
+
+// Writes a tree as text, one checked_write per line, optionally enciphered.
+class ZMLNode::Writer {
+public:
+    Writer(Archive& archive, const KeyTable* keys) : archive_(archive), keys_(keys) {}
+
+    static void check(const ZMLNode& node)
+    {
+        const auto refuse = [&](const std::string& why) {
+            throw std::runtime_error("ZMLNode::save() cannot write <" + node.name_ + ">: " + why);
+        };
+        if (!is_identifier(node.name_)) refuse("its name is not an identifier");
+        for (const auto& [key, value] : node.attributes_) {
+            if (!is_identifier(key)) refuse("the attribute name '" + key + "' is not an identifier");
+            if (value.find('"') != std::string::npos && value.find('\'') != std::string::npos)
+                refuse("the value of '" + key + "' holds both quote characters");
+            if (value.find_first_of(std::string("\0\r", 2)) != std::string::npos ||
+                value.find("<!--") != std::string::npos)
+                refuse("the value of '" + key + "' holds a NUL, a carriage return or \"<!--\"");
+        }
+        if (node.text_.find_first_of(std::string("<\0\r", 3)) != std::string::npos)
+            refuse("its text holds '<', a NUL or a carriage return");
+        for (const auto& child : node.children_) check(*child);
+    }
+
+    void write_node(const ZMLNode& node, int depth)
+    {
+        const bool closing_tag = !node.children_.empty() || !node.text_.empty();
+        line_.assign(depth, '\t');
+        line_ += '<';
+        line_ += node.name_;
+        for (const auto& [key, value] : node.attributes_) {
+            const char quote = value.find('"') == std::string::npos ? '"' : '\'';
+            line_ += ' ';
+            line_ += key;
+            line_ += '=';
+            line_ += quote;
+            line_ += value;
+            line_ += quote;
+        }
+        line_ += closing_tag ? ">" : "/>";
+        write_line();
+        if (!node.text_.empty()) {
+            line_ = node.text_;
+            write_line();
+        }
+        for (const auto& child : node.children_) write_node(*child, depth + 1);
+        if (closing_tag) {
+            line_.assign(depth, '\t');
+            line_ += "</";
+            line_ += node.name_;
+            line_ += '>';
+            write_line();
+        }
+    }
+
+private:
+    void write_line()
+    {
+        line_ += "\r\n";
+        if (keys_ != nullptr) {
+            for (char& c : line_) {
+                c = static_cast<char>(c ^ static_cast<char>((*keys_)[key_index_] & 0xFF));
+                key_index_ = (key_index_ + 1) % keys_->size();
+            }
+        }
+        archive_.checked_write(line_.data(), static_cast<std::uint32_t>(line_.size()));
+    }
+
+    Archive& archive_;
+    const KeyTable* keys_;
+    std::size_t key_index_ = 0;
+    std::string line_;
+};
+
+ZMLNode::ZMLNode() = default;
+ZMLNode::~ZMLNode() = default;
+
+ZMLNode::ZMLNode(const ZMLNode& other) { copy_from(other); }
+
+ZMLNode& ZMLNode::operator=(const ZMLNode& other)
+{
+    if (this != &other) copy_from(other);
+    return *this;
+}
+
+void ZMLNode::copy_from(const ZMLNode& source)
+{
+    if (this == &source) return;
+    Children children;
+    for (const auto& child : source.children_) children.push_back(std::make_unique<ZMLNode>(*child));
+    name_ = source.name_;
+    attributes_ = source.attributes_;
+    text_ = source.text_;
+    children_ = std::move(children);
+}
+
+void ZMLNode::swap_content(ZMLNode& other) noexcept
+{
+    name_.swap(other.name_);
+    attributes_.swap(other.attributes_);
+    text_.swap(other.text_);
+    children_.swap(other.children_);
+}
+
+void ZMLNode::load_from(CharStream& stream)
+{
+    ZMLNode loaded;
+    Parser parser(stream);
+    parser.skip_prolog();
+    parser.parse(loaded, 0);
+    swap_content(loaded);
+}
+
+void ZMLNode::load(Archive& archive)
+{
+    ArchiveCharStream stream(archive);
+    load_from(stream);
+}
+
+void ZMLNode::load_encrypted(Archive& archive, const KeyTable& keys)
+{
+    EncryptedArchiveCharStream stream(archive, keys);
+    load_from(stream);
+}
+
+void ZMLNode::load_from_string(const std::string& text)
+{
+    StringCharStream stream(text);
+    load_from(stream);
+}
+
+void ZMLNode::save(Archive& archive) const
+{
+    Writer::check(*this);
+    Writer(archive, nullptr).write_node(*this, 0);
+}
+
+void ZMLNode::save_encrypted(Archive& archive, const KeyTable& keys) const
+{
+    Writer::check(*this);
+    Writer(archive, &keys).write_node(*this, 0);
+}
+
+std::string ZMLNode::attribute(const std::string& key) const
+{
+    const auto found = attributes_.find(key);
+    return found == attributes_.end() ? std::string() : found->second;
+}
+
+ZMLNode::iterator ZMLNode::add_child(const_iterator position, const ZMLNode& node)
+{
+    const auto copy = children_.insert(position, std::make_unique<ZMLNode>(node));
+    (*copy)->parent_ = this;
+    return copy;
+}
+
+}  // namespace qrn
