@@ -1,0 +1,62 @@
+#include "engine/persist/object_database.h"
+
+#include <stdexcept>
+
+#include "engine/io/archive.h"
+#include "engine/persist/class_registry.h"
+#include "engine/persist/reference_map.h"
+
+namespace qrn {
+namespace {
+
+// Class id, object id and size.
+constexpr std::uint64_t kRecordHeaderSize = 12;
+
+std::uint32_t read_u32(Archive& archive)
+{
+    std::uint32_t value = 0;
+    if (archive.checked_read(&value, sizeof value) != sizeof value)
+        throw std::runtime_error("ObjectDatabase::load_content() unexpected end of '" + archive.name() + "'");
+    return value;
+}
+
+}  // namespace
+
+ObjectDatabase::~ObjectDatabase()
+{
+    for (auto& object : objects_) object.reset();
+}
+
+void ObjectDatabase::load_content(Archive& archive)
+{
+    ReferenceMap references;
+    const std::uint32_t count = read_u32(archive);
+    // Checked before anything is reserved, so a broken count cannot ask for gigabytes.
+    if (count * kRecordHeaderSize > archive.size() - archive.position())
+        throw std::runtime_error("ObjectDatabase::load_content() the object count exceeds the data of '" +
+                                 archive.name() + "'");
+    const std::size_t first_new = objects_.size();
+    objects_.reserve(first_new + count);
+
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t class_id = read_u32(archive);
+        const std::uint32_t object_id = read_u32(archive);
+        const ClassRegistry::Factory factory = ClassRegistry::instance().lookup(class_id);
+        const std::uint32_t size = read_u32(archive);
+        if (factory == nullptr) throw std::runtime_error("ObjectDatabase::load_content() unknown object type");
+        std::unique_ptr<PersistentObject> object = factory();
+        {
+            // The object reads its record through a window of exactly its size.
+            Archive record(archive, archive.position(), size, false);
+            object->load(record, references);
+        }
+        references.register_ref(object_id, object.get());
+        objects_.push_back(std::move(object));
+        archive.set_position(size, Archive::kRelative);  // whatever the object read
+    }
+
+    references.check_unresolved();
+    for (std::size_t i = first_new; i < objects_.size(); ++i) objects_[i]->post_load();
+}
+
+}  // namespace qrn
