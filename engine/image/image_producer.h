@@ -38,10 +38,7 @@ public:
 class ImageParser : public ImageProducer {
 public:
     ImageParser() = default;
-    ImageParser(std::string file_name, ArchiveLocator* locator)
-        : file_name_(std::move(file_name)), locator_(locator)
-    {
-    }
+    ImageParser(std::string file_name, ArchiveLocator* locator) : file_name_(std::move(file_name)), locator_(locator) {}
 
     const std::string& file_name() const { return file_name_; }
     void set_file_name(std::string file_name) { file_name_ = std::move(file_name); }

@@ -39,8 +39,8 @@ public:
     Rescale(std::uint32_t source_levels, std::uint32_t destination_levels, std::uint32_t destination_shift)
     {
         if (destination_levels == 0 || source_levels < 2) return;
-        const auto step = static_cast<std::int32_t>((destination_levels - 1) << 16) /
-                          static_cast<std::int32_t>(source_levels - 1);
+        const auto step =
+            static_cast<std::int32_t>((destination_levels - 1) << 16) / static_cast<std::int32_t>(source_levels - 1);
         for (std::uint32_t i = 0; i < source_levels; ++i) {
             entries_[i] = ((i * static_cast<std::uint32_t>(step)) >> 16) << destination_shift;
         }
@@ -75,10 +75,7 @@ std::uint32_t read_pixel(const std::uint8_t* p, std::uint32_t bytes)
     return value;
 }
 
-void write_pixel(std::uint8_t* p, std::uint32_t value, std::uint32_t bytes)
-{
-    std::memcpy(p, &value, bytes);
-}
+void write_pixel(std::uint8_t* p, std::uint32_t value, std::uint32_t bytes) { std::memcpy(p, &value, bytes); }
 
 // ---- Channel conversion -----------------------------------------------------
 
@@ -139,10 +136,7 @@ struct Colour565 {
     std::uint32_t r, g, b;
 };
 
-Colour565 unpack_565(std::uint32_t c)
-{
-    return {(c >> 11) & 31, (c >> 5) & 63, c & 31};
-}
+Colour565 unpack_565(std::uint32_t c) { return {(c >> 11) & 31, (c >> 5) & 63, c & 31}; }
 
 // The four colours of a colour block (c0, c1, then the thirds toward c1).
 // With one_bit_alpha and c0 <= c1 the block is in three-colour mode: entry 2
@@ -166,16 +160,13 @@ void colour_palette(const std::uint8_t* block, const DxtTables& t, bool one_bit_
         transparent_index = 3;
         return;
     }
-    palette[2] = t.red8[kDivide93[2 * a.r + b.r]] | t.green8[kDivide189[2 * a.g + b.g]] |
-                 t.blue8[kDivide93[2 * a.b + b.b]];
-    palette[3] = t.red8[kDivide93[a.r + 2 * b.r]] | t.green8[kDivide189[a.g + 2 * b.g]] |
-                 t.blue8[kDivide93[a.b + 2 * b.b]];
+    palette[2] =
+        t.red8[kDivide93[2 * a.r + b.r]] | t.green8[kDivide189[2 * a.g + b.g]] | t.blue8[kDivide93[2 * a.b + b.b]];
+    palette[3] =
+        t.red8[kDivide93[a.r + 2 * b.r]] | t.green8[kDivide189[a.g + 2 * b.g]] | t.blue8[kDivide93[a.b + 2 * b.b]];
 }
 
-std::uint32_t read_u32(const std::uint8_t* p)
-{
-    return read_pixel(p, 4);
-}
+std::uint32_t read_u32(const std::uint8_t* p) { return read_pixel(p, 4); }
 
 // Decodes one block of code into 16 destination values, row by row.
 void decode_block(std::uint32_t code, const std::uint8_t* block, const DxtTables& t, std::uint32_t out[16])

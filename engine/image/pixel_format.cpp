@@ -53,16 +53,13 @@ constexpr std::uint32_t kDxt4[] = {18, 7, 8, 11, 5};
 constexpr std::uint32_t kDxt5[] = {19, 7, 8, 11, 5};
 
 constexpr std::array<std::span<const std::uint32_t>, kPixelFormatCount> kPreferences{{
-    kRgbFirst, kAlphaOnly, kR3G3B2, kR5G6B5, kX1R5G5B5, kA1R5G5B5, kX4R4G4B4, kA4R4G4B4, kA8R3G3B2, kRgbFirst,
-    kX8R8G8B8, kA8R8G8B8, {}, {}, kDxt1, kDxt1Alpha, kDxt2, kDxt3, kDxt4, kDxt5,
+    kRgbFirst, kAlphaOnly, kR3G3B2, kR5G6B5, kX1R5G5B5, kA1R5G5B5,  kX4R4G4B4, kA4R4G4B4, kA8R3G3B2, kRgbFirst,
+    kX8R8G8B8, kA8R8G8B8,  {},      {},      kDxt1,     kDxt1Alpha, kDxt2,     kDxt3,     kDxt4,     kDxt5,
 }};
 
 }  // namespace
 
-bool is_valid_pixel_format(std::uint32_t code)
-{
-    return code < kPixelFormatCount;
-}
+bool is_valid_pixel_format(std::uint32_t code) { return code < kPixelFormatCount; }
 
 const PixelLayout& pixel_layout(std::uint32_t code)
 {
@@ -70,10 +67,7 @@ const PixelLayout& pixel_layout(std::uint32_t code)
     return kLayouts[code];
 }
 
-bool is_dxt(std::uint32_t code)
-{
-    return code >= PF_DXT1 && code <= PF_DXT5;
-}
+bool is_dxt(std::uint32_t code) { return code >= PF_DXT1 && code <= PF_DXT5; }
 
 std::uint64_t level_size(std::uint32_t code, std::uint32_t width, std::uint32_t height)
 {

@@ -21,10 +21,7 @@ GQuat GQuat::from_axis_angle(const Vector3& axis, float angle)
     return {axis.x * s, axis.y * s, axis.z * s, std::cos(angle / 2)};
 }
 
-float GQuat::length() const
-{
-    return std::sqrt(dot(*this, *this));
-}
+float GQuat::length() const { return std::sqrt(dot(*this, *this)); }
 
 void GQuat::normalize()
 {

@@ -98,7 +98,7 @@ void Matrix::set_rotation(float a, float b, float c)
     const float s1 = std::sin(a), c1 = std::cos(a);
     const float s2 = std::sin(b), c2 = std::cos(b);
     const float s3 = std::sin(c), c3 = std::cos(c);
-    *this = Matrix(c2 * c3, c2 * s3, -s2, 0,                                       //
+    *this = Matrix(c2 * c3, c2 * s3, -s2, 0,                                    //
                    s1 * s2 * c3 - c1 * s3, s1 * s2 * s3 + c1 * c3, s1 * c2, 0,  //
                    c1 * s2 * c3 + s1 * s3, c1 * s2 * s3 - s1 * c3, c1 * c2, 0,  //
                    0, 0, 0, 1);
@@ -111,10 +111,7 @@ void Matrix::set_row(int index, const Vector3& v)
     m[index][2] = v.z;
 }
 
-Vector3 Matrix::transform_point(const Vector3& p) const
-{
-    return transform_direction(p) + translation();
-}
+Vector3 Matrix::transform_point(const Vector3& p) const { return transform_direction(p) + translation(); }
 
 Vector3 Matrix::transform_direction(const Vector3& d) const
 {
@@ -128,16 +125,13 @@ Matrix operator*(const Matrix& a, const Matrix& b)
     Matrix product;
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
-            product.m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] +
-                              a.m[r][3] * b.m[3][c];
+            product.m[r][c] =
+                a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + a.m[r][3] * b.m[3][c];
         }
     }
     return product;
 }
 
-bool operator==(const Matrix& a, const Matrix& b)
-{
-    return std::equal(&a.m[0][0], &a.m[0][0] + 16, &b.m[0][0]);
-}
+bool operator==(const Matrix& a, const Matrix& b) { return std::equal(&a.m[0][0], &a.m[0][0] + 16, &b.m[0][0]); }
 
 }  // namespace qrn

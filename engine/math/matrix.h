@@ -15,8 +15,8 @@ public:
     // The identity.
     Matrix();
     // Sixteen values, row by row.
-    Matrix(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20,
-           float m21, float m22, float m23, float m30, float m31, float m32, float m33);
+    Matrix(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20, float m21,
+           float m22, float m23, float m30, float m31, float m32, float m33);
 
     // One identity shared by the whole program.
     static const Matrix& identity();

@@ -16,20 +16,11 @@ DefaultTransformSP& DefaultTransformSP::shared()
     return part;
 }
 
-const Matrix* DefaultTransformSP::world() const
-{
-    return &Matrix::identity();
-}
+const Matrix* DefaultTransformSP::world() const { return &Matrix::identity(); }
 
-const Matrix* DefaultTransformSP::view() const
-{
-    return &Matrix::identity();
-}
+const Matrix* DefaultTransformSP::view() const { return &Matrix::identity(); }
 
-const Matrix* DefaultTransformSP::projection() const
-{
-    return &Matrix::identity();
-}
+const Matrix* DefaultTransformSP::projection() const { return &Matrix::identity(); }
 
 DefaultLightSP& DefaultLightSP::shared()
 {

@@ -18,15 +18,9 @@ void broadcast(void (RenderDevice::*operation)(Resource*), Resource* resource) n
 
 }  // namespace
 
-void DeviceSet::light_destroyed(Light* light) noexcept
-{
-    broadcast(&RenderDevice::light_destroyed, light);
-}
+void DeviceSet::light_destroyed(Light* light) noexcept { broadcast(&RenderDevice::light_destroyed, light); }
 
-void DeviceSet::texture_destroyed(Texture* texture) noexcept
-{
-    broadcast(&RenderDevice::texture_destroyed, texture);
-}
+void DeviceSet::texture_destroyed(Texture* texture) noexcept { broadcast(&RenderDevice::texture_destroyed, texture); }
 
 void DeviceSet::geometry_producer_destroyed(GeometryProducer* producer) noexcept
 {

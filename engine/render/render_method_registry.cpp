@@ -140,10 +140,14 @@ private:
         }
         look_ahead_ = read_char();
         switch (first) {
-            case '{': return kind_ = Token::open;
-            case '}': return kind_ = Token::close;
-            case ',': return kind_ = Token::comma;
-            default: return kind_ = Token::other;
+            case '{':
+                return kind_ = Token::open;
+            case '}':
+                return kind_ = Token::close;
+            case ',':
+                return kind_ = Token::comma;
+            default:
+                return kind_ = Token::other;
         }
     }
 
@@ -200,10 +204,7 @@ RenderMethodRegistry::RenderMethodRegistry()
 
 RenderMethodRegistry::~RenderMethodRegistry() = default;
 
-void RenderMethodRegistry::parse(Archive& archive)
-{
-    Parser(*this, archive).parse_file();
-}
+void RenderMethodRegistry::parse(Archive& archive) { Parser(*this, archive).parse_file(); }
 
 RenderMethod* RenderMethodRegistry::find_method(std::string_view name) const
 {
@@ -211,10 +212,7 @@ RenderMethod* RenderMethodRegistry::find_method(std::string_view name) const
     return found == methods_.end() ? nullptr : found->second;
 }
 
-std::int32_t RenderMethodRegistry::shader_id(std::string_view name) const
-{
-    return lookup(shader_ids_, name);
-}
+std::int32_t RenderMethodRegistry::shader_id(std::string_view name) const { return lookup(shader_ids_, name); }
 
 std::int32_t RenderMethodRegistry::instruction_id(std::string_view name) const
 {

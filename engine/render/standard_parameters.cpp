@@ -6,10 +6,7 @@
 
 namespace qrn {
 
-const Matrix* identity_transform()
-{
-    return &Matrix::identity();
-}
+const Matrix* identity_transform() { return &Matrix::identity(); }
 
 const Matrix* camera_view()
 {
@@ -23,34 +20,16 @@ const Matrix* camera_projection()
     return camera ? &camera->projection_matrix() : &Matrix::identity();
 }
 
-std::uint32_t environment_fog_colour()
-{
-    return RenderingEnvironment::instance()->fog_colour;
-}
+std::uint32_t environment_fog_colour() { return RenderingEnvironment::instance()->fog_colour; }
 
-float environment_fog_density()
-{
-    return RenderingEnvironment::instance()->fog_density;
-}
+float environment_fog_density() { return RenderingEnvironment::instance()->fog_density; }
 
-float environment_fog_start()
-{
-    return RenderingEnvironment::instance()->fog_start;
-}
+float environment_fog_start() { return RenderingEnvironment::instance()->fog_start; }
 
-float environment_fog_end()
-{
-    return RenderingEnvironment::instance()->fog_end;
-}
+float environment_fog_end() { return RenderingEnvironment::instance()->fog_end; }
 
-std::uint32_t environment_ambient()
-{
-    return RenderingEnvironment::instance()->ambient;
-}
+std::uint32_t environment_ambient() { return RenderingEnvironment::instance()->ambient; }
 
-bool environment_fog_enabled()
-{
-    return RenderingEnvironment::instance()->fog_enabled;
-}
+bool environment_fog_enabled() { return RenderingEnvironment::instance()->fog_enabled; }
 
 }  // namespace qrn

@@ -15,10 +15,7 @@ std::uint32_t round_up_to_power_of_two(std::uint32_t side)
     return side > 0x80000000u ? 0x80000000u : std::bit_ceil(side);
 }
 
-std::uint32_t round_up_to_block(std::uint32_t side)
-{
-    return side > 0xFFFFFFFCu ? 0xFFFFFFFCu : (side + 3) & ~3u;
-}
+std::uint32_t round_up_to_block(std::uint32_t side) { return side > 0xFFFFFFFCu ? 0xFFFFFFFCu : (side + 3) & ~3u; }
 
 // stored_levels of 0 or less means no limit.
 bool below_stored(std::uint32_t count, int stored_levels)

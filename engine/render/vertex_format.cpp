@@ -2,10 +2,7 @@
 
 namespace qrn {
 
-std::uint32_t vertex_size(const VertexFormat& format)
-{
-    return channel_offset(format, format.size());
-}
+std::uint32_t vertex_size(const VertexFormat& format) { return channel_offset(format, format.size()); }
 
 std::uint32_t channel_offset(const VertexFormat& format, std::size_t index)
 {

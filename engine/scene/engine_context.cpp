@@ -16,10 +16,7 @@ EngineContext::Registration::Registration(EngineContext* context)
     instance_ = context;
 }
 
-EngineContext::Registration::~Registration()
-{
-    instance_ = nullptr;
-}
+EngineContext::Registration::~Registration() { instance_ = nullptr; }
 
 EngineContext::EngineContext(const std::string& render_methods_path) : registration_(this)
 {

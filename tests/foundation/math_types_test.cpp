@@ -95,7 +95,7 @@ TEST(MatrixInvert, PivotIsTheLastRowBeatingTheDiagonalNotTheLargest)
     EXPECT_FALSE(m.invert());
     EXPECT_EQ(m.row(0), Vector3(1, 0, 2));
     EXPECT_EQ(m.m[0][3], 3.0f);
-    EXPECT_EQ(m.m[1][0], 0.0f);  // row 1 was eliminated against the pivot
+    EXPECT_EQ(m.m[1][0], 0.0f);              // row 1 was eliminated against the pivot
     EXPECT_EQ(m.row(2), Vector3(0, 0, -1));  // former row 0 minus the pivot row
 }
 
@@ -344,8 +344,7 @@ TEST(FastSqrt, UsesOnlyTheTop15MantissaBitsAndStaysWithinTheirPrecision)
          bits += 9973) {
         const float x = std::bit_cast<float>(bits);
         const float truncated = std::bit_cast<float>(bits & ~0xFFu);
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(fast_sqrt(x)), std::bit_cast<std::uint32_t>(fast_sqrt(truncated)))
-            << x;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(fast_sqrt(x)), std::bit_cast<std::uint32_t>(fast_sqrt(truncated))) << x;
         ASSERT_NEAR(fast_sqrt(x), std::sqrt(x), std::sqrt(x) * 0x1p-15f) << x;
     }
 }

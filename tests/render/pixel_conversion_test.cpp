@@ -60,9 +60,9 @@ TEST(ConvertPixels, EqualCodesCopyAndImpossibleTargetsStayUntouched)
     convert_pixels(rgb, copy, {PF_R8G8B8, 2, 1}, {PF_R8G8B8, 2, 1}, 2, 1);
     EXPECT_EQ(std::memcmp(rgb, copy, 6), 0);
 
-    EXPECT_EQ(convert_one(PF_P8, PF_A8R8G8B8, 7, 0xDEADBEEF), 0xDEADBEEFu);      // palettes convert to nothing
-    EXPECT_EQ(convert_one(PF_R8G8B8, PF_GREY8, 0xFFFFFF, 0x77), 0x77u);          // nothing converts to grey
-    EXPECT_EQ(convert_one(PF_A8R8G8B8, PF_DXT1, 0xFFFFFFFF, 0x55), 0x55u);       // no block encoder
+    EXPECT_EQ(convert_one(PF_P8, PF_A8R8G8B8, 7, 0xDEADBEEF), 0xDEADBEEFu);  // palettes convert to nothing
+    EXPECT_EQ(convert_one(PF_R8G8B8, PF_GREY8, 0xFFFFFF, 0x77), 0x77u);      // nothing converts to grey
+    EXPECT_EQ(convert_one(PF_A8R8G8B8, PF_DXT1, 0xFFFFFFFF, 0x55), 0x55u);   // no block encoder
 }
 
 // ---- DXT ----

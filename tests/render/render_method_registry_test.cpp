@@ -123,11 +123,9 @@ TEST(RenderMethodRegistry, ParseErrorsNameTheArchiveAndTheLine)
         {"comma in a block", "A { , }\n", "f.txt(1): Unexpected token ','."},
         {"open in a block", "A { { }\n", "f.txt(1): Unexpected token '{'."},
         {"byte above 127", "A { Method { shader White \xE4 } }\n", "f.txt(1): Unexpected token '\xE4'."},
-        {"digits split from letters", "A { Method { shader White 3d } }\n",
-         "f.txt(1): Unrecognized instruction '3'."},
+        {"digits split from letters", "A { Method { shader White 3d } }\n", "f.txt(1): Unrecognized instruction '3'."},
         {"method body without open", "A { Method shader }\n", "f.txt(1): Unexpected token 'shader'."},
-        {"file ends inside a block", "A { Method { shader White d3dff_light }\n",
-         "f.txt(2): Unexpected token ''."},
+        {"file ends inside a block", "A { Method { shader White d3dff_light }\n", "f.txt(2): Unexpected token ''."},
         {"comment line counts as one line", "; header\r\n; more\r\nA { Method { shader Nope x } }\r\n",
          "f.txt(3): Undefined shader ID 'Nope'."},
     };

@@ -16,10 +16,7 @@ class PlainSource : public ShaderParameterSource {};
 
 // A drawable-like source that answers with the standard answers: camera
 // transforms, fog while the environment's fog is on, environment ambient.
-class StandardSource : public ShaderParameterSource,
-                       public TransformSP,
-                       public ExponentialFogSP,
-                       public LinearFogSP {
+class StandardSource : public ShaderParameterSource, public TransformSP, public ExponentialFogSP, public LinearFogSP {
 public:
     TransformSP* transform() override { return this; }
     ExponentialFogSP* exponential_fog() override { return fog_when_enabled<ExponentialFogSP>(this); }
@@ -75,8 +72,8 @@ TEST(ShaderParameterSource, ASourceThatOverridesNothingAnswersNoneEverywhere)
 TEST(EnvironmentParts, MissingPartsFallBackToTheDeviceDefaults)
 {
     PlainSource source;
-    for (ShaderParameterSource* environment : {static_cast<ShaderParameterSource*>(&source),
-                                               static_cast<ShaderParameterSource*>(nullptr)}) {
+    for (ShaderParameterSource* environment :
+         {static_cast<ShaderParameterSource*>(&source), static_cast<ShaderParameterSource*>(nullptr)}) {
         const EnvironmentParts parts = EnvironmentParts::from(environment);
         const RasterizerSP& r = *parts.rasterizer;
         EXPECT_EQ(r.cull_mode(), 1u);  // clockwise

@@ -31,6 +31,7 @@ TEST(SimpleTextureLayout, SizeAndLevelRules)
         TextureLayout expected;
     };
     auto none = [](TextureCaps&) {};
+    // clang-format off
     const Case cases[] = {
         {"plain size, levels down to 4 pixels", {PF_A8R8G8B8, 256, 256}, 0, false, PF_A8R8G8B8, false, none,
          {256, 256, 7}},
@@ -58,6 +59,7 @@ TEST(SimpleTextureLayout, SizeAndLevelRules)
         {"levels stop at the stored count", {PF_A8R8G8B8, 256, 256}, 3, false, PF_A8R8G8B8, false, none,
          {256, 256, 3}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TextureCaps caps = roomy_caps();
