@@ -17,6 +17,7 @@ template <class T>
 requires std::is_trivially_copyable_v<T>
 void read_values(Archive& archive, T* values, std::uint64_t count)
 {
+    if (count == 0) return;
     const std::uint64_t bytes = count * sizeof(T);
     if (count > std::numeric_limits<std::uint32_t>::max() / sizeof(T)) {
         throw std::range_error("Archive::checked_read() Attempt to read past end of archive '" + archive.name() + "'");
