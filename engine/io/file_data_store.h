@@ -19,6 +19,10 @@ namespace qrn {
 // truncated file. When the store goes uncommitted, it commits itself unless a write
 // failed or an exception is unwinding past it; callers that want to hear about a
 // failed commit call it (through Archive::commit) themselves.
+//
+// A file opened for reading only is read in blocks of 32 KB kept in memory, so the
+// many small reads of text parsing cost no system call each. The share mode such
+// files are opened with keeps writers away while they are open.
 class FileDataStore final : public DataStore {
 public:
     // Never throws for file-system reasons: is_open() tells whether the file opened.
@@ -43,10 +47,18 @@ public:
     void commit() override;
 
 private:
+    // Copies the bytes at `offset` from the cached block, reading a new block first
+    // when they are not in it.
+    std::uint32_t read_cached(std::uint32_t offset, void* buffer, std::uint32_t count);
+
     std::unique_ptr<win32::ReplacementFile> replacement_;
     win32::HANDLE handle_ = win32::INVALID_HANDLE_VALUE;
     bool write_failed_ = false;
     bool commit_tried_ = false;
+    bool read_only_ = false;
+    std::unique_ptr<char[]> block_;  // the cached block of a read-only file
+    std::uint64_t block_offset_ = 0;
+    std::uint32_t block_size_ = 0;
     int exceptions_at_open_;
 };
 

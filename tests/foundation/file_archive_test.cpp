@@ -82,6 +82,30 @@ TEST(FileDataStore, UpdatesInPlaceAndReportsAMissingFile)
     EXPECT_EQ(missing.handle(), win32::INVALID_HANDLE_VALUE);
 }
 
+TEST(FileDataStore, ReadsOfAReadOnlyFileMatchItsBytesWhereverTheyFall)
+{
+    TempFolder folder;
+    std::string bytes(100000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    folder.write("big.bin", bytes);
+    FileDataStore store(folder / "big.bin", win32::OPEN_EXISTING, win32::GENERIC_READ, win32::FILE_SHARE_READ);
+    ASSERT_TRUE(store.is_open());
+
+    const struct {
+        std::uint32_t offset, count, expected;
+    } reads[] = {
+        {0, 10, 10},           {32760, 16, 16},   {5, 3, 3},          // across a block end, then back
+        {99990, 500, 10},      {100000, 4, 0},    {200000, 4, 0},     // at and past the end of the file
+        {40000, 50000, 50000}, {65530, 600, 600}, {1, 32767, 32767},  // larger than a block, and a whole one
+    };
+    for (const auto& r : reads) {
+        std::string got(r.count, '\0');
+        EXPECT_EQ(store.read(r.offset, got.data(), r.count), r.expected) << r.offset;
+        got.resize(r.expected);
+        EXPECT_EQ(got, bytes.substr(std::min<std::size_t>(r.offset, bytes.size()), r.expected)) << r.offset;
+    }
+}
+
 TEST(NormalizeName, ReplacesTheLettersAndSignsTheDataFilesDoNotUse)
 {
     std::string name = "\xC5k \xC4r\xD6 (x)&y+\xE4\xE5\xF6.tga";
