@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/io/archive.h"
+#include "engine/io/archive_values.h"
 #include "engine/persist/class_registry.h"
 #include "engine/persist/reference_map.h"
 
@@ -11,14 +12,6 @@ namespace {
 
 // Class id, object id and size.
 constexpr std::uint64_t kRecordHeaderSize = 12;
-
-std::uint32_t read_u32(Archive& archive)
-{
-    std::uint32_t value = 0;
-    if (archive.checked_read(&value, sizeof value) != sizeof value)
-        throw std::runtime_error("ObjectDatabase::load_content() unexpected end of '" + archive.name() + "'");
-    return value;
-}
 
 }  // namespace
 
@@ -30,7 +23,7 @@ ObjectDatabase::~ObjectDatabase()
 void ObjectDatabase::load_content(Archive& archive)
 {
     ReferenceMap references;
-    const std::uint32_t count = read_u32(archive);
+    const std::uint32_t count = read_value<std::uint32_t>(archive);
     // Checked before anything is reserved, so a broken count cannot ask for gigabytes.
     if (count * kRecordHeaderSize > archive.size() - archive.position())
         throw std::runtime_error("ObjectDatabase::load_content() the object count exceeds the data of '" +
@@ -39,10 +32,10 @@ void ObjectDatabase::load_content(Archive& archive)
     objects_.reserve(first_new + count);
 
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t class_id = read_u32(archive);
-        const std::uint32_t object_id = read_u32(archive);
+        const std::uint32_t class_id = read_value<std::uint32_t>(archive);
+        const std::uint32_t object_id = read_value<std::uint32_t>(archive);
         const ClassRegistry::Factory factory = ClassRegistry::instance().lookup(class_id);
-        const std::uint32_t size = read_u32(archive);
+        const std::uint32_t size = read_value<std::uint32_t>(archive);
         if (factory == nullptr) throw std::runtime_error("ObjectDatabase::load_content() unknown object type");
         std::unique_ptr<PersistentObject> object = factory();
         {

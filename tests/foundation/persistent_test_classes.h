@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/io/archive.h"
+#include "engine/io/archive_values.h"
 #include "engine/persist/class_registry.h"
 #include "engine/persist/object_database.h"
 #include "engine/persist/reference_map.h"
@@ -25,19 +26,16 @@ public:
     void load(qrn::Archive& archive, qrn::ReferenceMap& references) override
     {
         PersistentObject::load(archive, references);
-        archive.checked_read(&value, 4);
-        std::uint32_t next_id = 0;
-        archive.checked_read(&next_id, 4);
-        references.add_reference(next_id, next);
+        value = qrn::read_value<std::uint32_t>(archive);
+        references.add_reference(qrn::read_value<std::uint32_t>(archive), next);
         next_at_load = next;
     }
 
     void save(qrn::Archive& archive, qrn::ReferenceMap& references) const override
     {
         PersistentObject::save(archive, references);
-        archive.checked_write(&value, 4);
-        const std::uint32_t next_id = references.reference_id(next);
-        archive.checked_write(&next_id, 4);
+        qrn::write_value(archive, value);
+        qrn::write_value(archive, references.reference_id(next));
     }
 
     void post_load() override
