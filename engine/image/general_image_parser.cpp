@@ -7,7 +7,9 @@
 #include "engine/image/dds_image_parser.h"
 #include "engine/image/mip_image_parser.h"
 #include "engine/image/targa_image_parser.h"
+#include "engine/io/archive.h"
 #include "engine/io/archive_locator.h"
+#include "engine/io/file_archive_locator.h"
 
 namespace qrn {
 
@@ -44,6 +46,21 @@ GeneralImageParser::GeneralImageParser(std::string file_name, ArchiveLocator* lo
 }
 
 GeneralImageParser::~GeneralImageParser() = default;
+
+void GeneralImageParser::load(Archive& archive, ReferenceMap& references)
+{
+    PersistentObject::load(archive, references);
+    std::string name;
+    archive.read_string(name);
+    normalize_name(name);
+    set_file_name(std::move(name));
+}
+
+void GeneralImageParser::save(Archive& archive, ReferenceMap& references) const
+{
+    PersistentObject::save(archive, references);
+    archive.checked_write(file_name().c_str(), static_cast<std::uint32_t>(file_name().size() + 1));
+}
 
 void GeneralImageParser::open()
 {

@@ -5,19 +5,31 @@
 #include <string>
 
 #include "engine/image/image_producer.h"
+#include "engine/persist/persistent_object.h"
 
 namespace qrn {
 
 // An image named without extension: open() finds which of "<name>.dds",
 // "<name>.mip" and "<name>.tga" exists (in that order), makes the parser of
 // that kind and hands every request to it. Never scalable, even over a TGA.
-class GeneralImageParser final : public ImageParser {
+//
+// Model files store it (persistent name, then the file name, NUL-terminated);
+// the locator is not stored: whoever loads a model sets it on every general
+// parser before the first open.
+class GeneralImageParser final : public PersistentObject, public ImageParser {
 public:
+    static constexpr std::uint32_t type_id = 0x03532976;
     using Factory = std::function<std::unique_ptr<ImageParser>()>;
 
     GeneralImageParser() = default;
     GeneralImageParser(std::string file_name, ArchiveLocator* locator);
     ~GeneralImageParser() override;
+
+    bool is_a(std::uint32_t id) const override { return id == type_id || PersistentObject::is_a(id); }
+    std::uint32_t class_id() const override { return type_id; }
+    // The file name read is normalised (normalize_name) as the data files are named.
+    void load(Archive& archive, ReferenceMap& references) override;
+    void save(Archive& archive, ReferenceMap& references) const override;
 
     // Makes and opens the parser of the first file found; throws
     // std::runtime_error "Cannot find image <name>.*" when there is none, and
