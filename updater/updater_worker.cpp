@@ -1,0 +1,254 @@
+#include "updater/updater_worker.h"
+
+#include <optional>
+#include <utility>
+
+#include "platform/win32/code_page.h"
+#include "updater/control_texts.h"
+#include "updater/file_transaction.h"
+#include "updater/install_path.h"
+#include "updater/package.h"
+#include "updater/self_installer.h"
+#include "updater/updater_texts.h"
+
+namespace updater {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a package asks for, read and checked in full before anything is touched.
+struct InstallPlan {
+    struct File {
+        const PackageEntry* entry;
+        std::string install_name;  // UTF-8, backslashes as in the package
+    };
+    std::optional<RegistryKeys> keys;  // names converted to UTF-8
+    std::optional<StartupMessage> startup;
+    std::vector<std::string> folders;
+    std::vector<std::string> removals;
+    std::vector<File> files;
+};
+
+std::string control_text(const Package& package, std::string_view name)
+{
+    const PackageEntry* entry = package.find(name);
+    return entry ? package.contents(*entry) : std::string();
+}
+
+std::vector<std::string> converted(std::vector<std::string> strings)
+{
+    for (std::string& s : strings) s = win32::cp1251_to_utf8(s);
+    return strings;
+}
+
+// Throws PackageError when a control text is damaged.
+InstallPlan read_plan(const Package& package)
+{
+    InstallPlan plan;
+    if (const PackageEntry* entry = package.find(kRegistryKeysEntry)) {
+        RegistryKeys keys = parse_registry_keys(package.contents(*entry));
+        for (std::string* s : {&keys.key_path, &keys.program_path_value, &keys.program_name_value,
+                               &keys.patch_level_value})
+            *s = win32::cp1251_to_utf8(*s);
+        plan.keys = std::move(keys);
+    }
+    if (const PackageEntry* entry = package.find(kStartupMsgEntry)) {
+        StartupMessage message = parse_startup_message(package.contents(*entry));
+        plan.startup = StartupMessage{win32::cp1251_to_utf8(message.caption), win32::cp1251_to_utf8(message.text)};
+    }
+    plan.folders = converted(parse_string_list(control_text(package, kFoldersEntry)));
+    plan.removals = converted(parse_string_list(control_text(package, kFilesToRemoveEntry)));
+
+    const auto translations = parse_name_table(control_text(package, kXlatNamesTableEntry));
+    for (const PackageEntry& entry : package.entries()) {
+        if (entry.is_control()) continue;
+        std::string install_name = entry.name;
+        for (const auto& [from, to] : translations) {
+            if (equal_ignoring_ascii_case(from, entry.name)) {
+                install_name = to;
+                break;
+            }
+        }
+        plan.files.push_back({&entry, win32::cp1251_to_utf8(install_name)});
+    }
+    return plan;
+}
+
+// The first name of the plan that would leave the program folder, if any.
+std::optional<std::string> first_unsafe_name(const InstallPlan& plan)
+{
+    for (const auto& file : plan.files)
+        if (!is_safe_relative_name(file.install_name)) return file.install_name;
+    for (const auto* names : {&plan.folders, &plan.removals})
+        for (const std::string& name : *names)
+            if (!is_safe_relative_name(name)) return name;
+    return std::nullopt;
+}
+
+class Worker {
+public:
+    Worker(UpdaterUi& ui, RegistryAccess& registry, fs::path own_file)
+        : ui_(ui), registry_(registry), own_file_(std::move(own_file))
+    {
+    }
+
+    UpdaterState run(const std::vector<std::string>& arguments)
+    {
+        if (arguments.size() >= 4) {
+            if (arguments[3] != "MAKEEXE") {
+                ui_.set_status_text(texts::kUsage);
+                return UpdaterState::waiting;
+            }
+            return build(arguments[1], arguments[2]);
+        }
+        return install(arguments.size() >= 2 ? std::optional<fs::path>(arguments[1]) : std::nullopt);
+    }
+
+private:
+    UpdaterState build(const fs::path& package, const fs::path& output)
+    {
+        try {
+            build_self_installer(own_file_, package, output);
+            return UpdaterState::ending;
+        } catch (const SelfInstallerError& error) {
+            // Unlike a finished build, a failed one waits so that its message can be read.
+            ui_.set_status_text(error.what());
+            return UpdaterState::waiting;
+        }
+    }
+
+    // The registry reader: the key's and the value's failures are told apart.
+    bool read_registry_value(const std::string& key_path, const std::string& name, RegistryAccess::Value& value,
+                             bool silent)
+    {
+        value = {};
+        switch (registry_.read(key_path, name, value)) {
+            case RegistryAccess::ReadResult::ok:
+                return true;
+            case RegistryAccess::ReadResult::no_key:
+                if (!silent) ui_.set_status_text(texts::format(texts::kRegistryKeyError, key_path));
+                return false;
+            case RegistryAccess::ReadResult::no_value:
+                if (!silent) ui_.set_status_text(texts::format(texts::kRegistryReadError, name));
+                return false;
+        }
+        return false;
+    }
+
+    static std::string as_text(const RegistryAccess::Value& value)
+    {
+        return value.data.substr(0, value.data.find('\0'));
+    }
+
+    UpdaterState install(const std::optional<fs::path>& package_file)
+    {
+        std::optional<Package> package;
+        InstallPlan plan;
+        try {
+            package.emplace(package_file ? Package::open_file(*package_file) : Package::open_appended(own_file_));
+            plan = read_plan(*package);
+        } catch (const PackageError& error) {
+            ui_.set_status_text(error.kind() == PackageError::Kind::invalid
+                                    ? std::string(texts::kUsage)
+                                    : texts::format(texts::kPackageDamaged, error.what()));
+            return UpdaterState::waiting;
+        }
+        if (const auto name = first_unsafe_name(plan)) {
+            ui_.set_status_text(texts::format(texts::kUnsafeName, *name));
+            return UpdaterState::waiting;
+        }
+        if (!plan.keys) {
+            ui_.set_status_text(texts::kProgramNotFound);
+            return UpdaterState::waiting;
+        }
+        const RegistryKeys& keys = *plan.keys;
+
+        RegistryAccess::Value folder_value, name_value, level_value;
+        const bool found = read_registry_value(keys.key_path, keys.program_path_value, folder_value, false) &&
+                           read_registry_value(keys.key_path, keys.program_name_value, name_value, false);
+        std::uint32_t installed_level = 0;
+        if (read_registry_value(keys.key_path, keys.patch_level_value, level_value, true) &&
+            level_value.type == kRegDword && level_value.data.size() >= 4) {
+            for (int i = 3; i >= 0; --i)
+                installed_level = (installed_level << 8) | static_cast<std::uint8_t>(level_value.data[i]);
+        }
+        std::string folder_text = as_text(folder_value);
+        if (!folder_text.empty() && folder_text.back() != '/') folder_text += '/';
+        const fs::path folder = folder_text;
+        const fs::path program_file = resolve_in_folder(folder, as_text(name_value));
+        std::error_code error;
+        if (!found || folder_text.empty() || !fs::exists(fs::symlink_status(program_file, error))) {
+            ui_.set_status_text(texts::kProgramNotFound);
+            return UpdaterState::waiting;
+        }
+
+        if (plan.startup &&
+            !ui_.ask({plan.startup->caption, plan.startup->text, Question::Icon::information}))
+            return UpdaterState::ending;
+        if (static_cast<std::int32_t>(installed_level) >= static_cast<std::int32_t>(keys.package_level) &&
+            !ui_.ask({texts::kLevelQuestionCaption, texts::kLevelQuestion, Question::Icon::exclamation}))
+            return UpdaterState::ending;
+
+        return apply(*package, plan, folder, program_file);
+    }
+
+    UpdaterState apply(const Package& package, const InstallPlan& plan, const fs::path& folder,
+                       const fs::path& program_file)
+    {
+        FileTransaction transaction;
+        for (const std::string& name : plan.folders) transaction.create_folder(resolve_in_folder(folder, name));
+        for (const std::string& name : plan.removals) transaction.remove(resolve_in_folder(folder, name));
+
+        for (const auto& file : plan.files) {
+            const fs::path target = resolve_in_folder(folder, file.install_name);
+            ui_.set_status_text(texts::format(texts::kUpdatingFile, file.install_name));
+            try {
+                transaction.stage(folder, target, target == program_file,
+                                  [&](const FileTransaction::Writer& write) { package.unpack(*file.entry, write); });
+            } catch (const std::exception&) {
+                ui_.set_status_text(texts::format(texts::kFileError, target.string()));
+                return UpdaterState::waiting;  // the transaction rolls back
+            }
+        }
+        try {
+            transaction.commit();
+        } catch (const FileTransactionError& failure) {
+            ui_.set_status_text(texts::format(texts::kFileError, failure.target().string()));
+            return UpdaterState::waiting;
+        }
+
+        const RegistryKeys& keys = *plan.keys;
+        if (!registry_.write_dword(keys.key_path, keys.patch_level_value, keys.package_level)) {
+            transaction.roll_back();
+            ui_.set_status_text(texts::format(texts::kRegistryWriteError, keys.patch_level_value));
+            return UpdaterState::waiting;
+        }
+        transaction.finish();
+        ui_.set_status_text(texts::kInstalled);
+        return UpdaterState::waiting;
+    }
+
+    UpdaterUi& ui_;
+    RegistryAccess& registry_;
+    fs::path own_file_;
+};
+
+}  // namespace
+
+UpdaterState UpdaterWorker(const std::vector<std::string>& arguments, UpdaterUi& ui, RegistryAccess& registry,
+                           const fs::path& own_file)
+{
+    UpdaterState state;
+    try {
+        state = Worker(ui, registry, own_file).run(arguments);
+    } catch (const std::exception& error) {
+        // Nothing above lets a failure through on purpose; this keeps the program alive if one does.
+        ui.set_status_text(std::string(error.what()) + "\r\n");
+        state = UpdaterState::waiting;
+    }
+    ui.show_button(texts::kOk);
+    return state;
+}
+
+}  // namespace updater
