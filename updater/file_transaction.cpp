@@ -148,14 +148,18 @@ void FileTransaction::remove(const fs::path& target) { step_for(target); }
 
 void FileTransaction::commit()
 {
+    // Roll back first, then throw: the roll-back clears the steps a message would name.
+    const auto fail = [this](fs::path target, const std::string& what) {
+        roll_back();
+        throw FileTransactionError(std::move(target), what);
+    };
+
     // A backup must never land on a file this transaction installs.
     for (const Step& step : steps_) {
         const fs::path backup = backup_path(step.target);
-        if (std::any_of(steps_.begin(), steps_.end(), [&](const Step& s) { return s.target == backup; })) {
-            roll_back();
-            throw FileTransactionError(backup, "the backup of " + step.target.string() + " would replace " +
-                                                   backup.string() + ", which is installed as well");
-        }
+        if (std::any_of(steps_.begin(), steps_.end(), [&](const Step& s) { return s.target == backup; }))
+            fail(backup, "the backup of " + step.target.string() + " would replace " + backup.string() +
+                             ", which is installed as well");
     }
 
     for (Step& step : steps_) {
@@ -163,27 +167,18 @@ void FileTransaction::commit()
         const fs::file_status status = fs::symlink_status(step.target, error);
         if (fs::is_directory(status)) {
             if (step.staged.empty()) continue;  // only files are removed
-            roll_back();
-            throw FileTransactionError(step.target, "a folder is in the way of " + step.target.string());
+            fail(step.target, "a folder is in the way of " + step.target.string());
         }
         if (fs::exists(status)) {
             const fs::path backup = backup_path(step.target);
             fs::remove(backup, error);
             if (!error) fs::rename(step.target, backup, error);
-            if (error) {
-                roll_back();
-                throw FileTransactionError(step.target,
-                                           "cannot back up " + step.target.string() + ": " + error.message());
-            }
+            if (error) fail(step.target, "cannot back up " + step.target.string() + ": " + error.message());
             step.backed_up = true;
         }
         if (!step.staged.empty()) {
             fs::rename(step.staged, step.target, error);
-            if (error) {
-                roll_back();
-                throw FileTransactionError(step.target, "cannot replace " + step.target.string() + ": " +
-                                                            error.message());
-            }
+            if (error) fail(step.target, "cannot replace " + step.target.string() + ": " + error.message());
             step.staged.clear();
             step.installed = true;
         }
