@@ -1,12 +1,15 @@
 #include "updater/updater_worker.h"
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 
 #include "platform/win32/code_page.h"
+#include "platform/win32/file.h"
+#include "platform/win32/path.h"
 #include "updater/control_texts.h"
 #include "updater/file_transaction.h"
-#include "updater/install_path.h"
+#include "updater/install_names.h"
 #include "updater/package.h"
 #include "updater/self_installer.h"
 #include "updater/updater_texts.h"
@@ -88,7 +91,7 @@ std::optional<std::string> first_unsafe_name(const InstallPlan& plan)
 
 class Worker {
 public:
-    Worker(UpdaterUi& ui, RegistryAccess& registry, fs::path own_file)
+    Worker(UpdaterUi& ui, win32::RegistryStore& registry, fs::path own_file)
         : ui_(ui), registry_(registry), own_file_(std::move(own_file))
     {
     }
@@ -118,27 +121,35 @@ private:
         }
     }
 
-    // The registry reader: the key's and the value's failures are told apart.
-    bool read_registry_value(const std::string& key_path, const std::string& name, RegistryAccess::Value& value,
-                             bool silent)
+    // The registry reader: a missing key and a missing value have their own texts.
+    std::optional<win32::RegistryValue> read_registry_value(const std::string& key_path, const std::string& name,
+                                                            bool silent)
     {
-        value = {};
-        switch (registry_.read(key_path, name, value)) {
-            case RegistryAccess::ReadResult::ok:
-                return true;
-            case RegistryAccess::ReadResult::no_key:
-                if (!silent) ui_.set_status_text(texts::format(texts::kRegistryKeyError, key_path));
-                return false;
-            case RegistryAccess::ReadResult::no_value:
-                if (!silent) ui_.set_status_text(texts::format(texts::kRegistryReadError, name));
-                return false;
+        std::optional<win32::RegistryValue> value;
+        try {
+            value = registry_.value(win32::HKEY_LOCAL_MACHINE, key_path, name);
+        } catch (const win32::RegistryError&) {
+            if (!silent) ui_.set_status_text(texts::format(texts::kRegistryKeyError, key_path));
+            return std::nullopt;
         }
-        return false;
+        if (!value && !silent) ui_.set_status_text(texts::format(texts::kRegistryReadError, name));
+        return value;
     }
 
-    static std::string as_text(const RegistryAccess::Value& value)
+    static std::string as_text(const std::optional<win32::RegistryValue>& value)
     {
-        return value.data.substr(0, value.data.find('\0'));
+        return value ? value->data.substr(0, value->data.find('\0')) : std::string();
+    }
+
+    bool write_patch_level(const RegistryKeys& keys)
+    {
+        try {
+            registry_.set_value(win32::HKEY_LOCAL_MACHINE, keys.key_path, keys.patch_level_value,
+                                win32::RegistryValue::dword(keys.package_level));
+            return true;
+        } catch (const win32::RegistryError&) {
+            return false;
+        }
     }
 
     UpdaterState install(const std::optional<fs::path>& package_file)
@@ -164,21 +175,18 @@ private:
         }
         const RegistryKeys& keys = *plan.keys;
 
-        RegistryAccess::Value folder_value, name_value, level_value;
-        const bool found = read_registry_value(keys.key_path, keys.program_path_value, folder_value, false) &&
-                           read_registry_value(keys.key_path, keys.program_name_value, name_value, false);
+        const auto folder_value = read_registry_value(keys.key_path, keys.program_path_value, false);
+        const auto name_value = read_registry_value(keys.key_path, keys.program_name_value, false);
+        const auto level_value = read_registry_value(keys.key_path, keys.patch_level_value, true);
         std::uint32_t installed_level = 0;
-        if (read_registry_value(keys.key_path, keys.patch_level_value, level_value, true) &&
-            level_value.type == kRegDword && level_value.data.size() >= 4) {
+        if (level_value && level_value->type == win32::REG_DWORD && level_value->data.size() >= 4) {
             for (int i = 3; i >= 0; --i)
-                installed_level = (installed_level << 8) | static_cast<std::uint8_t>(level_value.data[i]);
+                installed_level = (installed_level << 8) | static_cast<std::uint8_t>(level_value->data[i]);
         }
-        std::string folder_text = as_text(folder_value);
-        if (!folder_text.empty() && folder_text.back() != '/') folder_text += '/';
-        const fs::path folder = folder_text;
-        const fs::path program_file = resolve_in_folder(folder, as_text(name_value));
-        std::error_code error;
-        if (!found || folder_text.empty() || !fs::exists(fs::symlink_status(program_file, error))) {
+        std::string folder = as_text(folder_value);
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        const fs::path program_file = win32::resolve_path(folder + as_text(name_value));
+        if (!folder_value || !name_value || folder.empty() || !win32::file_exists(program_file.string())) {
             ui_.set_status_text(texts::kProgramNotFound);
             return UpdaterState::waiting;
         }
@@ -193,18 +201,21 @@ private:
         return apply(*package, plan, folder, program_file);
     }
 
-    UpdaterState apply(const Package& package, const InstallPlan& plan, const fs::path& folder,
+    // `folder` ends with a separator; names are appended to it as the game spells them.
+    UpdaterState apply(const Package& package, const InstallPlan& plan, const std::string& folder,
                        const fs::path& program_file)
     {
+        const auto in_folder = [&folder](const std::string& name) { return fs::path(win32::resolve_path(folder + name)); };
+        const fs::path base = in_folder("").parent_path();  // without the trailing separator
         FileTransaction transaction;
-        for (const std::string& name : plan.folders) transaction.create_folder(resolve_in_folder(folder, name));
-        for (const std::string& name : plan.removals) transaction.remove(resolve_in_folder(folder, name));
+        for (const std::string& name : plan.folders) transaction.create_folder(in_folder(name));
+        for (const std::string& name : plan.removals) transaction.remove(in_folder(name));
 
         for (const auto& file : plan.files) {
-            const fs::path target = resolve_in_folder(folder, file.install_name);
+            const fs::path target = in_folder(file.install_name);
             ui_.set_status_text(texts::format(texts::kUpdatingFile, file.install_name));
             try {
-                transaction.stage(folder, target, target == program_file,
+                transaction.stage(base, target, target == program_file,
                                   [&](const FileTransaction::Writer& write) { package.unpack(*file.entry, write); });
             } catch (const std::exception&) {
                 ui_.set_status_text(texts::format(texts::kFileError, target.string()));
@@ -219,7 +230,7 @@ private:
         }
 
         const RegistryKeys& keys = *plan.keys;
-        if (!registry_.write_dword(keys.key_path, keys.patch_level_value, keys.package_level)) {
+        if (!write_patch_level(keys)) {
             transaction.roll_back();
             ui_.set_status_text(texts::format(texts::kRegistryWriteError, keys.patch_level_value));
             return UpdaterState::waiting;
@@ -230,13 +241,13 @@ private:
     }
 
     UpdaterUi& ui_;
-    RegistryAccess& registry_;
+    win32::RegistryStore& registry_;
     fs::path own_file_;
 };
 
 }  // namespace
 
-UpdaterState UpdaterWorker(const std::vector<std::string>& arguments, UpdaterUi& ui, RegistryAccess& registry,
+UpdaterState UpdaterWorker(const std::vector<std::string>& arguments, UpdaterUi& ui, win32::RegistryStore& registry,
                            const fs::path& own_file)
 {
     UpdaterState state;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "updater/registry_access.h"
+#include "platform/win32/registry_store.h"
 #include "updater/updater_ui.h"
 
 namespace updater {
@@ -17,8 +17,9 @@ namespace updater {
 //   two or three tokens   install the package file named by the second
 //   four or more          with "MAKEEXE" fourth: build a self-installing updater
 //                         from the second token's package into the third's file
-// Everything the user should learn goes through `ui`; nothing is thrown.
-UpdaterState UpdaterWorker(const std::vector<std::string>& arguments, UpdaterUi& ui, RegistryAccess& registry,
+// The installed game is found in `registry` under HKEY_LOCAL_MACHINE. Everything
+// the user should learn goes through `ui`; nothing is thrown.
+UpdaterState UpdaterWorker(const std::vector<std::string>& arguments, UpdaterUi& ui, win32::RegistryStore& registry,
                            const std::filesystem::path& own_file);
 
 }  // namespace updater

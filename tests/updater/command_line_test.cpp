@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "tests/updater/fake_updater_ui.h"
+#include "platform/win32/registry_store.h"
+#include "tests/support/temp_folder.h"
 #include "tests/updater/package_writer.h"
-#include "tests/updater/temp_folder.h"
+#include "tests/updater/recording_ui.h"
 #include "updater/command_line.h"
 #include "updater/package.h"
 #include "updater/updater_texts.h"
@@ -46,13 +47,13 @@ protected:
         return UpdaterWorker(arguments, ui_, registry_, program_);
     }
 
-    test::TempFolder folder_;
+    corvane_test::TempFolder folder_;
     fs::path program_ = folder_ / "KX_FIXUP";
     fs::path package_ = folder_ / "update.pak";
     fs::path output_ = folder_ / "setup";
     std::string program_bytes_ = "\x7F" "ELF the updater program, 41 bytes long..";
     test::RecordingUi ui_;
-    test::FakeRegistry registry_;
+    win32::RegistryStore registry_{folder_ / "registry"};
 };
 
 TEST_F(BuildMode, MakeexeAppendsThePackageAndTheTrailerAndEndsWithoutWaiting)
@@ -88,7 +89,7 @@ TEST_F(BuildMode, AFailedStepIsReportedByNameAndWaitsForTheUser)
         const char* text;
     } cases[] = {
         {"no package file", folder_ / "missing.pak", output_, texts::kCannotOpenPackage},
-        {"output folder missing", package_, folder_ / "no" / "setup", texts::kCannotCreateOutput},
+        {"output folder missing", package_, folder_ / "no/setup", texts::kCannotCreateOutput},
         {"output is a folder", package_, folder_.path(), texts::kCannotCreateOutput},
     };
     for (const auto& c : cases) {

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "tests/support/temp_folder.h"
 #include "tests/updater/package_writer.h"
-#include "tests/updater/temp_folder.h"
 #include "updater/package.h"
 
 namespace updater {
@@ -44,7 +44,7 @@ protected:
         return PackageError::Kind::invalid;
     }
 
-    test::TempFolder folder_;
+    corvane_test::TempFolder folder_;
     std::filesystem::path file_ = folder_ / "update.pak";
 };
 

@@ -3,9 +3,10 @@
 
 #include <map>
 
-#include "tests/updater/fake_updater_ui.h"
+#include "platform/win32/registry_store.h"
+#include "tests/support/temp_folder.h"
 #include "tests/updater/package_writer.h"
-#include "tests/updater/temp_folder.h"
+#include "tests/updater/recording_ui.h"
 #include "updater/updater_texts.h"
 #include "updater/updater_worker.h"
 
@@ -39,15 +40,21 @@ protected:
         test::write_file(game_ / "data" / "readme.txt", "old readme");
         test::write_file(game_ / "old.log", "to be removed");
         // Written without a trailing separator on purpose: the updater adds one.
-        registry_.keys[kKey] = {{"ProgramPath", test::FakeRegistry::string(game_.string())},
-                                {"ProgramName", test::FakeRegistry::string("Corvane")},
-                                {"PatchLevel", test::FakeRegistry::dword(2)}};
+        registry_.create_key(win32::HKEY_LOCAL_MACHINE, kKey);
+        set_value("ProgramPath", win32::RegistryValue::string(game_.string()));
+        set_value("ProgramName", win32::RegistryValue::string("Corvane"));
+        set_value("PatchLevel", win32::RegistryValue::dword(2));
     }
 
-    PackageWriter package(std::uint32_t level = 3)
+    void set_value(const char* name, win32::RegistryValue value)
+    {
+        registry_.set_value(win32::HKEY_LOCAL_MACHINE, kKey, name, std::move(value));
+    }
+
+    PackageWriter package(std::uint32_t level = 3, const char* key = kKey, const char* name_value = "ProgramName")
     {
         PackageWriter writer;
-        writer.add(":RegistryKeys", test::registry_keys_text(kKey, "ProgramPath", "ProgramName", "PatchLevel", level));
+        writer.add(":RegistryKeys", test::registry_keys_text(key, "ProgramPath", name_value, "PatchLevel", level));
         return writer;
     }
 
@@ -69,13 +76,16 @@ protected:
         return UpdaterWorker({"KX_FIXUP", package_file_.string()}, ui_, registry_, "/nonexistent/KX_FIXUP");
     }
 
-    std::uint32_t stored_level() { return test::get_u32(registry_.keys[kKey]["PatchLevel"].data, 0); }
+    std::uint32_t stored_level()
+    {
+        return test::get_u32(registry_.value(win32::HKEY_LOCAL_MACHINE, kKey, "PatchLevel")->data, 0);
+    }
 
-    test::TempFolder root_;
+    corvane_test::TempFolder root_;
     fs::path game_ = root_ / "game";
     fs::path package_file_ = root_ / "update.pak";
     test::RecordingUi ui_;
-    test::FakeRegistry registry_;
+    win32::RegistryStore registry_{root_ / "registry"};
 };
 
 TEST_F(Install, InstallsEveryFileRecordsTheLevelAndLeavesNoBackups)
@@ -119,8 +129,14 @@ TEST_F(Install, AnyFailingEntryLeavesEveryFileAsItWas)
 TEST_F(Install, AFailedPatchLevelWriteIsReportedAndPutsTheFilesBack)
 {
     const auto before = snapshot(game_);
-    registry_.fail_writes = true;
-    EXPECT_EQ(run(full_package()), UpdaterState::waiting);
+    // The same store, whose files can no longer be replaced.
+    win32::RegistryStore read_only(root_ / "registry", [](const char*, const char*) {
+        errno = EACCES;
+        return -1;
+    });
+    full_package().write(package_file_);
+    EXPECT_EQ(UpdaterWorker({"KX_FIXUP", package_file_.string()}, ui_, read_only, "/nonexistent"),
+              UpdaterState::waiting);
     EXPECT_EQ(ui_.last_status(), texts::format(texts::kRegistryWriteError, "PatchLevel"));
     EXPECT_EQ(std::count(ui_.statuses.begin(), ui_.statuses.end(), texts::kInstalled), 0);
     EXPECT_EQ(snapshot(game_), before);
@@ -142,17 +158,17 @@ TEST_F(Install, ThePatchLevelQuestionIsAskedUnlessTheInstalledLevelIsLower)
 {
     const struct {
         const char* what;
-        RegistryAccess::Value installed;
+        win32::RegistryValue installed;
         bool asked;
     } cases[] = {
-        {"equal", test::FakeRegistry::dword(3), true},
-        {"higher", test::FakeRegistry::dword(4), true},
-        {"one lower", test::FakeRegistry::dword(2), false},
-        {"negative as a signed level", test::FakeRegistry::dword(0xFFFFFFFFu), false},
-        {"a string counts as 0", test::FakeRegistry::string("9"), false},
+        {"equal", win32::RegistryValue::dword(3), true},
+        {"higher", win32::RegistryValue::dword(4), true},
+        {"one lower", win32::RegistryValue::dword(2), false},
+        {"negative as a signed level", win32::RegistryValue::dword(0xFFFFFFFFu), false},
+        {"a string counts as 0", win32::RegistryValue::string("9"), false},
     };
     for (const auto& c : cases) {
-        registry_.keys[kKey]["PatchLevel"] = c.installed;
+        set_value("PatchLevel", c.installed);
         ui_ = {};
         ui_.answers = {false};
         const UpdaterState state = run(package().add("data\\readme.txt", "new"));
@@ -264,30 +280,24 @@ TEST_F(Install, AReplacedProgramKeepsItsModeAndExistingFoldersMatchWithoutRegard
 
 TEST_F(Install, WithoutTheInstalledProgramNothingIsInstalled)
 {
+    const std::string key_error = texts::format(texts::kRegistryKeyError, "Software\\Missing");
     const struct {
         const char* what;
-        std::function<void(test::FakeRegistry&, const fs::path&)> change;
-        bool without_registry_entry;
+        PackageWriter writer;
+        bool remove_program;
         std::vector<std::string> statuses;
     } cases[] = {
-        {"no registry entry in the package", [](auto&, auto&) {}, true, {texts::kProgramNotFound}},
-        {"no key", [](test::FakeRegistry& r, auto&) { r.keys.clear(); },
-         false,
-         {texts::format(texts::kRegistryKeyError, kKey), texts::kProgramNotFound}},
-        {"no program name", [](test::FakeRegistry& r, auto&) { r.keys[kKey].erase("ProgramName"); },
-         false,
-         {texts::format(texts::kRegistryReadError, "ProgramName"), texts::kProgramNotFound}},
-        {"no program file", [](auto&, const fs::path& game) { fs::remove(game / "Corvane"); },
-         false,
-         {texts::kProgramNotFound}},
+        {"no registry entry in the package", PackageWriter(), false, {texts::kProgramNotFound}},
+        {"no key", package(3, "Software\\Missing"), false, {key_error, key_error, texts::kProgramNotFound}},
+        {"no program name value", package(3, kKey, "ProgramFile"), false,
+         {texts::format(texts::kRegistryReadError, "ProgramFile"), texts::kProgramNotFound}},
+        {"no program file", package(), true, {texts::kProgramNotFound}},
     };
     for (const auto& c : cases) {
-        SetUp();
         ui_ = {};
-        c.change(registry_, game_);
+        if (c.remove_program) fs::remove(game_ / "Corvane");
         const auto before = snapshot(game_);
-        PackageWriter writer;
-        if (!c.without_registry_entry) writer = package();
+        PackageWriter writer = c.writer;
         writer.add("data\\readme.txt", "new");
         EXPECT_EQ(run(writer), UpdaterState::waiting) << c.what;
         EXPECT_EQ(ui_.statuses, c.statuses) << c.what;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +15,5 @@ std::vector<std::string> name_components(std::string_view name);
 // component (so no leading, trailing or doubled separator: no absolute path), no
 // "." or ".." component and no colon (no drive letter or stream name).
 bool is_safe_relative_name(std::string_view name);
-
-// The path of a safe relative name inside `folder`. Each component that exists
-// under another letter case is taken as it exists, as Windows would find it;
-// missing components keep the case the name gives them.
-std::filesystem::path resolve_in_folder(const std::filesystem::path& folder, std::string_view name);
 
 }  // namespace updater

@@ -1,8 +1,6 @@
-#include "updater/install_path.h"
+#include "updater/install_names.h"
 
 #include <algorithm>
-
-#include "updater/package.h"
 
 namespace updater {
 
@@ -24,25 +22,6 @@ bool is_safe_relative_name(std::string_view name)
     const auto components = name_components(name);
     return std::none_of(components.begin(), components.end(),
                         [](const std::string& c) { return c.empty() || c == "." || c == ".."; });
-}
-
-std::filesystem::path resolve_in_folder(const std::filesystem::path& folder, std::string_view name)
-{
-    std::filesystem::path path = folder;
-    for (const std::string& component : name_components(name)) {
-        std::error_code error;
-        std::filesystem::path next = path / component;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(next, error))) {
-            for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
-                if (equal_ignoring_ascii_case(it->path().filename().string(), component)) {
-                    next = it->path();
-                    break;
-                }
-            }
-        }
-        path = std::move(next);
-    }
-    return path;
 }
 
 }  // namespace updater
