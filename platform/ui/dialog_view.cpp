@@ -202,8 +202,13 @@ void DialogView::draw_message_box()
     if (ImGui::Button("OK", ImVec2(button_width, 0)) || enter_pressed()) answer = 1;
     ImGui::SameLine();
     if (ImGui::Button("Cancel", ImVec2(button_width, 0)) || pressed(ImGuiKey_Escape)) answer = 0;
-    box_.width = ImGui::GetWindowWidth();
-    box_.height = ImGui::GetWindowHeight();
+    // ImGui fits a popup into the display, so the room the box needs is worked out
+    // here; the window grows to it (see pixel_width and pixel_height).
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float text_height = ImGui::CalcTextSize(box_.shown_text.c_str(), nullptr, false, wrap).y;
+    box_.width = style.WindowPadding.x * 2 + icon_size * 1.5f + wrap;
+    box_.height = ImGui::GetFrameHeight() + style.WindowPadding.y * 2 + std::max(icon_size, text_height) +
+                  style.ItemSpacing.y * 2 + ImGui::GetFrameHeight();
     if (answer >= 0) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
     if (answer >= 0) answer_message_box(answer == 1);
