@@ -8,12 +8,14 @@ function(corvane_add_test name)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  set(environment "CORVANE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
+  # One variable per property: gtest_discover_tests splits a list value into
+  # separate arguments, which would drop all but the first variable.
+  set(properties ENVIRONMENT "CORVANE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
   if(ARG_NO_LEAK_CHECK)
-    list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
+    list(APPEND properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=set:detect_leaks=0")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES ENVIRONMENT "${environment}")
+    PROPERTIES ${properties})
 endfunction()

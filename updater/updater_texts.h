@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 // The texts the updater shows (UTF-8). Those with "%s" take one argument.
 namespace updater::texts {
 
@@ -21,13 +24,6 @@ inline constexpr char kCannotCreateOutput[] = "Не удалось создат�
 inline constexpr char kCannotWriteOutput[] = "Ошибка при записи файла!\r\n(%s)\r\n";
 inline constexpr char kOk[] = "OK";
 inline constexpr char kDone[] = "Done";
-
-}  // namespace updater::texts
-
-#include <cstdio>
-#include <string>
-
-namespace updater::texts {
 
 // printf of a text with one "%s", as the status line formats its texts.
 inline std::string format(const char* format, const std::string& argument)
