@@ -19,10 +19,10 @@ inline constexpr std::string_view kFilesToRemoveEntry = ":FilesToRemove";
 
 // ":RegistryKeys": where the installed game records its folder, program and level.
 struct RegistryKeys {
-    std::string key_path;            // under HKEY_LOCAL_MACHINE
-    std::string program_path_value;  // value holding the program folder
-    std::string program_name_value;  // value holding the program file's name
-    std::string patch_level_value;   // value holding the installed patch level
+    std::string key_path;             // under HKEY_LOCAL_MACHINE
+    std::string program_path_value;   // value holding the program folder
+    std::string program_name_value;   // value holding the program file's name
+    std::string patch_level_value;    // value holding the installed patch level
     std::uint32_t package_level = 0;  // the u32 right after the fourth string's NUL
 };
 RegistryKeys parse_registry_keys(std::string_view contents);

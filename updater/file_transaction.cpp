@@ -62,7 +62,11 @@ private:
 
 bool looks_like_program(const std::string& head)
 {
-    return head.rfind("\x7F" "ELF", 0) == 0 || head.rfind("#!", 0) == 0;
+    return head.rfind(
+               "\x7F"
+               "ELF",
+               0) == 0 ||
+           head.rfind("#!", 0) == 0;
 }
 
 }  // namespace

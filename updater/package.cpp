@@ -116,8 +116,8 @@ void Package::read_table()
     entries_.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i) {
         const char* record = table.data() + i * kPackageEntrySize;
-        const auto name_length = static_cast<std::size_t>(
-            std::find(record, record + kPackageEntryNameSize, '\0') - record);
+        const auto name_length =
+            static_cast<std::size_t>(std::find(record, record + kPackageEntryNameSize, '\0') - record);
         if (name_length == kPackageEntryNameSize)
             damaged("Package: entry " + std::to_string(i + 1) + " has a name without its end");
         PackageEntry entry;
@@ -134,8 +134,9 @@ void Package::read_table()
 
 const PackageEntry* Package::find(std::string_view name) const noexcept
 {
-    const auto it = std::find_if(entries_.begin(), entries_.end(),
-                                 [name](const PackageEntry& entry) { return equal_ignoring_ascii_case(entry.name, name); });
+    const auto it = std::find_if(entries_.begin(), entries_.end(), [name](const PackageEntry& entry) {
+        return equal_ignoring_ascii_case(entry.name, name);
+    });
     return it == entries_.end() ? nullptr : &*it;
 }
 
@@ -189,8 +190,7 @@ void Package::inflate_range(std::uint64_t offset, std::uint64_t packed_size, std
 void Package::unpack(const PackageEntry& entry, const Sink& sink) const
 {
     if (entry.compressed()) {
-        inflate_range(entry.data_offset, entry.packed_size, entry.unpacked_size, "entry \"" + entry.name + "\"",
-                      sink);
+        inflate_range(entry.data_offset, entry.packed_size, entry.unpacked_size, "entry \"" + entry.name + "\"", sink);
         return;
     }
     std::vector<char> buffer(std::min<std::size_t>(entry.unpacked_size, kChunk));

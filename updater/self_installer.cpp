@@ -54,8 +54,8 @@ std::uint64_t copy_file_into(int fd, const fs::path& source, const char* open_fa
 void build_self_installer(const fs::path& program, const fs::path& package, const fs::path& output)
 {
     // Both inputs must open before the output is touched.
-    for (const auto& [path, failure] : {std::pair{program, texts::kCannotOpenProgram},
-                                        std::pair{package, texts::kCannotOpenPackage}}) {
+    for (const auto& [path, failure] :
+         {std::pair{program, texts::kCannotOpenProgram}, std::pair{package, texts::kCannotOpenPackage}}) {
         std::ifstream probe(path, std::ios::binary);
         if (!probe || fs::is_directory(path)) throw SelfInstallerError(texts::format(failure, path.string()));
     }

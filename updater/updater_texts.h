@@ -12,7 +12,8 @@ inline constexpr char kRegistryKeyError[] = "Ошибка при получен�
 inline constexpr char kRegistryReadError[] = "Ошибка при чтении из Windows registry (%s)\r\n";
 inline constexpr char kRegistryWriteError[] = "Ошибка при записи в Windows registry (%s)\r\n";
 inline constexpr char kLevelQuestionCaption[] = "!";
-inline constexpr char kLevelQuestion[] = "Обнаружено текущее или более позднее обновление!\r\nПродолжить установку?\r\n";
+inline constexpr char kLevelQuestion[] =
+    "Обнаружено текущее или более позднее обновление!\r\nПродолжить установку?\r\n";
 inline constexpr char kUpdatingFile[] = "Обновляем файл %s....";
 inline constexpr char kFileError[] = "Ошибка в процессе обновления файла!\r\n(%s)\r\n";
 inline constexpr char kInstalled[] = "Обновление успешно установлено!\r\n";

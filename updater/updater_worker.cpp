@@ -51,8 +51,8 @@ InstallPlan read_plan(const Package& package)
     InstallPlan plan;
     if (const PackageEntry* entry = package.find(kRegistryKeysEntry)) {
         RegistryKeys keys = parse_registry_keys(package.contents(*entry));
-        for (std::string* s : {&keys.key_path, &keys.program_path_value, &keys.program_name_value,
-                               &keys.patch_level_value})
+        for (std::string* s :
+             {&keys.key_path, &keys.program_path_value, &keys.program_name_value, &keys.patch_level_value})
             *s = win32::cp1251_to_utf8(*s);
         plan.keys = std::move(keys);
     }
@@ -191,8 +191,7 @@ private:
             return UpdaterState::waiting;
         }
 
-        if (plan.startup &&
-            !ui_.ask({plan.startup->caption, plan.startup->text, Question::Icon::information}))
+        if (plan.startup && !ui_.ask({plan.startup->caption, plan.startup->text, Question::Icon::information}))
             return UpdaterState::ending;
         if (static_cast<std::int32_t>(installed_level) >= static_cast<std::int32_t>(keys.package_level) &&
             !ui_.ask({texts::kLevelQuestionCaption, texts::kLevelQuestion, Question::Icon::exclamation}))
@@ -205,8 +204,11 @@ private:
     UpdaterState apply(const Package& package, const InstallPlan& plan, const std::string& folder,
                        const fs::path& program_file)
     {
-        const auto in_folder = [&folder](const std::string& name) { return fs::path(win32::resolve_path(folder + name)); };
-        const fs::path base = in_folder("").parent_path();  // without the trailing separator
+        const auto in_folder = [&folder](const std::string& name) {
+            return fs::path(win32::resolve_path(folder + name));
+        };
+        fs::path base = in_folder("");
+        if (!base.has_filename()) base = base.parent_path();  // without the trailing separator
         FileTransaction transaction;
         for (const std::string& name : plan.folders) transaction.create_folder(in_folder(name));
         for (const std::string& name : plan.removals) transaction.remove(in_folder(name));

@@ -2,9 +2,9 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
-#include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +19,8 @@ constexpr float kFontPixels = 13.0f;
 
 // Latin-1, Cyrillic (with its supplement), general punctuation ("…", "–", "“"),
 // the euro sign, "№" and "™": what the dialogs' Windows-1251 and Latin texts use.
-constexpr ImWchar kGlyphRanges[] = {0x0020, 0x00FF, 0x0400, 0x052F, 0x2000, 0x206F, 0x20AC, 0x20AC,
-                                    0x2116, 0x2116, 0x2122, 0x2122, 0};
+constexpr ImWchar kGlyphRanges[] = {0x0020, 0x00FF, 0x0400, 0x052F, 0x2000, 0x206F, 0x20AC,
+                                    0x20AC, 0x2116, 0x2116, 0x2122, 0x2122, 0};
 
 bool named(const char* variable) { return std::getenv(variable) != nullptr && *std::getenv(variable) != '\0'; }
 
@@ -49,8 +49,8 @@ std::unique_ptr<DialogWindow> DialogWindow::open(DialogTemplate dialog, std::str
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     const int width = static_cast<int>(dialog.width * kPixelsPerDialogUnitX);
     const int height = static_cast<int>(dialog.height * kPixelsPerDialogUnitY);
-    SDL_Window* window = SDL_CreateWindow(dialog.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          width, height, SDL_WINDOW_OPENGL);
+    SDL_Window* window = SDL_CreateWindow(dialog.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                          height, SDL_WINDOW_OPENGL);
     if (window == nullptr) {
         fail("the window could not be made");
         SDL_Quit();

@@ -74,7 +74,10 @@ protected:
     }
 
     // The middle of the button, from its place in dialog units.
-    static ImVec2 button_centre() { return ImVec2((128 + 25) * kPixelsPerDialogUnitX, (93 + 7) * kPixelsPerDialogUnitY); }
+    static ImVec2 button_centre()
+    {
+        return ImVec2((128 + 25) * kPixelsPerDialogUnitX, (93 + 7) * kPixelsPerDialogUnitY);
+    }
 
     static constexpr int kEnterKey = 10;
     static constexpr int kEscapeKey = 20;
@@ -143,7 +146,8 @@ TEST(DialogView, OpeningASecondMessageBoxCancelsTheFirst)
     DialogView view(sample_dialog());
     std::vector<int> answers;
     view.open_message_box("a", "first", MessageBoxIcon::information, [&](bool ok) { answers.push_back(ok ? 1 : 0); });
-    view.open_message_box("b", "second", MessageBoxIcon::information, [&](bool ok) { answers.push_back(ok ? 11 : 10); });
+    view.open_message_box("b", "second", MessageBoxIcon::information,
+                          [&](bool ok) { answers.push_back(ok ? 11 : 10); });
     view.answer_message_box(true);
     EXPECT_EQ(answers, (std::vector<int>{0, 11}));
 }

@@ -16,7 +16,9 @@ protected:
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         std::string error;
-        window_ = DialogWindow::open(DialogTemplate{"Лумэтрикс", 300, 110,
+        window_ = DialogWindow::open(DialogTemplate{"Лумэтрикс",
+                                                    300,
+                                                    110,
                                                     {{1, ControlKind::default_push_button, 128, 93, 50, 14, "OK"},
                                                      {1000, ControlKind::static_text, 25, 27, 251, 16, "Ёлки"}}},
                                      &error);
@@ -52,8 +54,10 @@ TEST(DisplayAvailable, OffScreenOrWithoutADisplayThereIsNone)
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     EXPECT_FALSE(display_available());
-    if (saved) setenv("SDL_VIDEODRIVER", saved_driver.c_str(), 1);
-    else unsetenv("SDL_VIDEODRIVER");
+    if (saved)
+        setenv("SDL_VIDEODRIVER", saved_driver.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

@@ -51,7 +51,9 @@ protected:
     fs::path program_ = folder_ / "KX_FIXUP";
     fs::path package_ = folder_ / "update.pak";
     fs::path output_ = folder_ / "setup";
-    std::string program_bytes_ = "\x7F" "ELF the updater program, 41 bytes long..";
+    std::string program_bytes_ =
+        "\x7F"
+        "ELF the updater program, 41 bytes long..";
     test::RecordingUi ui_;
     win32::RegistryStore registry_{folder_ / "registry"};
 };

@@ -87,14 +87,17 @@ TEST(EndToEnd, MakeexeBuildsASelfInstallingUpdaterThatInstallsItsPackageWithYes)
     test::PackageWriter()
         .add(":StartupMsg", test::string_list({"Corvane", "\xD3\xF1\xF2\xE0\xED\xEE\xE2\xE8\xF2\xFC?"}))
         .add(":RegistryKeys", test::registry_keys_text(kKey, "ProgramPath", "ProgramName", "PatchLevel", 2))
-        .add("Corvane", "\x7F" "ELF new program", true)
+        .add("Corvane",
+             "\x7F"
+             "ELF new program",
+             true)
         .add("data\\d3d\\nvlinker.dll", "new library", true)
         .write(root.path() / "update.pak");
 
     const fs::path setup = root.path() / "setup";
-    const ProgramRun build = run_program({(tools / "KX_FIXUP").string(), (root.path() / "update.pak").string(),
-                                   setup.string(), "MAKEEXE"},
-                                  registry_folder, output);
+    const ProgramRun build =
+        run_program({(tools / "KX_FIXUP").string(), (root.path() / "update.pak").string(), setup.string(), "MAKEEXE"},
+                    registry_folder, output);
     ASSERT_EQ(build.exit_code, 0) << build.output;
     EXPECT_EQ(fs::file_size(setup), fs::file_size(KX_FIXUP_PATH) + fs::file_size(root.path() / "update.pak") + 8);
 
@@ -107,7 +110,9 @@ TEST(EndToEnd, MakeexeBuildsASelfInstallingUpdaterThatInstallsItsPackageWithYes)
     const ProgramRun installed = run_program({setup.string(), "--yes"}, registry_folder, output);
     EXPECT_EQ(installed.exit_code, 0);
     EXPECT_NE(installed.output.find("Обновление успешно установлено!\n"), std::string::npos) << installed.output;
-    EXPECT_EQ(test::read_file(game / "Corvane"), "\x7F" "ELF new program");
+    EXPECT_EQ(test::read_file(game / "Corvane"),
+              "\x7F"
+              "ELF new program");
     EXPECT_EQ(test::read_file(game / "data" / "d3d" / "nvlinker.dll"), "new library");
     EXPECT_NE(fs::status(game / "Corvane").permissions() & fs::perms::owner_exec, fs::perms::none);
     win32::RegistryStore store(registry_folder.string());

@@ -51,8 +51,9 @@ protected:
 PackageWriter sample()
 {
     PackageWriter writer;
-    writer.add(":RegistryKeys", test::registry_keys_text("Software\\Pelk\\Corvane", "ProgramPath", "ProgramName",
-                                                         "PatchLevel", 3))
+    writer
+        .add(":RegistryKeys",
+             test::registry_keys_text("Software\\Pelk\\Corvane", "ProgramPath", "ProgramName", "PatchLevel", 3))
         .add("Corvane", std::string(100000, 'x') + "end", true)
         .add("data\\readme.txt", "stored text");
     return writer;
@@ -200,7 +201,9 @@ TEST_F(PackageFormat, ControlNamesMatchWithoutRegardToCaseAndTheFirstMatchWins)
 
 TEST_F(PackageFormat, AnAppendedPackageIsFoundThroughItsTrailer)
 {
-    const std::string program = "\x7F" "ELF pretend program";
+    const std::string program =
+        "\x7F"
+        "ELF pretend program";
     const std::string package = sample().bytes();
     std::string trailer(8, '\0');
     put_u32(trailer, 0, static_cast<std::uint32_t>(program.size()));

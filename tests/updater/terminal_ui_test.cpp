@@ -23,7 +23,8 @@ TEST(TerminalUi, QuestionsAreAnsweredFromTheInputAndTheEndOfInputCancels)
         const char* input;
         bool ok;
     } cases[] = {
-        {"\n", true}, {"ok\n", true}, {"YES\r\n", true}, {"y\n", true}, {"cancel\n", false}, {"no\n", false}, {"", false},
+        {"\n", true},        {"ok\n", true},  {"YES\r\n", true}, {"y\n", true},
+        {"cancel\n", false}, {"no\n", false}, {"", false},
     };
     for (const auto& c : cases) {
         std::istringstream in(c.input);

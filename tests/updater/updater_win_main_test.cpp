@@ -65,7 +65,8 @@ protected:
         fs::create_directories(game_);
         test::write_file(game_ / "Corvane", "old program");
         registry_.create_key(win32::HKEY_LOCAL_MACHINE, kKey);
-        registry_.set_value(win32::HKEY_LOCAL_MACHINE, kKey, "ProgramPath", win32::RegistryValue::string(game_.string()));
+        registry_.set_value(win32::HKEY_LOCAL_MACHINE, kKey, "ProgramPath",
+                            win32::RegistryValue::string(game_.string()));
         registry_.set_value(win32::HKEY_LOCAL_MACHINE, kKey, "ProgramName", win32::RegistryValue::string("Corvane"));
         registry_.set_value(win32::HKEY_LOCAL_MACHINE, kKey, "PatchLevel", win32::RegistryValue::dword(5));
         // Level 5 is installed already, so the patch-level question is asked.

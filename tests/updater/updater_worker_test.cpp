@@ -64,7 +64,10 @@ protected:
     {
         PackageWriter writer = package();
         writer.add(":FilesToRemove", test::string_list({"old.log"}))
-            .add("Corvane", "\x7F" "ELF new program", true)
+            .add("Corvane",
+                 "\x7F"
+                 "ELF new program",
+                 true)
             .add("data\\readme.txt", "new readme")
             .add("data\\d3d\\nvlinker.dll", std::string(500, 'L'), true);
         return writer;
@@ -98,7 +101,9 @@ TEST_F(Install, InstallsEveryFileRecordsTheLevelAndLeavesNoBackups)
     EXPECT_TRUE(ui_.questions.empty());
     EXPECT_EQ(stored_level(), 3u);
     const std::map<std::string, std::string> expected = {
-        {"Corvane", "\x7F" "ELF new program"},
+        {"Corvane",
+         "\x7F"
+         "ELF new program"},
         {"data", "<folder>"},
         {"data/readme.txt", "new readme"},
         {"data/d3d", "<folder>"},
@@ -191,7 +196,8 @@ TEST_F(Install, TheStartupQuestionComesFirstInItsOwnCodePageAndCancelChangesNoth
     const auto before = snapshot(game_);
     ui_.answers = {false};
     PackageWriter writer = full_package();
-    writer.add(":StartupMsg", test::string_list({"\xC2\xED\xE8\xEC\xE0\xED\xE8\xE5", "\xD3\xF1\xF2\xE0\xED\xEE\xE2\xE8\xF2\xFC?"}));
+    writer.add(":StartupMsg",
+               test::string_list({"\xC2\xED\xE8\xEC\xE0\xED\xE8\xE5", "\xD3\xF1\xF2\xE0\xED\xEE\xE2\xE8\xF2\xFC?"}));
     EXPECT_EQ(run(writer), UpdaterState::ending);
     ASSERT_EQ(ui_.questions.size(), 1u);
     EXPECT_EQ(ui_.questions[0].caption, "Внимание");
@@ -248,12 +254,17 @@ TEST_F(Install, TranslatedNamesFoldersAndEmptyEntriesAreInstalled)
     writer.add(":XLATNAMESTABLE", test::string_list({"NEW_README", "data\\readme.txt", "lib", "data\\lib\\x.so"}))
         .add(":Folders", test::string_list({"saves", "saves\\slot1", "missing\\parent"}))
         .add("new_readme", "")
-        .add("LIB", "\x7F" "ELF library", true)
+        .add("LIB",
+             "\x7F"
+             "ELF library",
+             true)
         .add("notes.txt", "plain text");
     EXPECT_EQ(run(writer), UpdaterState::waiting);
     EXPECT_EQ(ui_.last_status(), texts::kInstalled);
     EXPECT_EQ(test::read_file(game_ / "data" / "readme.txt"), "");
-    EXPECT_EQ(test::read_file(game_ / "data" / "lib" / "x.so"), "\x7F" "ELF library");
+    EXPECT_EQ(test::read_file(game_ / "data" / "lib" / "x.so"),
+              "\x7F"
+              "ELF library");
     EXPECT_TRUE(fs::is_directory(game_ / "saves" / "slot1"));
     EXPECT_FALSE(fs::exists(game_ / "missing"));
 
@@ -289,7 +300,9 @@ TEST_F(Install, WithoutTheInstalledProgramNothingIsInstalled)
     } cases[] = {
         {"no registry entry in the package", PackageWriter(), false, {texts::kProgramNotFound}},
         {"no key", package(3, "Software\\Missing"), false, {key_error, key_error, texts::kProgramNotFound}},
-        {"no program name value", package(3, kKey, "ProgramFile"), false,
+        {"no program name value",
+         package(3, kKey, "ProgramFile"),
+         false,
          {texts::format(texts::kRegistryReadError, "ProgramFile"), texts::kProgramNotFound}},
         {"no program file", package(), true, {texts::kProgramNotFound}},
     };
@@ -319,7 +332,9 @@ TEST_F(Install, PackagesThatCannotBeReadShowUsageOrSayTheyAreDamaged)
     EXPECT_EQ(ui_.last_status().rfind("Пакет обновления повреждён!\r\n(", 0), 0u) << ui_.last_status();
 
     // One token: the package appended to the program itself, which a plain program lacks.
-    test::write_file(root_ / "KX_FIXUP", "\x7F" "ELF plain program");
+    test::write_file(root_ / "KX_FIXUP",
+                     "\x7F"
+                     "ELF plain program");
     UpdaterWorker({"KX_FIXUP"}, ui_, registry_, root_ / "KX_FIXUP");
     EXPECT_EQ(ui_.last_status(), texts::kUsage);
 }
