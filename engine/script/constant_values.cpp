@@ -5,14 +5,14 @@ namespace qrn {
 // The shared instances are made on first use and released by static
 // destruction; the handle table outlives them (it is never destroyed).
 
-ValueHandle Boolean::instance(bool value)
+const ValueHandle& Boolean::shared(bool value)
 {
     static const ValueHandle true_value(new Boolean(true));
     static const ValueHandle false_value(new Boolean(false));
     return value ? true_value : false_value;
 }
 
-ValueHandle Void::instance()
+const ValueHandle& Void::shared()
 {
     static const ValueHandle shared(new Void);
     return shared;

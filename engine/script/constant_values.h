@@ -10,7 +10,9 @@ public:
     static constexpr std::uint32_t type_id = 0x236124e9;
 
     // A new reference to the shared true or false value.
-    static ValueHandle instance(bool value);
+    static ValueHandle instance(bool value) { return shared(value); }
+    // The shared value itself, for callers that only borrow it.
+    static const ValueHandle& shared(bool value);
 
     bool is_a(std::uint32_t id) const override { return id == type_id || Value::is_a(id); }
     bool truth() override { return value_; }
@@ -27,7 +29,9 @@ public:
     static constexpr std::uint32_t type_id = 0x70557b4a;
 
     // A new reference to the shared Void.
-    static ValueHandle instance();
+    static ValueHandle instance() { return shared(); }
+    // The shared value itself, for callers that only borrow it.
+    static const ValueHandle& shared();
 
     bool is_a(std::uint32_t id) const override { return id == type_id || Value::is_a(id); }
     ValueHandle value(const ValueHandle& self) override { return self; }

@@ -22,13 +22,31 @@ ValueHandle ScriptContext::lookup(const std::string& name, bool must_exist) cons
     return nullptr;
 }
 
-ValueHandle ScriptContext::search(std::string_view name) const
+const ValueHandle* ScriptContext::resolve(std::string_view name) const
 {
     for (const ScriptContext* scope = this; scope != nullptr; scope = scope->parent_.get()) {
         const auto found = scope->identifiers_.find(name);
-        if (found != scope->identifiers_.end()) return found->second;
+        if (found != scope->identifiers_.end()) return &found->second;
     }
-    return HaveNot::instance();
+    return nullptr;
+}
+
+ValueHandle ScriptContext::search(std::string_view name) const
+{
+    const ValueHandle* found = resolve(name);
+    return found != nullptr ? *found : HaveNot::instance();
+}
+
+bool ScriptContext::declare(std::string name, ValueHandle value)
+{
+    changed();
+    return identifiers_.try_emplace(std::move(name), std::move(value)).second;
+}
+
+void ScriptContext::clear()
+{
+    changed();
+    identifiers_.clear();
 }
 
 ValueHandle ScriptContext::find(const std::string& name) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -11,13 +13,20 @@ namespace qrn {
 
 // One scope of the script language: identifiers to values, and the enclosing
 // scope (null for a script's global scope). Names resolve in this scope first,
-// then outward. Owners declare names by writing identifiers() directly, each
-// with its own duplicate rule.
+// then outward. Owners declare names with declare (or by writing identifiers()),
+// each with its own duplicate rule.
+//
+// Running script code remembers where it found a name (see resolve). Every change
+// of any scope's names, and every scope's destruction, advances one process-wide
+// change count (epoch) that makes such remembered places stale.
 class ScriptContext {
 public:
     using Identifiers = std::map<std::string, ValueHandle, std::less<>>;
 
     explicit ScriptContext(SmartHandle<ScriptContext> parent) : parent_(std::move(parent)) {}
+    ~ScriptContext() { changed(); }
+    ScriptContext(const ScriptContext&) = delete;
+    ScriptContext& operator=(const ScriptContext&) = delete;
 
     // This scope's own map only. A miss throws "Identifier "<name>" not declared"
     // when must_exist, else answers a null reference.
@@ -29,9 +38,28 @@ public:
     // As search, but a miss throws "Identifier "<name>" not declared".
     ValueHandle find(const std::string& name) const;
 
-    Identifiers& identifiers() noexcept { return identifiers_; }
+    // The stored value of name in this scope or the nearest enclosing one that
+    // holds it, or null. The place stays valid while epoch() is unchanged.
+    const ValueHandle* resolve(std::string_view name) const;
+
+    // Stores value under name unless this scope's own map holds the name already;
+    // answers whether it did.
+    bool declare(std::string name, ValueHandle value);
+
+    // Empties this scope's own map.
+    void clear();
+
+    // Direct access for owners filling a scope; taking it counts as a change.
+    Identifiers& identifiers() noexcept
+    {
+        changed();
+        return identifiers_;
+    }
     const Identifiers& identifiers() const noexcept { return identifiers_; }
     const SmartHandle<ScriptContext>& parent() const noexcept { return parent_; }
+
+    // The process-wide count of changes to scopes.
+    static std::uint64_t epoch() noexcept { return epoch_.load(std::memory_order_relaxed); }
 
     // The answer of a search that found nothing; scripts never see it.
     class HaveNot final : public Value {
@@ -49,6 +77,9 @@ public:
     };
 
 private:
+    static void changed() noexcept { epoch_.fetch_add(1, std::memory_order_relaxed); }
+    static inline std::atomic<std::uint64_t> epoch_{0};
+
     // Declared in this order so that destruction releases the enclosing scope
     // first, then the values.
     Identifiers identifiers_;

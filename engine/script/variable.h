@@ -30,6 +30,9 @@ public:
     void assign(const ValueHandle& new_value, const ValueHandle&) override { held_ = new_value; }
     ValueHandle value(const ValueHandle&) override { return held_; }
 
+    // The held value, borrowed.
+    const ValueHandle& held() const noexcept { return held_; }
+
 private:
     explicit Variable(ValueHandle initial) : held_(std::move(initial)) {}
     ValueHandle held_;

@@ -1,0 +1,100 @@
+#include "engine/script/expression_nodes.h"
+
+#include <memory>
+
+namespace qrn::Method {
+namespace {
+
+// Argument lists for the calls running on this thread, one per nesting level of
+// calls, kept with their capacity so that a call allocates no list.
+class ArgumentList {
+public:
+    ArgumentList() : list_(acquire()) {}
+    ~ArgumentList()
+    {
+        list_.clear();
+        --pool().used;
+    }
+    ArgumentList(const ArgumentList&) = delete;
+    ArgumentList& operator=(const ArgumentList&) = delete;
+
+    ValueList& list() noexcept { return list_; }
+
+private:
+    struct Pool {
+        std::vector<std::unique_ptr<ValueList>> lists;
+        std::size_t used = 0;
+    };
+
+    static Pool& pool() noexcept
+    {
+        thread_local Pool pool;
+        return pool;
+    }
+
+    static ValueList& acquire()
+    {
+        Pool& lists = pool();
+        if (lists.used == lists.lists.size()) lists.lists.push_back(std::make_unique<ValueList>());
+        return *lists.lists[lists.used++];
+    }
+
+    ValueList& list_;
+};
+
+}  // namespace
+
+bool LessOp::test(const Frame& frame) const
+{
+    const Operand second(*second_, frame);
+    const Operand first(*first_, frame);
+    return first->less(second.handle());
+}
+
+bool EqOp::test(const Frame& frame) const
+{
+    {
+        const Operand second(*second_, frame);
+        const Operand first(*first_, frame);
+        if (first->less(second.handle())) return false;
+    }
+    const Operand first(*first_, frame);
+    const Operand second(*second_, frame);
+    return !second->less(first.handle());
+}
+
+CallOp::CallOp(ExpPtr function, std::vector<ExpPtr> arguments)
+    : ExpAtom(1 + deepest(*function, arguments)), function_(std::move(function)), arguments_(std::move(arguments))
+{
+}
+
+int CallOp::deepest(const ExpAtom& function, const std::vector<ExpPtr>& arguments) noexcept
+{
+    int depth = function.depth();
+    for (const ExpPtr& argument : arguments) depth = std::max(depth, argument->depth());
+    return depth;
+}
+
+ValueHandle CallOp::evaluate(const Frame& frame) const
+{
+    // Our own reference keeps the called value alive for the whole call.
+    const ValueHandle function = function_->evaluate(frame);
+    ArgumentList arguments;
+    for (const ExpPtr& argument : arguments_) arguments.list().push_back(argument->evaluate(frame));
+    return function->call(arguments.list(), function);
+}
+
+ValueHandle RefValue::evaluate(const Frame& frame) const
+{
+    const Operand object(*object_, frame);
+    const ValueHandle member = object->member(member_, object.handle());
+    return member->value(member);
+}
+
+ValueHandle RefLValue::evaluate(const Frame& frame) const
+{
+    const Operand object(*object_, frame);
+    return object->member(member_, object.handle());
+}
+
+}  // namespace qrn::Method

@@ -1,0 +1,88 @@
+#include "engine/script/frame.h"
+
+#include "engine/core/exceptions.h"
+#include "engine/script/variable.h"
+
+namespace qrn::Method {
+
+FrameNames::FrameNames(std::vector<std::string> names, bool constant) : names_(std::move(names)), constant_(constant)
+{
+    for (std::size_t i = 0; i < names_.size() && !has_duplicates_; ++i)
+        for (std::size_t j = i + 1; j < names_.size(); ++j)
+            if (names_[i] == names_[j]) has_duplicates_ = true;
+}
+
+int FrameNames::find(std::string_view name) const noexcept
+{
+    for (std::size_t i = 0; i < names_.size(); ++i)
+        if (names_[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+const FrameNames& Frame::no_names() noexcept
+{
+    static const FrameNames none;
+    return none;
+}
+
+NameRef::NameRef(std::string name, const ParseScope* parse_scope)
+    : name_(std::move(name)), search_frames_(parse_scope == nullptr || !parse_scope->complete)
+{
+    int hops = 0;
+    for (const ParseScope* scope = parse_scope; scope != nullptr; scope = scope->outer, ++hops) {
+        const int index = scope->names->find(name_);
+        if (index >= 0) {
+            hops_ = hops;
+            index_ = index;
+            return;
+        }
+    }
+}
+
+NameRef::Place NameRef::find(const Frame& frame) const
+{
+    if (hops_ >= 0) {
+        const Frame& holder = frame.outward(hops_);
+        return {&holder.slot(index_), holder.names().constant(), nullptr};
+    }
+    if (search_frames_) {
+        for (const Frame* holder = &frame; holder != nullptr; holder = holder->outer()) {
+            const int index = holder->names().find(name_);
+            if (index >= 0) return {&holder->slot(index), holder->names().constant(), nullptr};
+        }
+    }
+    return {nullptr, false, &find_in_scope(frame.scope())};
+}
+
+const ValueHandle& NameRef::find_in_scope(const ScriptContext& scope) const
+{
+    const std::uint64_t epoch = ScriptContext::epoch();
+    if (cached_scope_ == &scope && cached_epoch_ == epoch) return *cached_entry_;
+    const ValueHandle* entry = scope.resolve(name_);
+    if (entry == nullptr) throw ScriptError("Identifier \"" + name_ + "\" not declared");
+    cached_scope_ = &scope;
+    cached_epoch_ = epoch;
+    cached_entry_ = entry;
+    cached_is_variable_ = (*entry)->is_a(Variable::type_id);
+    return *entry;
+}
+
+ValueHandle NameRef::read(const Frame& frame) const
+{
+    if (const Slot* slot = lexical_slot(frame)) return slot->get();
+    const Place place = find(frame);
+    if (place.slot != nullptr) return place.slot->get();
+    // find_in_scope has just described this entry.
+    if (cached_is_variable_) return static_cast<const Variable*>(place.entry->get())->held();
+    // Kept by a reference of our own while its value operation may run native code.
+    const ValueHandle stored = *place.entry;
+    return stored->value(stored);
+}
+
+ValueHandle NameRef::stored(const Frame& frame) const
+{
+    const Place place = find(frame);
+    return place.slot != nullptr ? place.slot->get() : *place.entry;
+}
+
+}  // namespace qrn::Method

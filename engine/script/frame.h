@@ -1,0 +1,176 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/script/constant_values.h"
+#include "engine/script/script_context.h"
+
+namespace qrn::Method {
+
+// The names of a frame, fixed when the code is parsed: a method's parameters
+// followed by its declared locals, or the one name a catch block binds.
+class FrameNames {
+public:
+    FrameNames() = default;
+    // constant: the names hold values that refuse assignment (a catch name holds
+    // the error text itself, not a variable).
+    explicit FrameNames(std::vector<std::string> names, bool constant = false);
+
+    // The slot of name, or -1. A repeated name answers its first slot.
+    int find(std::string_view name) const noexcept;
+
+    std::size_t size() const noexcept { return names_.size(); }
+    const std::vector<std::string>& names() const noexcept { return names_; }
+    bool has_duplicates() const noexcept { return has_duplicates_; }
+    bool constant() const noexcept { return constant_; }
+
+private:
+    std::vector<std::string> names_;
+    bool has_duplicates_ = false;
+    bool constant_ = false;
+};
+
+// One named value of a frame. It reads as the shared Void until it is set.
+class Slot {
+public:
+    const ValueHandle& get() const noexcept { return value_ ? *value_ : Void::shared(); }
+    void set(ValueHandle value)
+    {
+        if (value_) {
+            *value_ = std::move(value);
+        } else {
+            value_.emplace(std::move(value));
+        }
+    }
+
+private:
+    std::optional<ValueHandle> value_;
+};
+
+// The scope that running script code reads and writes: the slots of a method
+// call (or of a catch block, whose outer frame is the frame it sits in), and the
+// scope the method was defined in (the script's global scope, or an object's
+// member scope), where every name that is no frame name is looked up.
+//
+// Frames live on the native stack for the duration of the call or the catch
+// block. Nothing can keep one beyond that: expressions yield the values of names,
+// never the frame.
+class Frame {
+public:
+    // A frame without names of its own: code evaluated directly in scope.
+    explicit Frame(const ScriptContext& scope) noexcept : names_(&no_names()), scope_(&scope) {}
+    // A frame of names, whose slots live in slots (names.size() of them).
+    Frame(const FrameNames& names, Slot* slots, const Frame* outer, const ScriptContext& scope) noexcept
+        : names_(&names), slots_(slots), outer_(outer), scope_(&scope)
+    {
+    }
+
+    const FrameNames& names() const noexcept { return *names_; }
+    Slot& slot(int index) const noexcept { return slots_[index]; }
+    const Frame* outer() const noexcept { return outer_; }
+    const ScriptContext& scope() const noexcept { return *scope_; }
+
+    // The frame hops steps outward (0 is this one).
+    const Frame& outward(int hops) const noexcept
+    {
+        const Frame* frame = this;
+        while (hops-- > 0) frame = frame->outer_;
+        return *frame;
+    }
+
+private:
+    static const FrameNames& no_names() noexcept;
+
+    const FrameNames* names_;
+    Slot* slots_ = nullptr;
+    const Frame* outer_ = nullptr;
+    const ScriptContext* scope_;
+};
+
+// Slots for one frame: on the native stack for the common small frame.
+class SlotStorage {
+public:
+    explicit SlotStorage(std::size_t count)
+    {
+        if (count > kInline) heap_ = std::make_unique<Slot[]>(count);
+    }
+    Slot* data() noexcept { return heap_ ? heap_.get() : inline_; }
+
+private:
+    static constexpr std::size_t kInline = 6;
+    Slot inline_[kInline];
+    std::unique_ptr<Slot[]> heap_;
+};
+
+// What the parser knows of the frames around the code it reads: the names of
+// the method being parsed and of the catch blocks that enclose the code. Code
+// parsed without it (eval text) looks names up by text when it runs.
+struct ParseScope {
+    const FrameNames* names;
+    const ParseScope* outer;
+    // The chain reaches the method's own frame: a name none of its frames holds
+    // is no frame name at all.
+    bool complete;
+
+    static ParseScope method(const FrameNames& names) noexcept { return {&names, nullptr, true}; }
+    // A catch block's names inside outer (null for eval text).
+    static ParseScope inner(const FrameNames& names, const ParseScope* outer) noexcept
+    {
+        return {&names, outer, outer != nullptr && outer->complete};
+    }
+};
+
+// A name used in code, resolved as far as the parser could: to a frame slot, or
+// to "not a frame name" (then looked up in the frame's scope chain, where the
+// place found is remembered while no scope changes), or, in code parsed without
+// frame knowledge, to nothing yet.
+class NameRef {
+public:
+    NameRef(std::string name, const ParseScope* parse_scope);
+
+    const std::string& name() const noexcept { return name_; }
+
+    // Where the name is stored: a frame slot, or a scope entry. Throws
+    // "Identifier "<name>" not declared" when no frame or scope holds it.
+    struct Place {
+        Slot* slot;                // a frame slot, or null
+        bool constant;             // the slot refuses assignment
+        const ValueHandle* entry;  // else the scope's stored value
+    };
+    Place find(const Frame& frame) const;
+
+    // The frame slot the parser resolved the name to, or null (no runtime search).
+    Slot* lexical_slot(const Frame& frame) const noexcept
+    {
+        return hops_ >= 0 ? &frame.outward(hops_).slot(index_) : nullptr;
+    }
+
+    // The current value of the name: a slot's value, or the stored value's value
+    // (a variable's content, a property's reading).
+    ValueHandle read(const Frame& frame) const;
+
+    // The stored thing itself: a slot's value, or the scope's stored value (a
+    // variable rather than its content).
+    ValueHandle stored(const Frame& frame) const;
+
+private:
+    const ValueHandle& find_in_scope(const ScriptContext& scope) const;
+
+    std::string name_;
+    int hops_ = -1;  // the frame slot: frames outward, and slot index
+    int index_ = -1;
+    bool search_frames_;  // parsed without frame knowledge
+
+    // The last scope lookup: valid while the scope and the epoch are the same.
+    mutable const ScriptContext* cached_scope_ = nullptr;
+    mutable std::uint64_t cached_epoch_ = 0;
+    mutable const ValueHandle* cached_entry_ = nullptr;
+    mutable bool cached_is_variable_ = false;
+};
+
+}  // namespace qrn::Method

@@ -1,0 +1,76 @@
+#include "engine/script/method_declaration.h"
+
+#include <algorithm>
+
+#include "engine/script/recursion_guard.h"
+
+namespace qrn {
+namespace {
+
+void expect(Tokenizer& tokenizer, TokenKind kind, const char* message)
+{
+    if (tokenizer.next_token().kind != kind) tokenizer.error(message);
+}
+
+}  // namespace
+
+void parse_identifier_list(std::vector<std::string>& list, Tokenizer& tokenizer)
+{
+    Token token = tokenizer.next_token();
+    if (token.kind != TokenKind::Identifier) {
+        tokenizer.put_back_token(std::move(token));
+        return;
+    }
+    list.push_back(std::move(token.text));
+    for (token = tokenizer.next_token(); token.kind == TokenKind::Comma; token = tokenizer.next_token()) {
+        Token name = tokenizer.next_token();
+        if (name.kind != TokenKind::Identifier) tokenizer.error("Expected identifier");
+        list.push_back(std::move(name.text));
+    }
+    tokenizer.put_back_token(std::move(token));
+}
+
+void parse_declare_section(std::vector<std::string>& list, Tokenizer& tokenizer)
+{
+    for (Token token = tokenizer.next_token();; token = tokenizer.next_token()) {
+        if (token.kind == TokenKind::KwDeclare) {
+            parse_identifier_list(list, tokenizer);
+            expect(tokenizer, TokenKind::Semicolon, "Expected \";\"");
+        } else if (token.kind != TokenKind::Semicolon) {
+            tokenizer.put_back_token(std::move(token));
+            return;
+        }
+    }
+}
+
+MethodDeclaration::MethodDeclaration(Tokenizer& tokenizer)
+{
+    Token name = tokenizer.next_token();
+    if (name.kind != TokenKind::Identifier) tokenizer.error("Expectet identifyer");
+    name_ = std::move(name.text);
+    expect(tokenizer, TokenKind::LeftParen, "Expected \"(\"");
+    std::vector<std::string> names;
+    parse_identifier_list(names, tokenizer);
+    parameter_count_ = names.size();
+    expect(tokenizer, TokenKind::RightParen, "Expected \")\"");
+    expect(tokenizer, TokenKind::LeftBrace, "Expected \"{\"");
+    parse_declare_section(names, tokenizer);
+    names_ = Method::FrameNames(std::move(names));
+    const Method::ParseScope frame_names = Method::ParseScope::method(names_);
+    Method::parse_statements(body_, tokenizer, &frame_names);
+    expect(tokenizer, TokenKind::RightBrace, "Expected \"}\"");
+}
+
+ValueHandle MethodDeclaration::call(const ScriptContext& scope, const ValueList& arguments) const
+{
+    const ScriptRecursionGuard level;
+    if (names_.has_duplicates()) throw ScriptError("Identifier already defined");
+    Method::SlotStorage slots(names_.size());
+    const std::size_t bound = std::min(parameter_count_, arguments.size());
+    for (std::size_t i = 0; i < bound; ++i) slots.data()[i].set(arguments[i]);
+    const Method::Frame frame(names_, slots.data(), nullptr, scope);
+    std::optional<ValueHandle> result = Method::run_statements(body_, frame);
+    return result ? std::move(*result) : Method::NoReturn::instance();
+}
+
+}  // namespace qrn

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/script/frame.h"
+#include "engine/script/statement.h"
+#include "engine/script/tokenizer.h"
+
+namespace qrn {
+
+// Appends an optional identifier and any further ", identifier" to list. A comma
+// without an identifier after it fails with "Expected identifier".
+void parse_identifier_list(std::vector<std::string>& list, Tokenizer& tokenizer);
+
+// Appends the names of any number of "declare <identifier list>;" items (stray
+// ";" skipped) to list. A list not ended by ";" fails with "Expected ";"".
+void parse_declare_section(std::vector<std::string>& list, Tokenizer& tokenizer);
+
+// One parsed script method: name(parameters) { declare section, statements }.
+// It never changes after parsing and is shared by the method values made from it.
+class MethodDeclaration {
+public:
+    // Reads one method declaration. Throws ScriptParsingError.
+    explicit MethodDeclaration(Tokenizer& tokenizer);
+    MethodDeclaration(const MethodDeclaration&) = delete;
+    MethodDeclaration& operator=(const MethodDeclaration&) = delete;
+
+    // Runs the method in a new frame enclosed by scope (where the method was
+    // defined) and answers its result: the returned value, Void after a return
+    // without one, the NoReturn value when the body ends without a return.
+    // Parameters bind by position; missing arguments read as Void and surplus ones
+    // are ignored. A name repeated among parameters and locals fails every call
+    // with "Identifier already defined". Faults of the body pass through; too deep
+    // a recursion throws "Script recursion too deep".
+    ValueHandle call(const ScriptContext& scope, const ValueList& arguments) const;
+
+    const std::string& name() const noexcept { return name_; }
+    std::span<const std::string> parameters() const noexcept
+    {
+        return std::span(names_.names()).first(parameter_count_);
+    }
+    // The declared locals in source order, repetitions kept.
+    std::span<const std::string> locals() const noexcept { return std::span(names_.names()).subspan(parameter_count_); }
+
+private:
+    std::string name_;
+    std::size_t parameter_count_ = 0;
+    Method::FrameNames names_;  // the parameters, then the locals
+    Method::StatementList body_;
+};
+
+}  // namespace qrn

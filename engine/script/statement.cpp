@@ -1,0 +1,371 @@
+#include "engine/script/statement.h"
+
+#include <string>
+
+#include "engine/script/expression_nodes.h"
+#include "engine/script/recursion_guard.h"
+#include "engine/script/string_value.h"
+
+namespace qrn::Method {
+
+ValueHandle NoReturn::instance()
+{
+    static const ValueHandle shared(new NoReturn);
+    return shared;
+}
+
+namespace {
+
+// return with a value. A value that is itself the NoReturn value (the result of a
+// method that returned nothing) returns nothing: the list goes on.
+class ValueReturn final : public Exec {
+public:
+    ValueReturn(int line, ExpPtr expression) : Exec(line), expression_(std::move(expression)) {}
+
+    std::optional<ValueHandle> execute(const Frame& frame) const override
+    {
+        ValueHandle result = expression_->evaluate(frame);
+        if (result->is_a(NoReturn::type_id)) return std::nullopt;
+        return result;
+    }
+
+private:
+    ExpPtr expression_;
+};
+
+// return without a value: the method gives Void.
+class VoidReturn final : public Exec {
+public:
+    explicit VoidReturn(int line) : Exec(line) {}
+
+    std::optional<ValueHandle> execute(const Frame&) const override { return Void::instance(); }
+};
+
+// target := expression. The target is found first, then the expression is
+// evaluated, then the target is asked to take the value: a frame name stores it,
+// a variable holds it, a property calls its setter, other values refuse.
+class Assign final : public Exec {
+public:
+    Assign(int line, ExpPtr target, ExpPtr expression)
+        : Exec(line),
+          target_(std::move(target)),
+          name_target_(dynamic_cast<const LValue*>(target_.get())),
+          expression_(std::move(expression))
+    {
+    }
+
+    std::optional<ValueHandle> execute(const Frame& frame) const override
+    {
+        if (name_target_ != nullptr) {
+            const NameRef::Place place = name_target_->name().find(frame);
+            if (place.slot != nullptr && !place.constant) {
+                place.slot->set(expression_->evaluate(frame));
+                return std::nullopt;
+            }
+            assign(place.slot != nullptr ? place.slot->get() : *place.entry, frame);
+            return std::nullopt;
+        }
+        assign(target_->evaluate(frame), frame);
+        return std::nullopt;
+    }
+
+private:
+    // Our own reference keeps the target alive while the expression runs.
+    void assign(ValueHandle target, const Frame& frame) const
+    {
+        const ValueHandle value = expression_->evaluate(frame);
+        target->assign(value, target);
+    }
+
+    ExpPtr target_;
+    const LValue* name_target_;  // target_ when it is a bare name
+    ExpPtr expression_;
+};
+
+// An expression statement: a name with member accesses and calls; the value is dropped.
+class LValueEval final : public Exec {
+public:
+    LValueEval(int line, ExpPtr target) : Exec(line), target_(std::move(target)) {}
+
+    std::optional<ValueHandle> execute(const Frame& frame) const override
+    {
+        target_->evaluate(frame);
+        return std::nullopt;
+    }
+
+private:
+    ExpPtr target_;
+};
+
+// if / else if / else: the body of the first true condition runs, or the else
+// body (the one body beyond the conditions) when there is one.
+class IfExec final : public Exec {
+public:
+    explicit IfExec(int line) : Exec(line) {}
+
+    void add(ExpPtr condition, StatementList body)
+    {
+        conditions_.push_back(std::move(condition));
+        bodies_.push_back(std::move(body));
+    }
+    void add_else(StatementList body) { bodies_.push_back(std::move(body)); }
+
+    std::optional<ValueHandle> execute(const Frame& frame) const override
+    {
+        for (std::size_t i = 0; i < conditions_.size(); ++i)
+            if (conditions_[i]->test(frame)) return run_statements(bodies_[i], frame);
+        if (bodies_.size() > conditions_.size()) return run_statements(bodies_.back(), frame);
+        return std::nullopt;
+    }
+
+private:
+    std::vector<StatementList> bodies_;
+    std::vector<ExpPtr> conditions_;
+};
+
+class WhileExec final : public Exec {
+public:
+    WhileExec(int line, ExpPtr condition, StatementList body)
+        : Exec(line), body_(std::move(body)), condition_(std::move(condition))
+    {
+    }
+
+    std::optional<ValueHandle> execute(const Frame& frame) const override
+    {
+        while (condition_->test(frame))
+            if (std::optional<ValueHandle> result = run_statements(body_, frame)) return result;
+        return std::nullopt;
+    }
+
+private:
+    StatementList body_;
+    ExpPtr condition_;
+};
+
+// try / catch. A ScriptError from the try body runs the catch body in a frame of
+// its own that binds the catch name to a String of the error's text (a value,
+// not a variable: it refuses assignment). Other exceptions pass.
+class TryExec final : public Exec {
+public:
+    TryExec(StatementList try_body, FrameNames catch_name, StatementList catch_body)
+        : Exec(-1),  // errors of a try statement carry the prefixes of its inner statements only
+          try_body_(std::move(try_body)),
+          catch_body_(std::move(catch_body)),
+          catch_name_(std::move(catch_name))
+    {
+    }
+
+    std::optional<ValueHandle> execute(const Frame& frame) const override
+    {
+        std::string message;
+        try {
+            return run_statements(try_body_, frame);
+        } catch (const ScriptError& error) {
+            message = error.what();
+        }
+        // The catch body runs after the handler, so deep retries pile up no exceptions.
+        Slot caught;
+        caught.set(String::create(std::move(message)));
+        const Frame catch_frame(catch_name_, &caught, &frame, frame.scope());
+        return run_statements(catch_body_, catch_frame);
+    }
+
+private:
+    StatementList try_body_;
+    StatementList catch_body_;
+    FrameNames catch_name_;
+};
+
+class ThrowExec final : public Exec {
+public:
+    ThrowExec(int line, ExpPtr expression) : Exec(line), expression_(std::move(expression)) {}
+
+    std::optional<ValueHandle> execute(const Frame& frame) const override
+    {
+        const ValueHandle thrown = expression_->evaluate(frame);
+        if (!thrown->is_a(String::type_id)) throw ScriptError("Invalid or Undefined throw");
+        throw ScriptError(static_cast<const String&>(*thrown).text());
+    }
+
+private:
+    ExpPtr expression_;
+};
+
+// eval: the string is parsed anew at every run and its statements run in the
+// current frame; parsing stops silently at the first token that begins no
+// statement.
+class EvalExec final : public Exec {
+public:
+    EvalExec(int line, ExpPtr expression) : Exec(line), expression_(std::move(expression)) {}
+
+    std::optional<ValueHandle> execute(const Frame& frame) const override
+    {
+        const ValueHandle text = expression_->evaluate(frame);
+        if (!text->is_a(String::type_id)) throw ScriptError("Can only evaluate strings");
+        const ScriptRecursionGuard level;  // eval text may eval itself
+        StringTokenizer tokenizer(static_cast<const String&>(*text).text());
+        StatementList statements;
+        parse_statements(statements, tokenizer, nullptr);
+        return run_statements(statements, frame);
+    }
+
+private:
+    ExpPtr expression_;
+};
+
+void expect(Tokenizer& tokenizer, TokenKind kind, const char* message)
+{
+    if (tokenizer.next_token().kind != kind) tokenizer.error(message);
+}
+
+// "{" statement list "}"
+StatementList parse_block(Tokenizer& tokenizer, const ParseScope* parse_scope)
+{
+    expect(tokenizer, TokenKind::LeftBrace, "Expected \"{\"");
+    StatementList body;
+    parse_statements(body, tokenizer, parse_scope);
+    expect(tokenizer, TokenKind::RightBrace, "Expected \"}\"");
+    return body;
+}
+
+std::unique_ptr<Exec> parse_if(int line, Tokenizer& tokenizer, const ParseScope* parse_scope)
+{
+    auto statement = std::make_unique<IfExec>(line);
+    ExpPtr condition = parse_or(tokenizer, parse_scope);
+    statement->add(std::move(condition), parse_block(tokenizer, parse_scope));
+    for (;;) {
+        Token token = tokenizer.next_token();
+        if (token.kind != TokenKind::KwElse) {
+            tokenizer.put_back_token(std::move(token));
+            return statement;
+        }
+        token = tokenizer.next_token();
+        if (token.kind == TokenKind::KwIf) {
+            condition = parse_or(tokenizer, parse_scope);
+            statement->add(std::move(condition), parse_block(tokenizer, parse_scope));
+        } else if (token.kind == TokenKind::LeftBrace) {
+            tokenizer.put_back_token(std::move(token));
+            statement->add_else(parse_block(tokenizer, parse_scope));
+            return statement;
+        } else {
+            tokenizer.error("Expected \"{\" or \"if\"");
+        }
+    }
+}
+
+std::unique_ptr<Exec> parse_try(Tokenizer& tokenizer, const ParseScope* parse_scope)
+{
+    StatementList try_body = parse_block(tokenizer, parse_scope);
+    expect(tokenizer, TokenKind::KwCatch, "Expected \"catch\"");
+    Token name = tokenizer.next_token();
+    if (name.kind != TokenKind::Identifier) tokenizer.error("Expected identifier");
+    FrameNames catch_name({std::move(name.text)}, true);
+    const ParseScope catch_scope = ParseScope::inner(catch_name, parse_scope);
+    StatementList catch_body = parse_block(tokenizer, &catch_scope);
+    // The catch body found its names by position, so they may move now.
+    return std::make_unique<TryExec>(std::move(try_body), std::move(catch_name), std::move(catch_body));
+}
+
+}  // namespace
+
+void parse_statements(StatementList& list, Tokenizer& tokenizer, const ParseScope* parse_scope)
+{
+    const Tokenizer::Nesting nesting(tokenizer);
+    for (;;) {
+        Token token = tokenizer.next_token();
+        const int line = tokenizer.line();
+        switch (token.kind) {
+            case TokenKind::Semicolon:
+                continue;
+            case TokenKind::KwReturn: {
+                Token after = tokenizer.next_token();
+                if (after.kind == TokenKind::Semicolon) {
+                    list.push_back(std::make_unique<VoidReturn>(line));
+                    continue;
+                }
+                tokenizer.put_back_token(std::move(after));
+                ExpPtr value = parse_expression(tokenizer, parse_scope);
+                expect(tokenizer, TokenKind::Semicolon, "Expected \";\"");
+                list.push_back(std::make_unique<ValueReturn>(line, std::move(value)));
+                continue;
+            }
+            case TokenKind::KwIf:
+                list.push_back(parse_if(line, tokenizer, parse_scope));
+                continue;
+            case TokenKind::KwWhile: {
+                ExpPtr condition = parse_or(tokenizer, parse_scope);
+                list.push_back(
+                    std::make_unique<WhileExec>(line, std::move(condition), parse_block(tokenizer, parse_scope)));
+                continue;
+            }
+            case TokenKind::KwTry:
+                list.push_back(parse_try(tokenizer, parse_scope));
+                continue;
+            case TokenKind::KwThrow:
+            case TokenKind::KwEval: {
+                ExpPtr expression = parse_expression(tokenizer, parse_scope);
+                expect(tokenizer, TokenKind::Semicolon, "Expected \";\"");
+                if (token.kind == TokenKind::KwThrow) {
+                    list.push_back(std::make_unique<ThrowExec>(line, std::move(expression)));
+                } else {
+                    list.push_back(std::make_unique<EvalExec>(line, std::move(expression)));
+                }
+                continue;
+            }
+            case TokenKind::Identifier: {
+                tokenizer.put_back_token(std::move(token));
+                ExpPtr target = parse_lvalue(tokenizer, parse_scope);
+                const TokenKind after = tokenizer.next_token().kind;
+                if (after == TokenKind::ColonEqual) {
+                    ExpPtr value = parse_expression(tokenizer, parse_scope);
+                    expect(tokenizer, TokenKind::Semicolon, "Expected \";\"");
+                    list.push_back(std::make_unique<Assign>(line, std::move(target), std::move(value)));
+                } else if (after == TokenKind::Semicolon) {
+                    list.push_back(std::make_unique<LValueEval>(line, std::move(target)));
+                } else {
+                    tokenizer.error("Expected \";\"");
+                }
+                continue;
+            }
+            default:
+                tokenizer.put_back_token(std::move(token));
+                return;
+        }
+    }
+}
+
+ExpPtr parse_lvalue(Tokenizer& tokenizer, const ParseScope* parse_scope)
+{
+    Token token = tokenizer.next_token();
+    if (token.kind != TokenKind::Identifier) tokenizer.error("Not lvalue: " + token.text);
+    ExpPtr chain = std::make_unique<LValue>(std::move(token.text), parse_scope);
+    for (;;) {
+        token = tokenizer.next_token();
+        if (token.kind == TokenKind::Dot) {
+            Token member = tokenizer.next_token();
+            if (member.kind != TokenKind::Identifier) tokenizer.error("Expected identifier");
+            chain = std::make_unique<RefLValue>(std::move(chain), std::move(member.text));
+        } else if (token.kind == TokenKind::LeftParen) {
+            chain = std::make_unique<CallOp>(std::move(chain), parse_arguments(tokenizer, parse_scope));
+        } else {
+            tokenizer.put_back_token(std::move(token));
+            return chain;
+        }
+        if (chain->depth() > Tokenizer::kMaxNesting) tokenizer.error("Script nested too deeply");
+    }
+}
+
+std::optional<ValueHandle> run_statements(const StatementList& list, const Frame& frame)
+{
+    for (const std::unique_ptr<Exec>& statement : list) {
+        try {
+            if (std::optional<ValueHandle> result = statement->execute(frame)) return result;
+        } catch (const ScriptError& error) {
+            if (statement->line() < 0) throw;
+            throw ScriptError("Error on line " + std::to_string(statement->line()) + ": " + error.what());
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace qrn::Method
