@@ -27,10 +27,16 @@ public:
     // making a Boolean.
     virtual bool test(const Frame& frame) const { return evaluate(frame)->truth(); }
 
-    // The value for immediate use by the enclosing node: lent by nodes whose value
-    // already exists and stays put while the current expression is evaluated (a
-    // literal, a frame name), otherwise evaluated into storage.
-    virtual const ValueHandle& operand(const Frame& frame, std::optional<ValueHandle>& storage) const
+    // When the enclosing node uses an operand it asks for.
+    enum class Use {
+        Later,  // after evaluating other operands, which may run any code
+        Now,    // before anything else runs
+    };
+
+    // The value for the enclosing node's use: lent by nodes whose value already
+    // exists and stays put until that use (a literal, a frame name; for a use
+    // Now also a global variable's content), otherwise evaluated into storage.
+    virtual const ValueHandle& operand(const Frame& frame, std::optional<ValueHandle>& storage, Use) const
     {
         return storage.emplace(evaluate(frame));
     }

@@ -46,20 +46,20 @@ private:
 
 bool LessOp::test(const Frame& frame) const
 {
-    const Operand second(*second_, frame);
-    const Operand first(*first_, frame);
+    const Operand second(*second_, frame, Use::Later);
+    const Operand first(*first_, frame, Use::Now);
     return first->less(second.handle());
 }
 
 bool EqOp::test(const Frame& frame) const
 {
     {
-        const Operand second(*second_, frame);
-        const Operand first(*first_, frame);
+        const Operand second(*second_, frame, Use::Later);
+        const Operand first(*first_, frame, Use::Now);
         if (first->less(second.handle())) return false;
     }
-    const Operand first(*first_, frame);
-    const Operand second(*second_, frame);
+    const Operand first(*first_, frame, Use::Later);
+    const Operand second(*second_, frame, Use::Now);
     return !second->less(first.handle());
 }
 
@@ -86,14 +86,14 @@ ValueHandle CallOp::evaluate(const Frame& frame) const
 
 ValueHandle RefValue::evaluate(const Frame& frame) const
 {
-    const Operand object(*object_, frame);
+    const Operand object(*object_, frame, Use::Now);
     const ValueHandle member = object->member(member_, object.handle());
     return member->value(member);
 }
 
 ValueHandle RefLValue::evaluate(const Frame& frame) const
 {
-    const Operand object(*object_, frame);
+    const Operand object(*object_, frame, Use::Now);
     return object->member(member_, object.handle());
 }
 

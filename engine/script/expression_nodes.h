@@ -12,7 +12,9 @@ namespace qrn::Method {
 // where it can, otherwise owned here.
 class Operand {
 public:
-    Operand(const ExpAtom& node, const Frame& frame) : handle_(node.operand(frame, storage_)) {}
+    using Use = ExpAtom::Use;
+
+    Operand(const ExpAtom& node, const Frame& frame, Use use) : handle_(node.operand(frame, storage_, use)) {}
     Operand(const Operand&) = delete;
     Operand& operator=(const Operand&) = delete;
 
@@ -32,7 +34,7 @@ public:
     explicit Const(ValueHandle value) : value_(std::move(value)) {}
 
     ValueHandle evaluate(const Frame&) const override { return value_; }
-    const ValueHandle& operand(const Frame&, std::optional<ValueHandle>&) const override { return value_; }
+    const ValueHandle& operand(const Frame&, std::optional<ValueHandle>&, Use) const override { return value_; }
 
 private:
     ValueHandle value_;
@@ -44,9 +46,11 @@ public:
     IdValue(std::string name, const ParseScope* parse_scope) : name_(std::move(name), parse_scope) {}
 
     ValueHandle evaluate(const Frame& frame) const override { return name_.read(frame); }
-    const ValueHandle& operand(const Frame& frame, std::optional<ValueHandle>& storage) const override
+    const ValueHandle& operand(const Frame& frame, std::optional<ValueHandle>& storage, Use use) const override
     {
         if (const Slot* slot = name_.lexical_slot(frame)) return slot->get();
+        if (use == Use::Now)
+            if (const ValueHandle* content = name_.peek(frame)) return *content;
         return storage.emplace(name_.read(frame));
     }
 
@@ -75,8 +79,8 @@ public:
 
     ValueHandle evaluate(const Frame& frame) const override
     {
-        const Operand second(*second_, frame);
-        const Operand first(*first_, frame);
+        const Operand second(*second_, frame, Use::Later);
+        const Operand first(*first_, frame, Use::Now);
         return (first.value().*operation)(second.handle());
     }
 };

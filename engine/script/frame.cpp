@@ -1,6 +1,7 @@
 #include "engine/script/frame.h"
 
 #include "engine/core/exceptions.h"
+#include "engine/script/method_value.h"
 #include "engine/script/variable.h"
 
 namespace qrn::Method {
@@ -63,19 +64,36 @@ const ValueHandle& NameRef::find_in_scope(const ScriptContext& scope) const
     cached_scope_ = &scope;
     cached_epoch_ = epoch;
     cached_entry_ = entry;
-    cached_is_variable_ = (*entry)->is_a(Variable::type_id);
+    const Value& stored = **entry;
+    cached_reading_ = stored.is_a(Variable::type_id)      ? Reading::Content
+                      : stored.is_a(MethodValue::type_id) ? Reading::Itself
+                                                          : Reading::Ask;
     return *entry;
+}
+
+const ValueHandle* NameRef::peek(const Frame& frame) const
+{
+    if (const Slot* slot = lexical_slot(frame)) return &slot->get();
+    const Place place = find(frame);
+    if (place.slot != nullptr) return &place.slot->get();
+    // find has just described this entry in the cache.
+    switch (cached_reading_) {
+        case Reading::Content:
+            return &static_cast<const Variable&>(**place.entry).held();
+        case Reading::Itself:
+            return place.entry;
+        case Reading::Ask:
+            return nullptr;
+    }
+    return nullptr;
 }
 
 ValueHandle NameRef::read(const Frame& frame) const
 {
-    if (const Slot* slot = lexical_slot(frame)) return slot->get();
-    const Place place = find(frame);
-    if (place.slot != nullptr) return place.slot->get();
-    // find_in_scope has just described this entry.
-    if (cached_is_variable_) return static_cast<const Variable*>(place.entry->get())->held();
-    // Kept by a reference of our own while its value operation may run native code.
-    const ValueHandle stored = *place.entry;
+    if (const ValueHandle* value = peek(frame)) return *value;
+    // Ask the stored value, kept by a reference of our own while its value
+    // operation may run native code.
+    const ValueHandle stored = *find(frame).entry;
     return stored->value(stored);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,20 +37,33 @@ private:
 };
 
 // One named value of a frame. It reads as the shared Void until it is set.
+// Cheap to make: nothing is constructed until a value is stored.
 class Slot {
 public:
-    const ValueHandle& get() const noexcept { return value_ ? *value_ : Void::shared(); }
+    Slot() noexcept {}
+    ~Slot()
+    {
+        if (set_) value_.~ValueHandle();
+    }
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+
+    const ValueHandle& get() const noexcept { return set_ ? value_ : Void::shared(); }
     void set(ValueHandle value)
     {
-        if (value_) {
-            *value_ = std::move(value);
+        if (set_) {
+            value_ = std::move(value);
         } else {
-            value_.emplace(std::move(value));
+            new (&value_) ValueHandle(std::move(value));
+            set_ = true;
         }
     }
 
 private:
-    std::optional<ValueHandle> value_;
+    union {
+        ValueHandle value_;
+    };
+    bool set_ = false;
 };
 
 // The scope that running script code reads and writes: the slots of a method
@@ -95,15 +109,32 @@ private:
 // Slots for one frame: on the native stack for the common small frame.
 class SlotStorage {
 public:
-    explicit SlotStorage(std::size_t count)
+    explicit SlotStorage(std::size_t count) : count_(count)
     {
-        if (count > kInline) heap_ = std::make_unique<Slot[]>(count);
+        if (count_ > kInline) {
+            heap_ = std::make_unique<Slot[]>(count_);
+        } else {
+            for (std::size_t i = 0; i < count_; ++i) new (inline_slot(i)) Slot;
+        }
     }
-    Slot* data() noexcept { return heap_ ? heap_.get() : inline_; }
+    ~SlotStorage()
+    {
+        if (!heap_)
+            for (std::size_t i = 0; i < count_; ++i) inline_slot(i)->~Slot();
+    }
+    SlotStorage(const SlotStorage&) = delete;
+    SlotStorage& operator=(const SlotStorage&) = delete;
+
+    Slot* data() noexcept { return heap_ ? heap_.get() : inline_slot(0); }
 
 private:
     static constexpr std::size_t kInline = 6;
-    Slot inline_[kInline];
+
+    Slot* inline_slot(std::size_t index) noexcept { return std::launder(reinterpret_cast<Slot*>(inline_)) + index; }
+
+    // Raw, so that making a frame does not clear slots it does not use.
+    alignas(Slot) unsigned char inline_[kInline * sizeof(Slot)];
+    std::size_t count_;
     std::unique_ptr<Slot[]> heap_;
 };
 
@@ -154,6 +185,11 @@ public:
     // (a variable's content, a property's reading).
     ValueHandle read(const Frame& frame) const;
 
+    // The current value where it can be had without running code (a slot's
+    // value, a variable's content, a script method): valid until any code runs or
+    // any frame name is assigned. Null otherwise.
+    const ValueHandle* peek(const Frame& frame) const;
+
     // The stored thing itself: a slot's value, or the scope's stored value (a
     // variable rather than its content).
     ValueHandle stored(const Frame& frame) const;
@@ -170,7 +206,10 @@ private:
     mutable const ScriptContext* cached_scope_ = nullptr;
     mutable std::uint64_t cached_epoch_ = 0;
     mutable const ValueHandle* cached_entry_ = nullptr;
-    mutable bool cached_is_variable_ = false;
+    // How the cached entry reads, known without asking it: a variable as its
+    // content, a script method as itself.
+    enum class Reading : unsigned char { Content, Itself, Ask };
+    mutable Reading cached_reading_ = Reading::Ask;
 };
 
 }  // namespace qrn::Method
