@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/io/enciphered_line_reader.h"
 #include "engine/io/key_table.h"
 #include "engine/io/zml_node.h"
 
@@ -86,13 +87,14 @@ private:
 // is deciphered once and with the key index of its offset.
 class ZMLNode::EncryptedArchiveCharStream final : public ArchiveCharStream {
 public:
-    EncryptedArchiveCharStream(Archive& archive, const KeyTable& keys) : ArchiveCharStream(archive), keys_(keys) {}
+    EncryptedArchiveCharStream(Archive& archive, const KeyTable& keys) : ArchiveCharStream(archive), lines_(archive, keys)
+    {
+    }
 
 private:
-    void read_line(std::string& line) override;
+    void read_line(std::string& line) override { lines_.read_line(line); }
 
-    KeyTable keys_;
-    std::size_t key_index_ = 0;
+    EncipheredLineReader lines_;
 };
 
 // Reads a string, leaving out every carriage return.

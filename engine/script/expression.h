@@ -11,8 +11,9 @@ namespace qrn::Method {
 
 // A node of a parsed expression (or of an assignment target). Nodes are made
 // once by the parser, own their children, and never change afterwards; one tree
-// may be evaluated any number of times, also recursively. Evaluation delegates
-// every operator, member access and call to the values themselves.
+// may be evaluated any number of times, also recursively, by one thread at a time
+// (a name remembers where it was last found). Evaluation delegates every
+// operator, member access and call to the values themselves.
 class ExpAtom {
 public:
     virtual ~ExpAtom() = default;
