@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "engine/script/method_value.h"
+
 namespace qrn::Method {
 namespace {
 
@@ -81,6 +83,9 @@ ValueHandle CallOp::evaluate(const Frame& frame) const
     const ValueHandle function = function_->evaluate(frame);
     ArgumentList arguments;
     for (const ExpPtr& argument : arguments_) arguments.list().push_back(argument->evaluate(frame));
+    // Nothing but the callee's frame sees this list: a script method may read it in place.
+    if (function->is_a(MethodValue::type_id))
+        return static_cast<const MethodValue&>(*function).call_with_lent_arguments(arguments.list());
     return function->call(arguments.list(), function);
 }
 

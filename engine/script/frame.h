@@ -36,34 +36,41 @@ private:
     bool constant_ = false;
 };
 
-// One named value of a frame. It reads as the shared Void until it is set.
-// Cheap to make: nothing is constructed until a value is stored.
+// One named value of a frame. It reads as the shared Void until it is given a
+// value: its own reference, or one lent by the caller. Cheap to make: nothing is
+// constructed until a value of its own is stored.
 class Slot {
 public:
-    Slot() noexcept {}
+    Slot() noexcept : current_(&Void::shared()) {}
     ~Slot()
     {
-        if (set_) value_.~ValueHandle();
+        if (owned_) value_.~ValueHandle();
     }
     Slot(const Slot&) = delete;
     Slot& operator=(const Slot&) = delete;
 
-    const ValueHandle& get() const noexcept { return set_ ? value_ : Void::shared(); }
+    const ValueHandle& get() const noexcept { return *current_; }
+
+    // Reads as value, which the caller keeps unchanged for the slot's lifetime.
+    void lend(const ValueHandle& value) noexcept { current_ = &value; }
+
     void set(ValueHandle value)
     {
-        if (set_) {
+        if (owned_) {
             value_ = std::move(value);
         } else {
             new (&value_) ValueHandle(std::move(value));
-            set_ = true;
+            owned_ = true;
+            current_ = &value_;
         }
     }
 
 private:
+    const ValueHandle* current_;
     union {
         ValueHandle value_;
     };
-    bool set_ = false;
+    bool owned_ = false;
 };
 
 // The scope that running script code reads and writes: the slots of a method

@@ -61,13 +61,19 @@ MethodDeclaration::MethodDeclaration(Tokenizer& tokenizer)
     expect(tokenizer, TokenKind::RightBrace, "Expected \"}\"");
 }
 
-ValueHandle MethodDeclaration::call(const ScriptContext& scope, const ValueList& arguments) const
+ValueHandle MethodDeclaration::run(const ScriptContext& scope, const ValueList& arguments, bool lent) const
 {
     const ScriptRecursionGuard level;
     if (names_.has_duplicates()) throw ScriptError("Identifier already defined");
     Method::SlotStorage slots(names_.size());
     const std::size_t bound = std::min(parameter_count_, arguments.size());
-    for (std::size_t i = 0; i < bound; ++i) slots.data()[i].set(arguments[i]);
+    for (std::size_t i = 0; i < bound; ++i) {
+        if (lent) {
+            slots.data()[i].lend(arguments[i]);
+        } else {
+            slots.data()[i].set(arguments[i]);
+        }
+    }
     const Method::Frame frame(names_, slots.data(), nullptr, scope);
     std::optional<ValueHandle> result = Method::run_statements(body_, frame);
     return result ? std::move(*result) : Method::NoReturn::instance();

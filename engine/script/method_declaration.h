@@ -34,7 +34,17 @@ public:
     // are ignored. A name repeated among parameters and locals fails every call
     // with "Identifier already defined". Faults of the body pass through; too deep
     // a recursion throws "Script recursion too deep".
-    ValueHandle call(const ScriptContext& scope, const ValueList& arguments) const;
+    ValueHandle call(const ScriptContext& scope, const ValueList& arguments) const
+    {
+        return run(scope, arguments, false);
+    }
+
+    // As call, for a caller that keeps arguments alive and unchanged until the call
+    // returns: the frame reads them where they are instead of taking references.
+    ValueHandle call_with_lent_arguments(const ScriptContext& scope, const ValueList& arguments) const
+    {
+        return run(scope, arguments, true);
+    }
 
     const std::string& name() const noexcept { return name_; }
     std::span<const std::string> parameters() const noexcept
@@ -45,6 +55,8 @@ public:
     std::span<const std::string> locals() const noexcept { return std::span(names_.names()).subspan(parameter_count_); }
 
 private:
+    ValueHandle run(const ScriptContext& scope, const ValueList& arguments, bool lent) const;
+
     std::string name_;
     std::size_t parameter_count_ = 0;
     Method::FrameNames names_;  // the parameters, then the locals

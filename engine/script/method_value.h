@@ -25,6 +25,13 @@ public:
     }
     ValueHandle value(const ValueHandle& self) override { return self; }
 
+    // As call, for a caller that keeps arguments alive and unchanged until the call
+    // returns (a script's own call expression).
+    ValueHandle call_with_lent_arguments(const ValueList& arguments) const
+    {
+        return declaration_->call_with_lent_arguments(*scope_, arguments);
+    }
+
     const MethodDeclaration& declaration() const noexcept { return *declaration_; }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/small_blocks.h"
 #include "engine/script/value.h"
 
 namespace qrn {
@@ -10,6 +11,10 @@ namespace qrn {
 class Integer final : public NumberValue {
 public:
     static constexpr std::uint32_t type_id = 0x0a197fa3;
+
+    // Numbers come and go with every arithmetic result: their blocks are recycled.
+    static void* operator new(std::size_t size) { return SmallBlocks::allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { SmallBlocks::release(block, size); }
 
     // A new Integer under a new handle.
     static ValueHandle create(std::int32_t value) { return ValueHandle(new Integer(value)); }
@@ -39,6 +44,10 @@ private:
 class Float final : public NumberValue {
 public:
     static constexpr std::uint32_t type_id = 0x4f124746;
+
+    // Numbers come and go with every arithmetic result: their blocks are recycled.
+    static void* operator new(std::size_t size) { return SmallBlocks::allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { SmallBlocks::release(block, size); }
 
     // A new Float under a new handle.
     static ValueHandle create(float value) { return ValueHandle(new Float(value)); }
