@@ -21,7 +21,9 @@ TEST(SmallBlocks, AFreedBlockIsReusedByItsThreadAndOtherSizesPassThrough)
     std::memset(first, 0xAB, SmallBlocks::kBlockSize);
     SmallBlocks::release(first, SmallBlocks::kBlockSize);
     void* again = SmallBlocks::allocate(SmallBlocks::kBlockSize);
-    if (kPooled) EXPECT_EQ(again, first);
+    if (kPooled) {
+        EXPECT_EQ(again, first);
+    }
     SmallBlocks::release(again, SmallBlocks::kBlockSize);
 
     void* large = SmallBlocks::allocate(100);
