@@ -9,17 +9,6 @@
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-// Brings an angle into (-2 pi, 2 pi) by whole turns, keeping its sign.
-double wrap_angle(double a)
-{
-    a -= std::trunc(a / kTwoPi) * kTwoPi;
-    while (a > kTwoPi) a -= kTwoPi;
-    while (a < -kTwoPi) a += kTwoPi;
-    return a;
-}
-
 bool violates_triangle_rule(const Vector3d& t) { return t.x + t.y < t.z || t.y + t.z < t.x || t.x + t.z < t.y; }
 bool has_negative(const Vector3d& t) { return t.x < 0.0 || t.y < 0.0 || t.z < 0.0; }
 bool has_zero(const Vector3d& t) { return t.x == 0.0 || t.y == 0.0 || t.z == 0.0; }
@@ -27,6 +16,15 @@ bool has_zero(const Vector3d& t) { return t.x == 0.0 || t.y == 0.0 || t.z == 0.0
 }  // namespace
 
 CFastCar::CFastCar() { dirty_ = true; }
+
+double CFastCar::wrap_angle(double a)
+{
+    constexpr double kTwoPi = 2.0 * std::numbers::pi;
+    a -= std::trunc(a / kTwoPi) * kTwoPi;
+    while (a > kTwoPi) a -= kTwoPi;
+    while (a < -kTwoPi) a += kTwoPi;
+    return a;
+}
 
 CFastCar::Wheel& CFastCar::wheel(int i)
 {
@@ -57,6 +55,24 @@ void CFastCar::set_finite(double& field, double value, std::string_view operatio
         return;
     }
     report_error("CFastCar::" + std::string(operation) + " - non-finite value refused");
+}
+
+void CFastCar::set_non_negative(double& field, double value, std::string_view operation)
+{
+    if (value >= 0.0 && std::isfinite(value)) {
+        field = value;
+        return;
+    }
+    report_error("CFastCar::" + std::string(operation) + " - negative or non-finite value refused");
+}
+
+void CFastCar::set_sliding_ratio(double ratio)
+{
+    if (ratio > 0.0 && std::isfinite(ratio)) {
+        sliding_ratio_ = ratio;
+        return;
+    }
+    report_error("CFastCar::set_sliding_ratio - the ratio must be positive and finite");
 }
 
 // ---- parameters ----
@@ -293,13 +309,6 @@ bool CFastCar::set_state(std::span<const double> record)
     return true;
 }
 
-Matrix4d CFastCar::get_matrix() const
-{
-    Matrix4d m = CRigidBody::get_matrix();
-    m.set_row(3, get_position(), 1.0);
-    return m;
-}
-
 Vector3d CFastCar::get_position() const { return position_ + position_offset_; }
 
 // ---- steering ----
@@ -468,6 +477,10 @@ void CFastCar::set_suspension_limits(int i, double lower, double upper)
 
 void CFastCar::set_axle_types(int front, int rear)
 {
+    if (front < 0 || front > 1 || rear < 0 || rear > 1) {
+        report_error("CFastCar::set_axle_types - an axle is independent (0) or rigid (1)");
+        return;
+    }
     front_axle_type_ = front;
     rear_axle_type_ = rear;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -77,8 +78,7 @@ public:
     // Takes a record of kStateSize values and sets the steering from its last
     // value; refused (false) when too short or not finite.
     bool set_state(std::span<const double> record) override;
-    // As CRigidBody's, with position_offset added to the position.
-    Matrix4d get_matrix() const override;
+    // The centre of mass plus position_offset (so also the last row of get_matrix).
     Vector3d get_position() const override;
 
     // Installs the chassis, wheels and derived quantities after checking the
@@ -94,9 +94,10 @@ public:
     std::array<double, kWheelCount> default_spring_rates() const;
     std::array<double, kWheelCount> critical_damping() const;
 
-    // The steering angle in radians (wrapped into (-2 pi, 2 pi)). Wheel 3
-    // steers by it for a left turn (angle >= 0), wheel 0 for a right turn; the
-    // other front wheel takes the Ackermann angle. A non-finite angle is refused.
+    // The steering angle in radians (wrapped into (-2 pi, 2 pi)); a positive
+    // angle turns the car toward +z. The outer front wheel steers by it (wheel
+    // 3 for angles >= 0, wheel 0 otherwise), the inner one by the Ackermann
+    // angle that shares its turning centre. A non-finite angle is refused.
     void set_steering(double angle);
     double steering() const { return steering_; }
     double steer_angle(int i) const { return wheel(i).steer_angle; }
@@ -124,6 +125,20 @@ public:
     double wheel_spin(int i) const { return wheel(i).spin; }
     double wheel_spin_angle(int i) const { return wheel(i).spin_angle; }
 
+    // One car step of dt seconds: pending impulses, the per-step hook (which
+    // gives each wheel's contacts), contact forces, the chassis, suspension and
+    // wheel spins. dt = 0 only applies pending impulses and refreshes the
+    // derived state and wheel frames; a negative or non-finite dt is refused.
+    virtual void simulate(double dt);
+    // Called once in every simulate with dt != 0, after the pending impulses and
+    // before the contacts are processed; calls the hook callback when one is
+    // set. Owners replace it to give each wheel this step's contacts
+    // (add_wheel_contact); every wheel starts the hook without contacts.
+    virtual void substep_hook();
+    // Runs substep_hook with wheel_position, wheel_axis and wheel_frame
+    // answering for this step.
+    void call_substep_hook();
+
     // Derived per-wheel values (axle, centre, their velocities) from the pose,
     // then the stale mark cleared. Hides CRigidBody::refresh, which it extends.
     void refresh();
@@ -143,13 +158,14 @@ public:
     // ---- settings and controls ----
     double spring_rate(int i) const { return wheel(i).spring_rate; }
     double damping_rate(int i) const { return wheel(i).damping_rate; }
-    void set_spring_rate(int i, double k) { set_finite(wheel(i).spring_rate, k, "set_spring_rate"); }
-    void set_damping_rate(int i, double c) { set_finite(wheel(i).damping_rate, c, "set_damping_rate"); }
+    // Spring and damping rates are not negative.
+    void set_spring_rate(int i, double k) { set_non_negative(wheel(i).spring_rate, k, "set_spring_rate"); }
+    void set_damping_rate(int i, double c) { set_non_negative(wheel(i).damping_rate, c, "set_damping_rate"); }
     // Suspension travel limits along the chassis up axis; 0 disables that end stop.
     void set_suspension_limits(int i, double lower, double upper);
     double suspension_lower_limit(int i) const { return wheel(i).lower_limit; }
     double suspension_upper_limit(int i) const { return wheel(i).upper_limit; }
-    // Axle types: 0 independent wheels, 1 rigid axle.
+    // Axle types: 0 independent wheels, 1 rigid axle; other values are refused.
     void set_axle_types(int front, int rear);
     void set_suspension_mode(int mode) { suspension_mode_ = mode; }
     int suspension_mode() const { return suspension_mode_; }
@@ -159,16 +175,24 @@ public:
     void set_brake_torque(int i, double t) { set_finite(wheel(i).brake_torque, t, "set_brake_torque"); }
     double brake_torque(int i) const { return wheel(i).brake_torque; }
     void set_lock_request(int i, bool locked) { wheel(i).lock_request = locked; }
-    // The wheel's friction coefficient with the ground it touches.
-    void set_friction(int i, double mu) { set_finite(wheel(i).friction, mu, "set_friction"); }
+    // The wheel's friction coefficient with the ground it touches (not negative).
+    void set_friction(int i, double mu) { set_non_negative(wheel(i).friction, mu, "set_friction"); }
     double friction(int i) const { return wheel(i).friction; }
-    // A sliding contact's friction is the wheel's coefficient over this ratio.
-    void set_sliding_ratio(double ratio) { set_finite(sliding_ratio_, ratio, "set_sliding_ratio"); }
-    // Contacts slipping faster than this slide.
-    void set_slip_threshold(double speed) { set_finite(slip_threshold_, speed, "set_slip_threshold"); }
+    // A sliding contact's friction is the wheel's coefficient over this ratio (positive).
+    void set_sliding_ratio(double ratio);
+    double sliding_ratio() const { return sliding_ratio_; }
+    // Contacts slipping faster than this slide (not negative).
+    void set_slip_threshold(double speed) { set_non_negative(slip_threshold_, speed, "set_slip_threshold"); }
     double slip_threshold() const { return slip_threshold_; }
     // An angular impulse about the wheel's axle, applied whole at the next step.
     void add_wheel_impulse(int i, double impulse) { wheel(i).impulse += impulse; }
+
+    // ---- state of the last step ----
+    double suspension_target(int i) const { return wheel(i).suspension_target; }
+    double net_wheel_torque(int i) const { return wheel(i).net_torque; }
+    bool wheel_locked(int i) const { return wheel(i).locked; }
+    // Roll angle of the front (0) or rear (1) rigid axle.
+    double axle_roll(int axle) const { return axle_roll_[axle == 0 ? 0 : 1]; }
 
     // ---- derived by set_parameters ----
     double static_load(int i) const { return wheel(i).static_load; }
@@ -245,8 +269,35 @@ protected:
     double axle_roll_of(int i) const { return is_front(i) ? axle_roll_[0] : axle_roll_[1]; }
     // Axle, centre and their velocities of one wheel from the pose.
     void update_wheel(Wheel& w);
-    // Assigns value to field unless it is not finite (then reports `operation`).
+    // Assign value to field unless it is not finite (or negative); a refusal
+    // is reported with the operation's name.
     void set_finite(double& field, double value, std::string_view operation);
+    void set_non_negative(double& field, double value, std::string_view operation);
+    // An angle brought into (-2 pi, 2 pi) by whole turns, keeping its sign.
+    static double wrap_angle(double a);
+
+    // ---- the step (fast_car_step.cpp) ----
+    // Torque about wheel i's axle.
+    void add_wheel_torque(double t, int i) { wheel(i).torque += t; }
+    // A world torque at wheel i: its part about the axle turns the wheel, the rest the chassis.
+    void add_wheel_axis_torque(const Vector3d& torque, int i);
+    // A force on the chassis at wheel i's centre.
+    void add_wheel_centre_force(const Vector3d& force, int i);
+    void reset_wheel_torque(int i) { wheel(i).torque = wheel(i).constant_torque; }
+    void clear_wheel_base_torque(int i) { wheel(i).constant_torque = 0.0; }
+    void clear_wheel_impulse(int i) { wheel(i).impulse = 0.0; }
+    // Merges each wheel's contacts into one on the rim, then gives every
+    // contact its frame, velocity, friction and sliding flag.
+    void prepare_wheel_contacts();
+    // Brakes and locks, the wheel force solver, suspension and the forces on
+    // chassis and wheels, for a step in which some wheel touches something.
+    void resolve_wheel_contacts();
+    void integrate_spin_angles(double dt);
+
+    // ---- the wheel force solver (wheel_force_solver.cpp) ----
+    // Turns the prepared contacts into solver forces, suspension targets,
+    // centre forces, the push-out offset and end-stop corrections.
+    void solve_wheel_forces();
 
     std::array<Wheel, kWheelCount> wheels_{};
     Hook substep_callback_;
@@ -269,6 +320,32 @@ protected:
     double step_length_ = 0.0;
 
 private:
+    // Steps of simulate.
+    void begin_step(double dt);
+    void hand_locked_spin_to_chassis();
+    void advance(double dt);
+    void end_step(bool moving);
+    void airborne_step(double dt);
+    void brake_torques();
+    void update_suspension();
+    void apply_wheel_forces();
+    void update_rigid_axles();
+    void integrate_spins(double dt);
+    void merge_contacts(Wheel& w);
+
+    // Wheel force solver stages.
+    struct SolverGains;
+    bool upside_down() const;
+    void compute_loads();
+    bool rolling_case() const;
+    void apply_rolling_solution(const SolverGains& gains);
+    void add_friction(const SolverGains& gains);
+    void torques_at_centres();
+    void limit_sliding(const SolverGains& gains);
+    void finish_contact_forces();
+    void suspension_targets_and_push_out();
+    void resolve_end_stops();
+
     bool check_parameters(const Parameters& p);
     void warn_about_proportions(const Parameters& p);
     void install_parameters(const Parameters& p);

@@ -54,7 +54,7 @@ public:
     virtual bool set_state(std::span<const double> record);
 
     // The pose: rows 0 to 2 are R as it stands (refresh first after setting
-    // the pose), row 3 the reported position.
+    // the pose), row 3 get_position().
     virtual Matrix4d get_matrix() const;
     // The reported position; for a plain body the centre of mass.
     virtual Vector3d get_position() const;

@@ -142,10 +142,11 @@ TEST(SetParametersWarnings, CentreOfMassWarningStartsBeyondTwiceTheOtherDistance
         p.r0.x = front;
         p.r1.x = -100.0;
         EXPECT_TRUE(car.set_parameters(p));
-        if (front == 200.0)
+        if (front == 200.0) {
             EXPECT_THAT(messages.warnings, Not(Contains(warning)));
-        else
+        } else {
             EXPECT_THAT(messages.warnings, Contains(warning));
+        }
     }
 }
 
