@@ -1,6 +1,7 @@
 #include "engine/render/default_parameters.h"
 
 #include "engine/math/matrix.h"
+#include "engine/render/light.h"
 
 namespace qrn {
 
@@ -21,6 +22,12 @@ const Matrix* DefaultTransformSP::world() const { return &Matrix::identity(); }
 const Matrix* DefaultTransformSP::view() const { return &Matrix::identity(); }
 
 const Matrix* DefaultTransformSP::projection() const { return &Matrix::identity(); }
+
+const LightSet* DefaultLightSP::lights() const
+{
+    static const LightSet empty;
+    return &empty;
+}
 
 DefaultLightSP& DefaultLightSP::shared()
 {

@@ -33,7 +33,8 @@ class DefaultLightSP final : public LightSP {
 public:
     static DefaultLightSP& shared();
 
-    const LightSet* lights() const override { return nullptr; }
+    // One shared list that stays empty.
+    const LightSet* lights() const override;
     const float* first_colour() const override { return kWhite; }
     const float* second_colour() const override { return kWhite; }
     float opacity() const override { return 1.0f; }

@@ -9,8 +9,17 @@
 #include "engine/io/archive.h"
 #include "engine/io/file_archive_locator.h"
 #include "engine/math/fast_sqrt.h"
+#include "engine/mesh/bone_blending_gp.h"
+#include "engine/mesh/bones.h"
+#include "engine/mesh/geometry.h"
+#include "engine/mesh/normal_managing_gp.h"
+#include "engine/mesh/texture_space_gp.h"
+#include "engine/mesh/topology.h"
 #include "engine/persist/class_registry.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
 #include "engine/render/texture.h"
+#include "engine/scene/object3d.h"
 
 namespace qrn {
 
@@ -25,7 +34,12 @@ void register_classes()
 
 // Every persistent class of the engine that model files may name, in the
 // engine's registration order.
-void register_persistent_classes() { register_classes<SimpleTexture, CubicTexture, GeneralImageParser>(); }
+void register_persistent_classes()
+{
+    register_classes<Object3D, LightSet, Geometry, SimpleTexture, CubicTexture, GeneralImageParser, Material,
+                     MaterialGroup, NormalManagingGP, TextureSpaceGP, SkinBones, PhysiqueBones, BoneBlendingGP,
+                     Topology, TopologyIP, Light>();
+}
 
 }  // namespace
 

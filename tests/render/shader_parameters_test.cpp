@@ -3,6 +3,7 @@
 #include "engine/core/exceptions.h"
 #include "engine/math/matrix.h"
 #include "engine/render/default_parameters.h"
+#include "engine/render/light.h"
 #include "engine/render/renderable.h"
 #include "engine/render/shader_parameter_source.h"
 #include "engine/render/standard_parameters.h"
@@ -88,7 +89,8 @@ TEST(EnvironmentParts, MissingPartsFallBackToTheDeviceDefaults)
         EXPECT_EQ(*parts.transform->projection(), Matrix::identity());
 
         const LightSP& light = *parts.light;
-        EXPECT_EQ(light.lights(), nullptr);
+        ASSERT_NE(light.lights(), nullptr);
+        EXPECT_TRUE(light.lights()->lights.empty());
         EXPECT_EQ(light.first_colour(), light.second_colour());
         for (int i = 0; i < 4; ++i) EXPECT_EQ(light.first_colour()[i], 1.0f);
         EXPECT_EQ(light.opacity(), 1.0f);

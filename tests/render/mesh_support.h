@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/math/vector3.h"
+#include "engine/mesh/geometry.h"
+#include "engine/mesh/topology.h"
+
+namespace qrn::testing {
+
+// A geometry of the given channels and vertex count, all values zero.
+inline std::unique_ptr<Geometry> make_geometry(std::uint32_t size, const VertexFormat& format)
+{
+    auto geometry = std::make_unique<Geometry>();
+    geometry->set_format(size, format);
+    return geometry;
+}
+
+// Writes values into channel j (the values' size must match the channel's element).
+template <class T>
+void set_channel(Geometry& geometry, int j, const std::vector<T>& values)
+{
+    std::memcpy(geometry.channel_data(j), values.data(), values.size() * sizeof(T));
+}
+
+inline std::unique_ptr<Topology> make_topology(std::vector<std::uint16_t> indices, std::vector<std::uint8_t> groups)
+{
+    auto topology = std::make_unique<Topology>();
+    topology->ptype = IndexProducer::TRIANGLE_LIST;
+    topology->indices = std::move(indices);
+    topology->normal_groups = std::move(groups);
+    return topology;
+}
+
+// Interleaved output vertices, read back as floats.
+class Vertices {
+public:
+    Vertices(std::uint32_t stride, std::uint32_t count) : stride_(stride), bytes_(std::size_t{stride} * count) {}
+
+    void* data() { return bytes_.data(); }
+    Vector3 vector(std::uint32_t vertex, std::uint32_t offset) const
+    {
+        Vector3 v;
+        std::memcpy(&v, bytes_.data() + std::size_t{vertex} * stride_ + offset, sizeof v);
+        return v;
+    }
+    template <class T>
+    T value(std::uint32_t vertex, std::uint32_t offset) const
+    {
+        T v;
+        std::memcpy(&v, bytes_.data() + std::size_t{vertex} * stride_ + offset, sizeof v);
+        return v;
+    }
+
+private:
+    std::uint32_t stride_;
+    std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace qrn::testing
