@@ -17,6 +17,8 @@ struct CubePairCase {
     float apart;
     bool touches;
     float depth;
+
+    friend void PrintTo(const CubePairCase& c, std::ostream* os) { *os << c.apart << " apart"; }
 };
 
 class UnitCubesAlongX : public ::testing::TestWithParam<CubePairCase> {};

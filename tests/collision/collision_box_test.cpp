@@ -75,6 +75,8 @@ struct RayCase {
     Vector3 point;
     Vector3 normal;
     float plane_offset;
+
+    friend void PrintTo(const RayCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BoxRayCast : public ::testing::TestWithParam<RayCase> {};

@@ -123,6 +123,8 @@ struct NoContactCase {
     qrn::Matrix rotation;
     Vector3 centre;
     Vector3 reference;
+
+    friend void PrintTo(const NoContactCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CylinderAgainstBoxMisses : public ::testing::TestWithParam<NoContactCase> {};
@@ -255,6 +257,8 @@ struct AngleCase {
     const char* name;
     Vector3 axis;
     bool touches;
+
+    friend void PrintTo(const AngleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CylindersAtAnAngle : public ::testing::TestWithParam<AngleCase> {};

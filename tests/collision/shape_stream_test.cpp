@@ -33,7 +33,7 @@ struct TempFile {
     {
         std::fclose(file);
         file = std::tmpfile();
-        std::fwrite(content.data(), 1, content.size(), file);
+        if (!content.empty()) std::fwrite(content.data(), 1, content.size(), file);
         std::rewind(file);
     }
 };
