@@ -42,6 +42,13 @@ public:
     // holds it, or null. The place stays valid while epoch() is unchanged.
     const ValueHandle* resolve(std::string_view name) const;
 
+    // As resolve, in this scope's own map only.
+    const ValueHandle* resolve_own(std::string_view name) const
+    {
+        const auto found = identifiers_.find(name);
+        return found != identifiers_.end() ? &found->second : nullptr;
+    }
+
     // Stores value under name unless this scope's own map holds the name already;
     // answers whether it did.
     bool declare(std::string name, ValueHandle value);
@@ -49,7 +56,8 @@ public:
     // Empties this scope's own map.
     void clear();
 
-    // Direct access for owners filling a scope; taking it counts as a change.
+    // Direct access for owners filling a scope; taking it counts as a change, so
+    // readers use the const form or the lookups above.
     Identifiers& identifiers() noexcept
     {
         changed();
