@@ -6,6 +6,11 @@
 //   iteration, reported as evaluations per second; a, b, c and d are Integers
 //   held by frame names (a method's parameters), or by global variables, or the
 //   expression runs as a statement inside a script while loop of 10^6 passes.
+// BM_NativeToScriptCallback: a loaded Script's loop_cb(dt, t) called 10,000
+//   times per iteration from native code, as the menu world calls it each frame
+//   (two new Floats per call); its body has 50 statements mixing local and
+//   global arithmetic, conditions, Math calls and a bound object's method and
+//   property. Reported as callbacks per second.
 #include <benchmark/benchmark.h>
 
 #include <string_view>
@@ -14,7 +19,10 @@
 #include "engine/script/method_declaration.h"
 #include "engine/script/method_value.h"
 #include "engine/script/number_values.h"
+#include "engine/script/script.h"
+#include "engine/script/script_arguments.h"
 #include "engine/script/variable.h"
+#include "tests/support/memory_data_store.h"
 
 namespace {
 
@@ -109,5 +117,79 @@ void BM_ExpressionInScriptLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
 BENCHMARK(BM_ExpressionInScriptLoop)->Unit(benchmark::kMillisecond);
+
+// A bound object like the HUD's: a method taking a number and a property.
+class Gauge final : public Scriptable {
+public:
+    std::string name() const override { return "Gauge"; }
+    void bind(const ScopeHandle& scope, MemberList& members) override
+    {
+        Scriptable::bind(scope, members);
+        members.method("set_value", this, &Gauge::set_value);
+        members.property("level", this, &Gauge::level);
+    }
+
+private:
+    ValueHandle set_value(ValueList& arguments)
+    {
+        if (const NumberValue* number = number_argument(arguments, 0)) value_ = number->float_value();
+        return Void::instance();
+    }
+    ValueHandle level(const ValueHandle& value, const ValueHandle&, bool set)
+    {
+        if (!set) return Integer::create(level_);
+        if (const NumberValue* number = number_argument(ValueList{value}, 0)) level_ = number->integer_value();
+        return Void::instance();
+    }
+
+    float value_ = 0.0f;
+    std::int32_t level_ = 0;
+};
+
+// Ten statements, five times over: 50 in all.
+std::string callback_script()
+{
+    std::string body;
+    for (int block = 0; block < 5; ++block) {
+        body += R"(
+            a := dt * 2.0;
+            b := t + a * 0.5;
+            c := a * b - 1.5;
+            elapsed := elapsed + dt;
+            frames := frames + 1;
+            if frames % 60 = 0 { score := score + 1; }
+            angle := angle + dt * 90;
+            if angle > 360 { angle := angle - 360; } else { v := Math.Vector(a, b, c); }
+            Gauge.set_value(c + Math.cos(angle));
+            Gauge.level := Gauge.level + 1;)";
+    }
+    return "import Math, Gauge;\n"
+           "declare frames, elapsed, angle, score;\n"
+           "init() { frames := 0; elapsed := 0.0; angle := 0.0; score := 0; }\n"
+           "loop_cb(dt, t) {\n declare a, b, c, v;" +
+           body + "\n}\n";
+}
+
+void BM_NativeToScriptCallback(benchmark::State& state)
+{
+    Gauge gauge;
+    Script script;
+    script.add_scriptable(&gauge);
+    Archive archive = corvane_test::fixed_archive("bench.qsf", callback_script());
+    script.load(archive);
+    ValueList arguments;
+    const ValueHandle init = script.context()->lookup("init", false);
+    init->call(arguments, init);
+    const ValueHandle loop_cb = script.context()->lookup("loop_cb", false);
+    for (auto _ : state) {
+        for (int call = 0; call < 10000; ++call) {
+            arguments.assign({Float::create(0.016f), Float::create(static_cast<float>(call) * 0.016f)});
+            const ValueHandle result = loop_cb->call(arguments, loop_cb);
+            benchmark::DoNotOptimize(result.get());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_NativeToScriptCallback)->Unit(benchmark::kMillisecond);
 
 }  // namespace

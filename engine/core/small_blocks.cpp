@@ -12,7 +12,9 @@ constexpr bool kPooled = true;
 #endif
 
 // A thread's freed blocks, linked through their first bytes. The list is kept
-// short so a burst of numbers does not hold memory for good.
+// short so a burst of numbers does not hold memory for good. When the thread
+// ends the blocks go back to the heap and the list closes: values released later
+// in the thread's (or the program's) teardown go straight to the heap.
 class FreeList {
 public:
     FreeList() = default;
@@ -21,6 +23,7 @@ public:
     ~FreeList()
     {
         while (head_ != nullptr) ::operator delete(pop(), SmallBlocks::kBlockSize);
+        count_ = kMaxCount;
     }
 
     void* pop() noexcept
@@ -31,7 +34,7 @@ public:
         return block;
     }
 
-    // False when the list is full.
+    // False when the list is full or closed.
     bool push(void* block) noexcept
     {
         if (count_ == kMaxCount) return false;
