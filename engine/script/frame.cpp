@@ -2,6 +2,7 @@
 
 #include "engine/core/exceptions.h"
 #include "engine/script/method_value.h"
+#include "engine/script/scriptable.h"
 #include "engine/script/variable.h"
 
 namespace qrn::Method {
@@ -24,6 +25,28 @@ const FrameNames& Frame::no_names() noexcept
 {
     static const FrameNames none;
     return none;
+}
+
+namespace {
+
+// Kinds whose value operation answers self and runs no native code.
+bool reads_as_itself(const Value& value)
+{
+    return value.is_a(MethodValue::type_id) || value.is_a(ScriptableValue::type_id) ||
+           value.is_a(CallbackValue::type_id);
+}
+
+}  // namespace
+
+NameRef::Reading NameRef::reading_of(const ValueHandle& stored)
+{
+    if (stored->is_a(Variable::type_id)) return Reading::Content;
+    if (reads_as_itself(*stored)) return Reading::Itself;
+    if (stored->is_a(SafeValue::type_id)) {
+        const ValueHandle target = static_cast<const SafeValue&>(*stored).handle_ref_copy();
+        if (target.get() != nullptr && reads_as_itself(*target)) return Reading::LiveGuard;
+    }
+    return Reading::Ask;
 }
 
 NameRef::NameRef(std::string name, const ParseScope* parse_scope)
@@ -64,10 +87,7 @@ const ValueHandle& NameRef::find_in_scope(const ScriptContext& scope) const
     cached_scope_ = &scope;
     cached_epoch_ = epoch;
     cached_entry_ = entry;
-    const Value& stored = **entry;
-    cached_reading_ = stored.is_a(Variable::type_id)      ? Reading::Content
-                      : stored.is_a(MethodValue::type_id) ? Reading::Itself
-                                                          : Reading::Ask;
+    cached_reading_ = reading_of(*entry);
     return *entry;
 }
 
@@ -82,6 +102,9 @@ const ValueHandle* NameRef::peek(const Frame& frame) const
             return &static_cast<const Variable&>(**place.entry).held();
         case Reading::Itself:
             return place.entry;
+        case Reading::LiveGuard:
+            // A guard cut off since is asked, and fails with the object's error.
+            return static_cast<const SafeValue&>(**place.entry).is_cut_off() ? nullptr : place.entry;
         case Reading::Ask:
             return nullptr;
     }

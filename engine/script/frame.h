@@ -214,9 +214,11 @@ private:
     mutable std::uint64_t cached_epoch_ = 0;
     mutable const ValueHandle* cached_entry_ = nullptr;
     // How the cached entry reads, known without asking it: a variable as its
-    // content, a script method as itself.
-    enum class Reading : unsigned char { Content, Itself, Ask };
+    // content, a script method as itself, the guard of an object or a bound
+    // method as itself while the guard is live.
+    enum class Reading : unsigned char { Content, Itself, LiveGuard, Ask };
     mutable Reading cached_reading_ = Reading::Ask;
+    static Reading reading_of(const ValueHandle& stored);
 };
 
 }  // namespace qrn::Method
