@@ -303,6 +303,7 @@ TEST(ScriptLifetime, AnObjectDestroyedFirstFailsItsCallsAndIsNotDetached)
         direct() { return Car.honk(); }
     )");
     EXPECT_EQ(outcome_of(*script, "keep"), "Integer 1");
+    EXPECT_EQ(outcome_of(*script, "direct"), "Integer 2");
     car.reset();
     EXPECT_EQ(outcome_of(*script, "call_kept"), "error: Error on line 5: Object has been destroyed");
     EXPECT_EQ(outcome_of(*script, "direct"), "error: Error on line 6: Object has been destroyed");
