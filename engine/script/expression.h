@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/script/frame.h"
+#include "engine/script/name_ref.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/value.h"
 

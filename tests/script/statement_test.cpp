@@ -191,6 +191,7 @@ TEST(CallFrames, ArgumentsBindByPositionAndNamesMustBeDistinct)
         repeats_local() { declare a, a; return 1; }
         two_parameters(a, a) { return 1; }
         assigns_parameter(a) { a := a + 1; return a; }
+        caller() { declare x; x := 1; return assigns_parameter(x) * 10 + x; }
     )");
     EXPECT_EQ(scripts.outcome_of("pair", {integer(1)}), "Void");
     EXPECT_EQ(scripts.outcome_of("first", {integer(1), integer(2), integer(3)}), "Integer 1");
@@ -203,6 +204,7 @@ TEST(CallFrames, ArgumentsBindByPositionAndNamesMustBeDistinct)
     const ValueHandle argument = integer(4);
     EXPECT_EQ(scripts.outcome_of("assigns_parameter", {argument}), "Integer 5");
     EXPECT_EQ(describe(argument), "Integer 4");
+    EXPECT_EQ(scripts.outcome_of("caller"), "Integer 21");
 }
 
 TEST(CallFrames, FrameNamesHideGlobalsWhichStayReachable)
