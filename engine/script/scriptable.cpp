@@ -38,6 +38,9 @@ void Scriptable::declare_members(Interface& source, const ScopeHandle& member_sc
 
 ValueHandle Scriptable::create_value(const ScopeHandle& member_scope)
 {
+    // A long-lived object handed to scripts again and again keeps only the guards
+    // still in use.
+    release_unused_values();
     SmartHandle<SafeValue> guard = SafeValue::create(make_handle<ScriptableValue>(this, member_scope));
     referring_values_.push_back(guard);
     return guard;

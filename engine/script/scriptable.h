@@ -175,12 +175,13 @@ public:
     void declare_members(Interface& source, const ScopeHandle& member_scope);
 
     // A new guarded value that stands for this object in scripts, with members
-    // looked up in member_scope.
+    // looked up in member_scope. Forgets unused guards first (below).
     ValueHandle create_value(const ScopeHandle& member_scope);
 
     // Forgets the guards that nothing but this object holds any more (those of
-    // scripts that are gone), so an object imported by script after script does
-    // not accumulate them. A Script calls it when it detaches the object.
+    // scripts and values that are gone), so an object imported by script after
+    // script, or handed to scripts again and again, does not accumulate them. A
+    // Script calls it when it detaches the object.
     void release_unused_values();
 
     // The guards this object has handed out and still records.

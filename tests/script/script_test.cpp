@@ -346,6 +346,22 @@ TEST(ScriptLifetime, AnObjectImportedByScriptAfterScriptKeepsFewGuards)
     EXPECT_LE(car.referring_value_count(), 2 * after_first);
 }
 
+TEST(ScriptLifetime, AnObjectHandedToScriptsAgainAndAgainKeepsFewGuards)
+{
+    TestCar car;
+    MethodsFixture scripts;
+    scripts.define_native("the_car", [&](ValueList&) {
+        const ScopeHandle member_scope = make_handle<ScriptContext>(ScopeHandle());
+        car.declare_members(car, member_scope);
+        return car.create_value(member_scope);
+    });
+    scripts.load("honk() { return the_car().honk(); }");
+    for (int i = 0; i < 100; ++i) scripts.call("honk");
+    EXPECT_EQ(car.honks, 100);
+    // The guards of one value (the object and its four members) and the members of the next.
+    EXPECT_LE(car.referring_value_count(), 10u);
+}
+
 TEST(ScriptLifetime, ObjectsMadeWhileAScriptRunsJoinItThroughAValue)
 {
     std::vector<std::unique_ptr<TestCar>> made;
