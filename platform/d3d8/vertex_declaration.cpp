@@ -7,15 +7,24 @@ namespace d3d8 {
 UINT element_size(DWORD type)
 {
     switch (type) {
-        case D3DVSDT_FLOAT1: return 4;
-        case D3DVSDT_FLOAT2: return 8;
-        case D3DVSDT_FLOAT3: return 12;
-        case D3DVSDT_FLOAT4: return 16;
-        case D3DVSDT_D3DCOLOR: return 4;
-        case D3DVSDT_UBYTE4: return 4;
-        case D3DVSDT_SHORT2: return 4;
-        case D3DVSDT_SHORT4: return 8;
-        default: return 0;
+        case D3DVSDT_FLOAT1:
+            return 4;
+        case D3DVSDT_FLOAT2:
+            return 8;
+        case D3DVSDT_FLOAT3:
+            return 12;
+        case D3DVSDT_FLOAT4:
+            return 16;
+        case D3DVSDT_D3DCOLOR:
+            return 4;
+        case D3DVSDT_UBYTE4:
+            return 4;
+        case D3DVSDT_SHORT2:
+            return 4;
+        case D3DVSDT_SHORT4:
+            return 8;
+        default:
+            return 0;
     }
 }
 

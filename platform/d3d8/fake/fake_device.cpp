@@ -46,7 +46,10 @@ public:
     // A surface of a container (a texture level, the back buffer) shares the
     // container's reference count; a free-standing one counts its own.
     FakeSurface(FakeDevice* device, IUnknown* container, std::string label, D3DSURFACE_DESC desc)
-        : FakeObject(std::move(label)), link_(device, container == nullptr), container_(container), desc_(desc),
+        : FakeObject(std::move(label)),
+          link_(device, container == nullptr),
+          container_(container),
+          desc_(desc),
           memory_(desc.Size)
     {
     }
@@ -80,8 +83,7 @@ public:
                 UINT(rect->bottom) > desc_.Height || rect->left >= rect->right || rect->top >= rect->bottom) {
                 return D3DERR_INVALIDCALL;
             }
-            offset = std::size_t(row_count(desc_.Format, rect->top)) * pitch +
-                     row_pitch(desc_.Format, rect->left);
+            offset = std::size_t(row_count(desc_.Format, rect->top)) * pitch + row_pitch(desc_.Format, rect->left);
         }
         locked_ = true;
         *locked = {INT(pitch), memory_.data() + offset};
@@ -106,8 +108,8 @@ private:
     bool locked_ = false;
 };
 
-D3DSURFACE_DESC surface_desc(D3DFORMAT format, D3DRESOURCETYPE type, DWORD usage, D3DPOOL pool, UINT width,
-                             UINT height, DWORD multisample = 0)
+D3DSURFACE_DESC surface_desc(D3DFORMAT format, D3DRESOURCETYPE type, DWORD usage, D3DPOOL pool, UINT width, UINT height,
+                             DWORD multisample = 0)
 {
     return {format, type, usage, pool, UINT(surface_bytes(format, width, height)), multisample, width, height};
 }
@@ -119,10 +121,10 @@ public:
         : FakeObject(std::move(label)), link_(device, true)
     {
         for (UINT level = 0; level < levels; ++level) {
-            levels_.push_back(std::make_unique<FakeSurface>(
-                device, this, this->label() + "/" + std::to_string(level),
-                surface_desc(format, D3DRTYPE_SURFACE, usage, pool, level_size(width, level),
-                             level_size(height, level))));
+            levels_.push_back(
+                std::make_unique<FakeSurface>(device, this, this->label() + "/" + std::to_string(level),
+                                              surface_desc(format, D3DRTYPE_SURFACE, usage, pool,
+                                                           level_size(width, level), level_size(height, level))));
         }
     }
     ~FakeTexture() override;
@@ -196,8 +198,7 @@ public:
         AddRef();
         return D3D_OK;
     }
-    HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
-                     DWORD flags) override
+    HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override
     {
         if (face > 5 || level >= levels_) return D3DERR_INVALIDCALL;
         return surfaces_[face * levels_ + level]->LockRect(locked, rect, flags);
@@ -381,8 +382,8 @@ public:
         if (!buffer || length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) {
             return D3DERR_INVALIDCALL;
         }
-        *buffer = new FakeIndexBuffer(this, back_end_->new_label("ib"),
-                                      {format, D3DRTYPE_INDEXBUFFER, usage, pool, length});
+        *buffer =
+            new FakeIndexBuffer(this, back_end_->new_label("ib"), {format, D3DRTYPE_INDEXBUFFER, usage, pool, length});
         return D3D_OK;
     }
     HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, DWORD multisample, BOOL lockable,
@@ -454,8 +455,7 @@ public:
         in_scene_ = false;
         return D3D_OK;
     }
-    HRESULT Clear(DWORD rect_count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
-                  DWORD stencil) override
+    HRESULT Clear(DWORD rect_count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override
     {
         return record("Clear", join(rect_count, rects != nullptr, flags, colour, z, stencil));
     }
@@ -478,8 +478,8 @@ public:
     }
     HRESULT SetViewport(const D3DVIEWPORT8* viewport) override
     {
-        HRESULT hr = record("SetViewport", viewport ? join(viewport->X, viewport->Y, viewport->Width,
-                                                           viewport->Height, viewport->MinZ, viewport->MaxZ)
+        HRESULT hr = record("SetViewport", viewport ? join(viewport->X, viewport->Y, viewport->Width, viewport->Height,
+                                                           viewport->MinZ, viewport->MaxZ)
                                                     : "null");
         if (FAILED(hr)) return hr;
         if (!viewport) return D3DERR_INVALIDCALL;
@@ -494,12 +494,11 @@ public:
     }
     HRESULT SetMaterial(const D3DMATERIAL8* m) override
     {
-        HRESULT hr = record("SetMaterial", m ? join(m->Diffuse.r, m->Diffuse.g, m->Diffuse.b, m->Diffuse.a,
-                                                    m->Ambient.r, m->Ambient.g, m->Ambient.b, m->Ambient.a,
-                                                    m->Specular.r, m->Specular.g, m->Specular.b, m->Specular.a,
-                                                    m->Emissive.r, m->Emissive.g, m->Emissive.b, m->Emissive.a,
-                                                    m->Power)
-                                             : "null");
+        HRESULT hr = record(
+            "SetMaterial", m ? join(m->Diffuse.r, m->Diffuse.g, m->Diffuse.b, m->Diffuse.a, m->Ambient.r, m->Ambient.g,
+                                    m->Ambient.b, m->Ambient.a, m->Specular.r, m->Specular.g, m->Specular.b,
+                                    m->Specular.a, m->Emissive.r, m->Emissive.g, m->Emissive.b, m->Emissive.a, m->Power)
+                             : "null");
         if (FAILED(hr)) return hr;
         if (!m) return D3DERR_INVALIDCALL;
         material_ = *m;
@@ -513,11 +512,11 @@ public:
     }
     HRESULT SetLight(DWORD index, const D3DLIGHT8* l) override
     {
-        HRESULT hr = record("SetLight",
-                            l ? join(index, l->Type, l->Diffuse.r, l->Diffuse.g, l->Diffuse.b, l->Diffuse.a,
-                                     l->Position.x, l->Position.y, l->Position.z, l->Direction.x, l->Direction.y,
-                                     l->Direction.z, l->Range, l->Attenuation0, l->Attenuation1, l->Attenuation2)
-                              : join(index) + ", null");
+        HRESULT hr =
+            record("SetLight", l ? join(index, l->Type, l->Diffuse.r, l->Diffuse.g, l->Diffuse.b, l->Diffuse.a,
+                                        l->Position.x, l->Position.y, l->Position.z, l->Direction.x, l->Direction.y,
+                                        l->Direction.z, l->Range, l->Attenuation0, l->Attenuation1, l->Attenuation2)
+                                 : join(index) + ", null");
         if (FAILED(hr)) return hr;
         if (!l || l->Type < D3DLIGHT_POINT || l->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
         lights_[index].light = *l;
@@ -617,8 +616,7 @@ public:
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT min_index, UINT vertex_count, UINT start_index,
                                  UINT primitive_count) override
     {
-        HRESULT hr =
-            record("DrawIndexedPrimitive", join(type, min_index, vertex_count, start_index, primitive_count));
+        HRESULT hr = record("DrawIndexedPrimitive", join(type, min_index, vertex_count, start_index, primitive_count));
         if (FAILED(hr)) return hr;
         if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN || !vertex_shader_ || !indices_) {
             return D3DERR_INVALIDCALL;
@@ -648,8 +646,8 @@ public:
         std::string args;
         for (DWORD token : parsed.tokens) args += (args.empty() ? "" : " ") + hex(token);
         if (handle) *handle = 0;
-        HRESULT hr = record("CreateVertexShader", "[" + args + "], " + (function ? "tokens" : "null") + ", " +
-                                                      std::to_string(usage));
+        HRESULT hr = record("CreateVertexShader",
+                            "[" + args + "], " + (function ? "tokens" : "null") + ", " + std::to_string(usage));
         if (FAILED(hr)) return hr;
         if (!valid || !handle) return D3DERR_INVALIDCALL;
         if (function && (back_end_->config.caps.VertexShaderVersion & 0xFFFF) == 0) return D3DERR_INVALIDCALL;
@@ -787,8 +785,8 @@ private:
         const UINT height = parameters_.BackBufferHeight ? parameters_.BackBufferHeight : 1;
         back_buffer_ = std::make_unique<FakeSurface>(
             this, this, back_end_->new_label("surf"),
-            surface_desc(parameters_.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
-                         width, height, parameters_.MultiSampleType));
+            surface_desc(parameters_.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, width,
+                         height, parameters_.MultiSampleType));
         auto_depth_.reset();
         if (parameters_.EnableAutoDepthStencil) {
             auto_depth_ = std::make_unique<FakeSurface>(
@@ -801,8 +799,8 @@ private:
         viewport_ = {0, 0, width, height, 0.0f, 1.0f};
     }
 
-    HRESULT make_surface(const char* method, std::string args, UINT width, UINT height, D3DFORMAT format,
-                         DWORD usage, D3DPOOL pool, DWORD multisample, IDirect3DSurface8** surface)
+    HRESULT make_surface(const char* method, std::string args, UINT width, UINT height, D3DFORMAT format, DWORD usage,
+                         D3DPOOL pool, DWORD multisample, IDirect3DSurface8** surface)
     {
         if (surface) *surface = nullptr;
         HRESULT hr = record(method, std::move(args));

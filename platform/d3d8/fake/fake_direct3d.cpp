@@ -24,11 +24,11 @@ FakeConfig FakeConfig::standard()
     }
     config.adapters.push_back(adapter);
     config.caps = emulated_caps(4096, true);
-    const D3DFORMAT all[] = {D3DFMT_R8G8B8,   D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,   D3DFMT_X1R5G5B5,
-                             D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_R3G3B2,   D3DFMT_A8,       D3DFMT_A8R3G3B2,
-                             D3DFMT_X4R4G4B4, D3DFMT_A8P8,     D3DFMT_P8,       D3DFMT_DXT1,     D3DFMT_DXT2,
+    const D3DFORMAT all[] = {D3DFMT_R8G8B8,   D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,       D3DFMT_X1R5G5B5,
+                             D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_R3G3B2,   D3DFMT_A8,           D3DFMT_A8R3G3B2,
+                             D3DFMT_X4R4G4B4, D3DFMT_A8P8,     D3DFMT_P8,       D3DFMT_DXT1,         D3DFMT_DXT2,
                              D3DFMT_DXT3,     D3DFMT_DXT4,     D3DFMT_DXT5,     D3DFMT_D16_LOCKABLE, D3DFMT_D32,
-                             D3DFMT_D15S1,    D3DFMT_D24S8,    D3DFMT_D24X8,    D3DFMT_D24X4S4,  D3DFMT_D16};
+                             D3DFMT_D15S1,    D3DFMT_D24S8,    D3DFMT_D24X8,    D3DFMT_D24X4S4,      D3DFMT_D16};
     for (DWORD usage : {DWORD(0), D3DUSAGE_RENDERTARGET, D3DUSAGE_DEPTHSTENCIL}) {
         for (D3DFORMAT format : all) {
             const D3DRESOURCETYPE type = usage == D3DUSAGE_DEPTHSTENCIL ? D3DRTYPE_SURFACE : D3DRTYPE_TEXTURE;
@@ -156,19 +156,18 @@ public:
     HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapter_format, DWORD usage,
                               D3DRESOURCETYPE resource_type, D3DFORMAT format) override
     {
-        HRESULT hr = back_end_->record("CheckDeviceFormat",
-                                       join(adapter, type, adapter_format, usage, resource_type, format));
+        HRESULT hr =
+            back_end_->record("CheckDeviceFormat", join(adapter, type, adapter_format, usage, resource_type, format));
         if (FAILED(hr)) return hr;
         if (adapter >= config().adapters.size()) return D3DERR_INVALIDCALL;
-        return accepts(usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL), format) ? D3D_OK
-                                                                                          : D3DERR_NOTAVAILABLE;
+        return accepts(usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL), format) ? D3D_OK : D3DERR_NOTAVAILABLE;
     }
 
     HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT surface_format, BOOL windowed,
                                        DWORD multisample) override
     {
-        HRESULT hr = back_end_->record("CheckDeviceMultiSampleType",
-                                       join(adapter, type, surface_format, windowed, multisample));
+        HRESULT hr =
+            back_end_->record("CheckDeviceMultiSampleType", join(adapter, type, surface_format, windowed, multisample));
         if (FAILED(hr)) return hr;
         if (adapter >= config().adapters.size()) return D3DERR_INVALIDCALL;
         const auto& types = config().multisample_types;
