@@ -673,6 +673,9 @@ HRESULT GlDevice::Clear(DWORD rect_count, const D3DRECT* rects, DWORD flags, D3D
     }
     glDisable(GL_SCISSOR_TEST);
     // The masks were opened for the clear; the next draw sets them again.
+    if (mask & GL_COLOR_BUFFER_BIT) gl_.colour_mask = 0xF;
+    if (mask & GL_DEPTH_BUFFER_BIT) gl_.depth_mask = 1;
+    if (mask & GL_STENCIL_BUFFER_BIT) gl_.stencil_mask = 0xFF;
     dirty_ |= kDirtyDepth | kDirtyStencil | kDirtyBlend;
     return D3D_OK;
 }

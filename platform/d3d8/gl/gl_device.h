@@ -249,6 +249,10 @@ private:
         GLuint element_buffer = ~0u;
         std::uint32_t enabled_attributes = 0;
         UINT layout_base_vertex = ~0u;
+        // Fixed-function raster state; ~0u: not known.
+        std::uint32_t depth_test = ~0u, depth_function = ~0u, depth_mask = ~0u;
+        std::uint32_t blend = ~0u, blend_source = ~0u, blend_destination = ~0u, blend_equation = ~0u;
+        std::uint32_t colour_mask = ~0u, stencil_mask = ~0u;
     } gl_;
 };
 

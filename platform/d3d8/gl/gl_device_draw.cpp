@@ -242,21 +242,31 @@ void argb4(DWORD argb, float out[4])
 
 }  // namespace
 
+namespace {
+
+// Stores `value` in `shadow`; true when it differs from what was there.
+bool changed(std::uint32_t& shadow, std::uint32_t value)
+{
+    if (shadow == value) return false;
+    shadow = value;
+    return true;
+}
+
+}  // namespace
+
 void GlDevice::apply_render_states()
 {
     const auto& rs = render_states_;
     if (dirty_ & kDirtyDepth) {
-        if (rs[D3DRS_ZENABLE]) {
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(compare_function(rs[D3DRS_ZFUNC]));
-        } else {
-            glDisable(GL_DEPTH_TEST);
-        }
-        glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+        const bool test = rs[D3DRS_ZENABLE] != 0;
+        if (changed(gl_.depth_test, test)) test ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+        if (test && changed(gl_.depth_function, compare_function(rs[D3DRS_ZFUNC]))) glDepthFunc(gl_.depth_function);
+        if (changed(gl_.depth_mask, rs[D3DRS_ZWRITEENABLE] ? 1 : 0)) glDepthMask(GLboolean(gl_.depth_mask));
     }
     if (dirty_ & kDirtyBlend) {
-        if (rs[D3DRS_ALPHABLENDENABLE]) {
-            glEnable(GL_BLEND);
+        const bool blend = rs[D3DRS_ALPHABLENDENABLE] != 0;
+        if (changed(gl_.blend, blend)) blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        if (blend) {
             GLenum source = blend_factor(rs[D3DRS_SRCBLEND]);
             GLenum destination = blend_factor(rs[D3DRS_DESTBLEND]);
             // The two "both" factors set the destination from the source.
@@ -267,13 +277,12 @@ void GlDevice::apply_render_states()
                 source = GL_ONE_MINUS_SRC_ALPHA;
                 destination = GL_SRC_ALPHA;
             }
-            glBlendFunc(source, destination);
-            glBlendEquation(blend_equation(rs[D3DRS_BLENDOP]));
-        } else {
-            glDisable(GL_BLEND);
+            const bool source_changed = changed(gl_.blend_source, source);
+            if (changed(gl_.blend_destination, destination) || source_changed) glBlendFunc(source, destination);
+            if (changed(gl_.blend_equation, blend_equation(rs[D3DRS_BLENDOP]))) glBlendEquation(gl_.blend_equation);
         }
-        const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
-        glColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
+        const DWORD mask = rs[D3DRS_COLORWRITEENABLE] & 0xF;
+        if (changed(gl_.colour_mask, mask)) glColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
     }
     if (dirty_ & kDirtyRaster) {
         // Rows are stored top-down, so a triangle clockwise on Direct3D's
@@ -311,7 +320,7 @@ void GlDevice::apply_render_states()
             glStencilFunc(compare_function(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
             glStencilOp(stencil_op(rs[D3DRS_STENCILFAIL]), stencil_op(rs[D3DRS_STENCILZFAIL]),
                         stencil_op(rs[D3DRS_STENCILPASS]));
-            glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+            if (changed(gl_.stencil_mask, rs[D3DRS_STENCILWRITEMASK])) glStencilMask(gl_.stencil_mask);
         } else {
             glDisable(GL_STENCIL_TEST);
         }
