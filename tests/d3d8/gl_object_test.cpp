@@ -110,6 +110,8 @@ TEST_F(GlObjectTest, CapsDescribeTheEmulation)
     EXPECT_TRUE(caps.TextureOpCaps & D3DTEXOPCAPS_BLENDDIFFUSEALPHA);
     EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
     EXPECT_GE(caps.MaxTextureWidth, 2048u);
+    EXPECT_EQ(caps.VertexShaderVersion, D3DVS_VERSION(1, 1));
+    EXPECT_EQ(caps.PixelShaderVersion, D3DPS_VERSION(1, 3));
 }
 
 TEST(CapsLowering, LowersOnlyWhatTheSpecificationNames)

@@ -258,7 +258,7 @@ private:
     void caps_of(D3DCAPS8& caps, bool& dxt)
     {
         const DriverInfo& info = driver();
-        caps = emulated_caps(info.max_texture_size, false);
+        caps = emulated_caps(info.max_texture_size, true);
         dxt = info.s3tc;
         std::string error;
         lower_caps(spec_, caps, dxt, error);

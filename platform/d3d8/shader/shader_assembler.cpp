@@ -259,6 +259,7 @@ AssemblyResult assemble(std::string_view text)
     AssemblyResult result;
     bool have_version = false;
     bool pixel = false;
+    std::uint32_t minor = 1;
     int line_number = 0;
     auto fail = [&](const std::string& what) {
         result.tokens.clear();
@@ -284,7 +285,8 @@ AssemblyResult assemble(std::string_view text)
             } else if (version.size() == 6 && version.rfind("ps.1.", 0) == 0 && version[5] >= '0' &&
                        version[5] <= '3') {
                 pixel = true;
-                result.tokens.push_back(D3DPS_VERSION(1, DWORD(version[5] - '0')));
+                minor = std::uint32_t(version[5] - '0');
+                result.tokens.push_back(D3DPS_VERSION(1, minor));
             } else {
                 return fail("expected vs.1.1 or ps.1.0 to ps.1.3");
             }
@@ -318,6 +320,7 @@ AssemblyResult assemble(std::string_view text)
         bool found = false;
         const Opcode opcode = opcode_of(mnemonic, found);
         if (!found) return fail("unknown instruction \"" + mnemonic + "\"");
+        if (!opcode_allowed(opcode, pixel, minor)) return fail(mnemonic + " is not in this shader version");
         const std::vector<std::string_view> operands =
             operand_text.empty() ? std::vector<std::string_view>() : split_operands(operand_text);
         const int sources = source_count(opcode);

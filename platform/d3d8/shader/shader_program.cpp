@@ -106,6 +106,12 @@ bool register_in_range(bool pixel, RegisterType type, std::uint32_t index, bool 
 
 }  // namespace
 
+bool opcode_allowed(Opcode opcode, bool pixel, std::uint32_t minor)
+{
+    const OpcodeInfo* info = info_of(opcode);
+    return info && (pixel ? info->pixel_minor <= minor : info->vertex);
+}
+
 int source_count(Opcode opcode)
 {
     const OpcodeInfo* info = info_of(opcode);
@@ -156,7 +162,7 @@ bool decode(const DWORD* tokens, std::size_t max_tokens, Program& program, std::
         }
         const OpcodeInfo* info = info_of(opcode);
         if (!info) return fail("unknown opcode " + std::to_string(opcode));
-        if (program.pixel ? info->pixel_minor > program.minor : !info->vertex) {
+        if (!opcode_allowed(Opcode(opcode), program.pixel, program.minor)) {
             return fail(std::string(info->name) + " is not in this shader version");
         }
         Instruction instruction;
@@ -180,7 +186,8 @@ bool decode(const DWORD* tokens, std::size_t max_tokens, Program& program, std::
             dest.shift = shift == 0xF ? -1 : int(shift);
             if ((d & 0x00E0E000u) != 0) return fail("unknown destination bits");
             if (dest.mask == 0) return fail("empty write mask");
-            if (!register_in_range(program.pixel, dest.type, dest.index, true)) {
+            const bool defined_constant = opcode == kDef && dest.type == kConst && dest.index < kPixelConstants;
+            if (!defined_constant && !register_in_range(program.pixel, dest.type, dest.index, true)) {
                 return fail("destination register out of range");
             }
             if (!program.pixel && (dest.saturate || dest.shift != 0)) return fail("result modifier in a vertex shader");

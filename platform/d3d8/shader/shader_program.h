@@ -143,6 +143,9 @@ inline constexpr std::size_t kMaxShaderTokens = 65536;
 // with a description in `error`; nothing is read past `max_tokens`.
 bool decode(const DWORD* tokens, std::size_t max_tokens, Program& program, std::string& error);
 
+// Whether a shader of this kind and version has the instruction.
+bool opcode_allowed(Opcode opcode, bool pixel, std::uint32_t minor);
+
 // The number of source parameters of an opcode (-1 for an unknown opcode).
 int source_count(Opcode opcode);
 const char* opcode_name(Opcode opcode);
