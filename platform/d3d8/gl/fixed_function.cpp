@@ -155,7 +155,9 @@ std::string vertex_shader_source(const VertexKey& key)
             s += "layout(location = " + std::to_string(7 + t) + ") in vec4 aTex" + std::to_string(t) + ";\n";
         }
     }
-    s += "uniform mat4 uWorldView;\nuniform mat4 uProjection;\nuniform mat3 uNormalMatrix;\nuniform vec2 "
+    // Only what the program reads stays active, so an unlit, unfogged draw
+    // uploads one matrix.
+    s += "uniform mat4 uWorldViewProjection;\nuniform mat4 uWorldView;\nuniform mat3 uNormalMatrix;\nuniform vec2 "
          "uPixelOffset;\n"
          "uniform mat4 uTexMatrix[8];\n"
          "uniform vec4 uMatDiffuse, uMatAmbient, uMatSpecular, uMatEmissive;\nuniform float uMatPower;\n"
@@ -163,10 +165,10 @@ std::string vertex_shader_source(const VertexKey& key)
          "uniform vec4 uLightPosition[8], uLightDirection[8], uLightDiffuse[8], uLightSpecular[8], "
          "uLightAmbient[8], uLightAttenuation[8], uLightSpot[8];\n"
          "uniform vec4 uFog;\n"
-         "out vec4 vD0;\nout vec4 vD1;\nout vec4 vT[8];\nout float vFog;\n"
+         "out vec4 vD0;\nout vec4 vD1;\nout vec4 vT0, vT1, vT2, vT3, vT4, vT5, vT6, vT7;\nout float vFog;\n"
          "void main() {\n"
          "    vec4 eye = uWorldView * aPosition;\n";
-    s += vertex_position_output("(uProjection * eye)");
+    s += vertex_position_output("(uWorldViewProjection * aPosition)");
     const bool lit = (key.lighting & kLightingOn) != 0;
     const bool normals = has(D3DVSDE_NORMAL);
     if (normals) {
@@ -244,13 +246,13 @@ std::string vertex_shader_source(const VertexKey& key)
         if (fog_mode == D3DFOG_LINEAR) s += "    vFog = clamp((uFog.y - d) / (uFog.y - uFog.x), 0.0, 1.0);\n";
     }
     // Texture coordinates per stage.
-    for (int t = 0; t < 8; ++t) s += "    vT[" + std::to_string(t) + "] = vec4(0.0, 0.0, 0.0, 1.0);\n";
+    for (int t = 0; t < 8; ++t) s += "    vT" + std::to_string(t) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
     for (std::uint32_t st = 0; st < key.stage_count; ++st) {
         const std::uint64_t stage = key.stages[st];
         const int set = int(unfield(stage, kSet, 3));
         const DWORD generation = DWORD(unfield(stage, kGeneration, 2)) << 16;
         const int count = int(unfield(stage, kTransformCount, 3));
-        const std::string out = "vT[" + std::to_string(st) + "]";
+        const std::string out = "vT" + std::to_string(st);
         std::string source;
         int size = 4;
         if (generation == D3DTSS_TCI_CAMERASPACENORMAL) {
@@ -293,7 +295,7 @@ std::string vertex_shader_source(const VertexKey& key)
 std::string fragment_prologue()
 {
     return "#version 330 core\n"
-           "in vec4 vD0;\nin vec4 vD1;\nin vec4 vT[8];\nin float vFog;\n"
+           "in vec4 vD0;\nin vec4 vD1;\nin vec4 vT0, vT1, vT2, vT3, vT4, vT5, vT6, vT7;\nin float vFog;\n"
            "uniform vec4 uTFactor;\nuniform vec4 uFogColor;\nuniform float uAlphaRef;\n"
            "uniform vec4 uBumpEnv[8];\n"
            "out vec4 fragColor;\n";
@@ -424,15 +426,15 @@ std::string fragment_shader_source(const FragmentKey& key)
         const std::string texture = "tex" + n;
         s += "    {\n";
         if (kind == TextureKind::flat) {
-            std::string uv = "vT[" + n + "].xy";
+            std::string uv = "vT" + n + ".xy";
             if (unfield(stage, kProjected, 1)) {
                 const int count = int(unfield(stage, kProjectedCount, 3));
                 const char* w = count == 3 ? "z" : (count == 2 ? "y" : "w");
-                uv = "(vT[" + n + "].xy / vT[" + n + "]." + w + ")";
+                uv = "(vT" + n + ".xy / vT" + n + "." + w + ")";
             }
             s += "        vec4 " + texture + " = texture(uTex" + n + ", " + uv + " + bump);\n";
         } else if (kind == TextureKind::cube) {
-            s += "        vec4 " + texture + " = texture(uTex" + n + ", vT[" + n + "].xyz);\n";
+            s += "        vec4 " + texture + " = texture(uTex" + n + ", vT" + n + ".xyz);\n";
         } else {
             s += "        vec4 " + texture + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
         }

@@ -5,7 +5,7 @@
 // fragment shader once (the device caches the programs by key).
 //
 // The stages talk through a fixed set of varyings that the translated shaders
-// use too: vD0 and vD1 (diffuse and specular colour), vT[8] (texture
+// use too: vD0 and vD1 (diffuse and specular colour), vT0..vT7 (texture
 // coordinates per stage) and vFog (fog factor, 1 = no fog).
 
 #include <array>

@@ -492,8 +492,9 @@ void GlDevice::upload_uniforms(GlProgram& program)
     if (stale(kGroupTransform)) {
         const D3DMATRIX world_view = multiply(transforms_[2], transforms_[0]);
         if (location(kWorldView) >= 0) glUniformMatrix4fv(location(kWorldView), 1, GL_FALSE, &world_view.m[0][0]);
-        if (location(kProjection) >= 0) {
-            glUniformMatrix4fv(location(kProjection), 1, GL_FALSE, &transforms_[1].m[0][0]);
+        if (location(kWorldViewProjection) >= 0) {
+            const D3DMATRIX world_view_projection = multiply(world_view, transforms_[1]);
+            glUniformMatrix4fv(location(kWorldViewProjection), 1, GL_FALSE, &world_view_projection.m[0][0]);
         }
         if (location(kNormalMatrix) >= 0) {
             float normals[9];

@@ -8,7 +8,7 @@ namespace {
 
 const char* const kUniformNames[kUniformCount] = {
     "uWorldView",
-    "uProjection",
+    "uWorldViewProjection",
     "uNormalMatrix",
     "uPixelOffset",
     "uTexMatrix",

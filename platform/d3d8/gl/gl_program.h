@@ -12,7 +12,7 @@ namespace d3d8::gl {
 // Uniforms the generated and translated shaders may declare.
 enum Uniform : int {
     kWorldView,
-    kProjection,
+    kWorldViewProjection,
     kNormalMatrix,
     kPixelOffset,
     kTexMatrix,

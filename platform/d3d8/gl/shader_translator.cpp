@@ -230,7 +230,7 @@ std::string vertex_glsl(const Program& program, std::uint32_t inputs)
         }
     }
     s += "uniform vec4 uC[96];\nuniform vec2 uPixelOffset;\n"
-         "out vec4 vD0;\nout vec4 vD1;\nout vec4 vT[8];\nout float vFog;\n"
+         "out vec4 vD0;\nout vec4 vD1;\nout vec4 vT0, vT1, vT2, vT3, vT4, vT5, vT6, vT7;\nout float vFog;\n"
          "vec4 expp_(float w) { float f = floor(w); return vec4(exp2(f), w - f, exp2(w), 1.0); }\n"
          "vec4 logp_(float w) { float a = abs(w); float e = floor(log2(a)); "
          "return vec4(e, a / exp2(e), log2(a), 1.0); }\n"
@@ -251,7 +251,7 @@ std::string vertex_glsl(const Program& program, std::uint32_t inputs)
     }
     s += vertex_position_output("oPos");
     s += "    vD0 = clamp(oD0, 0.0, 1.0);\n    vD1 = clamp(oD1, 0.0, 1.0);\n";
-    for (int t = 0; t < 8; ++t) s += "    vT[" + n(t) + "] = oT" + n(t) + ";\n";
+    for (int t = 0; t < 8; ++t) s += "    vT" + n(t) + " = oT" + n(t) + ";\n";
     s += "    vFog = clamp(oFog.x, 0.0, 1.0);\n}\n";
     return s;
 }
@@ -315,7 +315,7 @@ std::string pixel_glsl(const Program& program, const std::array<TextureKind, 4>&
             pending.clear();
         }
         const std::uint32_t d = ins.destination.index;
-        const std::string tcoord = "vT[" + n(d) + "]";
+        const std::string tcoord = "vT" + n(d);
         const std::string dest = "t" + n(d);
         switch (ins.opcode) {
             case kTex:
@@ -368,8 +368,8 @@ std::string pixel_glsl(const Program& program, const std::array<TextureKind, 4>&
                     // Reflect the eye vector about the normal m.
                     const std::string eye = ins.opcode == kTexM3x3Spec
                                                 ? "(" + source_text(ins.sources[1], true) + ").xyz"
-                                                : "vec3(vT[" + n(d >= 2 ? d - 2 : 0) + "].w, vT[" +
-                                                      n(d >= 1 ? d - 1 : 0) + "].w, " + tcoord + ".w)";
+                                                : "vec3(vT" + n(d >= 2 ? d - 2 : 0) + ".w, vT" + n(d >= 1 ? d - 1 : 0) +
+                                                      ".w, " + tcoord + ".w)";
                     s += "    {\n        vec3 e = " + eye +
                          ";\n"
                          "        vec3 reflected = 2.0 * m * dot(m, e) / max(dot(m, m), 1e-20) - e;\n"
