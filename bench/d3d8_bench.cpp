@@ -5,9 +5,11 @@
 // Each draw is 12 textured triangles from one static vertex buffer, with its
 // own world matrix; the texture alternates between two every draw and
 // blending toggles every 10 draws. A frame is clear, the 1,000 draws,
-// present, and glFinish (through a 1x1 read-back) so that the measured time
-// includes the rendering. Time per frame is reported; the layer's overhead is
-// the ratio of the two benchmarks (goal: at most 1.25).
+// present, and a 1x1 read-back that waits for the rendering. Time per frame
+// is reported; the layer's overhead is the ratio of the two benchmarks (goal:
+// at most 1.25). On a shared machine, run with LP_NUM_THREADS=0 so that
+// llvmpipe renders on the calling thread and compare the CPU times: wall
+// time then mostly measures the machine's other load.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
