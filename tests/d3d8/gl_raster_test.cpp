@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdint>
+
 #include "tests/d3d8/gl_device_fixture.h"
 
 namespace d3d8::test {
@@ -211,6 +213,85 @@ TEST_F(GlDeviceTest, DrawsPastTheEndOfABufferAreRefused)
     EXPECT_EQ(device_->DrawPrimitive(D3DPRIMITIVETYPE(9), 0, 1), D3DERR_INVALIDCALL);
     device_->SetVertexShader(0);
     EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL);
+}
+
+}  // namespace
+}  // namespace d3d8::test
+
+namespace d3d8::test {
+namespace {
+
+TEST_F(GlDeviceTest, ShortPositionsAndTextureCoordinatesReadAsIntegers)
+{
+    // Positions as SHORT4 (x, y, z, w) scaled by the world matrix; texture coordinates as SHORT2.
+    struct ShortVertex {
+        std::int16_t x, y, z, w;
+        D3DCOLOR colour;
+        std::int16_t u, v;
+    };
+    const DWORD declaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(D3DVSDE_POSITION, D3DVSDT_SHORT4),
+                                 D3DVSD_REG(D3DVSDE_DIFFUSE, D3DVSDT_D3DCOLOR),
+                                 D3DVSD_REG(D3DVSDE_TEXCOORD0, D3DVSDT_SHORT2), D3DVSD_END()};
+    DWORD shader = 0;
+    ASSERT_EQ(device_->CreateVertexShader(declaration, nullptr, &shader, 0), D3D_OK);
+    device_->SetVertexShader(shader);
+    D3DMATRIX world{};
+    world.m[0][0] = world.m[1][1] = 0.01f;
+    world.m[2][2] = world.m[3][3] = 1.0f;
+    device_->SetTransform(D3DTS_WORLD, &world);
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(device_->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    own(texture);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    static_cast<DWORD*>(locked.pBits)[0] = 0xFFFF0000;
+    static_cast<DWORD*>(locked.pBits)[1] = 0xFF00FF00;
+    texture->UnlockRect(0);
+    device_->SetTexture(0, texture);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    // The bottom-right quadrant, u from 0 to 1.
+    const ShortVertex quad[4] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0},
+                                 {100, 0, 0, 1, 0xFFFFFFFF, 1, 0},
+                                 {0, -100, 0, 1, 0xFFFFFFFF, 0, 1},
+                                 {100, -100, 0, 1, 0xFFFFFFFF, 1, 1}};
+    device_->SetStreamSource(0, vertex_buffer(quad, sizeof quad), sizeof(ShortVertex));
+    clear(0xFF0000FF);
+    ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    present();
+    EXPECT_THAT(pixel(40, 48), RgbNear(0xFFFF0000, 0));
+    EXPECT_THAT(pixel(56, 48), RgbNear(0xFF00FF00, 0));
+    EXPECT_THAT(pixel(16, 16), RgbNear(0xFF0000FF, 0));
+    device_->SetVertexShader(shader_);
+}
+
+TEST_F(GlDeviceTest, MipFilteringPicksTheLevelForTheFootprint)
+{
+    // 64x64 level 0 red, 32x32 level 1 green, ...; drawn at 32x32 pixels, point mip filtering takes level 1.
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(device_->CreateTexture(64, 64, 2, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    own(texture);
+    const DWORD colours[2] = {0xFFFF0000, 0xFF00FF00};
+    for (UINT level = 0; level < 2; ++level) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
+        const UINT side = 64 >> level;
+        for (UINT i = 0; i < side * side; ++i) static_cast<DWORD*>(locked.pBits)[i] = colours[level];
+        texture->UnlockRect(level);
+    }
+    device_->SetTexture(0, texture);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    device_->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
+    clear(0xFF000000);
+    draw_rect(-1, 1, 0, 0, 0.5f, 0xFFFFFFFF);
+    present();
+    EXPECT_THAT(pixel(16, 16), RgbNear(0xFFFF0000, 0));  // no mip filter: level 0 only
+    device_->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+    draw_rect(-1, 1, 0, 0, 0.5f, 0xFFFFFFFF);
+    present();
+    EXPECT_THAT(pixel(16, 16), RgbNear(0xFF00FF00, 0));
 }
 
 }  // namespace

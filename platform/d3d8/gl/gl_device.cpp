@@ -980,7 +980,9 @@ HRESULT GlDevice::CreateVertexShader(const DWORD* declaration, const DWORD* func
     if (!parse_vertex_declaration(declaration, shader.declaration)) return D3DERR_INVALIDCALL;
     for (const VertexElement& element : shader.declaration.elements) {
         if (element.reg >= D3DVSDE_TEXCOORD0 && element.reg <= D3DVSDE_TEXCOORD7) {
-            const std::uint32_t size = element.type <= D3DVSDT_FLOAT4 ? element.type + 1 : 4;
+            // Components the element carries: FLOAT1..4 one to four, SHORT2 two, the rest four.
+            const std::uint32_t size =
+                element.type <= D3DVSDT_FLOAT4 ? element.type + 1 : (element.type == D3DVSDT_SHORT2 ? 2 : 4);
             shader.texcoord_sizes |= size << (3 * (element.reg - D3DVSDE_TEXCOORD0));
         }
     }
