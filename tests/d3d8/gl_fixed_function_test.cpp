@@ -168,6 +168,8 @@ struct CombinerCase {
     D3DCOLOR expected;
 };
 
+void PrintTo(const CombinerCase& c, std::ostream* out) { *out << c.name; }
+
 constexpr D3DCOLOR kTexel = 0x80C06020;    // alpha 0.5
 constexpr D3DCOLOR kDiffuse = 0x40408080;  // alpha 0.25
 

@@ -73,6 +73,8 @@ struct CullCase {
     bool counter_clockwise_drawn;
 };
 
+void PrintTo(const CullCase& c, std::ostream* out) { *out << "cull mode " << c.mode; }
+
 class CullTest : public GlDeviceTest, public ::testing::WithParamInterface<CullCase> {};
 
 TEST_P(CullTest, CullsTrianglesByTheirWindingOnScreen)
@@ -122,6 +124,8 @@ struct BlendCase {
     DWORD destination;
     D3DCOLOR expected;  // drawing 50%-alpha red over blue
 };
+
+void PrintTo(const BlendCase& c, std::ostream* out) { *out << c.name; }
 
 class BlendTest : public GlDeviceTest, public ::testing::WithParamInterface<BlendCase> {};
 

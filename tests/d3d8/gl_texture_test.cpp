@@ -58,6 +58,8 @@ struct FormatCase {
     int left_alpha, right_alpha;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
+
 std::vector<FormatCase> format_cases()
 {
     std::vector<BYTE> dxt3 = {0x88, 0xFF, 0x88, 0xFF, 0x88, 0xFF, 0x88, 0xFF};
