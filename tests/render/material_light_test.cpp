@@ -2,6 +2,7 @@
 
 #include "engine/persist/object_database.h"
 #include "engine/render/light.h"
+#include "engine/render/light_indices.h"
 #include "engine/render/material.h"
 #include "engine/render/render_method_registry.h"
 #include "engine/render/texture.h"
@@ -195,6 +196,26 @@ TEST(Light, DestructionTellsEveryDevice)
         line = testing::RecordingDevice::line("light_destroyed", &light);
     }
     EXPECT_EQ(device.heard, std::vector<std::string>{line});
+}
+
+}  // namespace
+}  // namespace qrn
+
+namespace qrn {
+namespace {
+
+TEST(LightIndices, NewLightsCountUpAndAFreedIndexIsReused)
+{
+    Light first, second, third;
+    LightIndices indices;
+    EXPECT_EQ(indices.index_of(&first), 0u);
+    EXPECT_EQ(indices.index_of(&second), 1u);
+    EXPECT_EQ(indices.index_of(&first), 0u);
+    indices.release(&third);  // never seen
+    indices.release(&first);
+    EXPECT_EQ(indices.size(), 1u);
+    EXPECT_EQ(indices.index_of(&third), 0u);
+    EXPECT_EQ(indices.index_of(&first), 2u);
 }
 
 }  // namespace
