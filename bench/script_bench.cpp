@@ -138,7 +138,7 @@ private:
     ValueHandle level(const ValueHandle& value, const ValueHandle&, bool set)
     {
         if (!set) return Integer::create(level_);
-        if (const NumberValue* number = number_argument(ValueList{value}, 0)) level_ = number->integer_value();
+        if (value->is_a(NumberValue::type_id)) level_ = static_cast<const NumberValue*>(value.get())->integer_value();
         return Void::instance();
     }
 

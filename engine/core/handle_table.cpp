@@ -1,36 +1,49 @@
 #include "engine/core/handle_table.h"
 
+#include <new>
+
 namespace qrn {
 
 namespace detail {
 constinit ImmortalHandleTable global_handle_table;
 }
 
+HandleTable::~HandleTable()
+{
+    for (auto& page : pages_) delete[] page.load(std::memory_order_relaxed);
+}
+
 std::uint32_t HandleTable::allocate()
 {
     MutexLock lock(mutex_);
-    const auto length = static_cast<std::uint32_t>(counts_.size());
-    if (free_head_ != length) {
+    if (free_head_ != length_) {
         const std::uint32_t slot = free_head_;
-        free_head_ = counts_[slot];
-        counts_[slot] = 1;
+        Word& count = word(slot);
+        free_head_ = count.load(std::memory_order_relaxed);
+        count.store(1, std::memory_order_relaxed);
         return slot;
     }
-    counts_.push_back(1);  // may throw; nothing has changed yet
-    free_head_ = length + 1;
-    return length;
+    const std::uint32_t slot = length_;
+    const std::uint32_t page = slot >> kPageBits;
+    if (page == kMaxPages) throw std::bad_alloc();
+    if (pages_[page].load(std::memory_order_relaxed) == nullptr)
+        pages_[page].store(new Word[kPageSize], std::memory_order_release);  // may throw; nothing changed yet
+    word(slot).store(1, std::memory_order_relaxed);
+    free_head_ = length_ = slot + 1;
+    return slot;
 }
 
-std::uint32_t HandleTable::count(std::uint32_t handle)
+void HandleTable::free_slot(std::uint32_t handle)
 {
     MutexLock lock(mutex_);
-    return counts_[handle];
+    word(handle).store(free_head_, std::memory_order_relaxed);
+    free_head_ = handle;
 }
 
 std::uint32_t HandleTable::size()
 {
     MutexLock lock(mutex_);
-    return static_cast<std::uint32_t>(counts_.size());
+    return length_;
 }
 
 }  // namespace qrn

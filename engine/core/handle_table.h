@@ -1,7 +1,7 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <vector>
 
 #include "engine/core/mutex.h"
 
@@ -16,12 +16,15 @@ class SmartHandle;
 // slot; the last one holds the table's length), so the slot freed last is
 // handed out first and the table never grows while a slot is free.
 //
-// Every operation holds the one mutex for its own few steps only, so handles may
-// be copied and released on any thread. The table never deletes objects: the
-// caller whose release returned 0 does that, outside the lock.
+// Counts are atomic words in pages that never move, so add_ref and release are
+// one atomic instruction each on any thread; the one mutex guards only the free
+// list and growth (allocate, and a release that reaches zero), held for a few
+// instructions and never while an object is made or deleted. The table never
+// deletes objects: the caller whose release returned 0 does that, outside the lock.
 class HandleTable {
 public:
     constexpr HandleTable() noexcept = default;
+    ~HandleTable();
     HandleTable(const HandleTable&) = delete;
     HandleTable& operator=(const HandleTable&) = delete;
 
@@ -30,26 +33,23 @@ public:
     std::uint32_t allocate();
 
     // Adds a reference to a live handle and returns the new count.
-    std::uint32_t add_ref(std::uint32_t handle)
+    std::uint32_t add_ref(std::uint32_t handle) noexcept
     {
-        MutexLock lock(mutex_);
-        return ++counts_[handle];
+        return word(handle).fetch_add(1, std::memory_order_relaxed) + 1;
     }
 
     // Drops a reference and returns the remaining count. At 0 the slot goes back
-    // on the free list before the lock is released; the caller deletes the object.
+    // on the free list before this returns; the caller then deletes the object.
+    // The decrement orders every earlier use of the object before that deletion.
     std::uint32_t release(std::uint32_t handle)
     {
-        MutexLock lock(mutex_);
-        std::uint32_t& count = counts_[handle];
-        if (--count != 0) return count;
-        count = free_head_;
-        free_head_ = handle;
-        return 0;
+        const std::uint32_t left = word(handle).fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0) free_slot(handle);
+        return left;
     }
 
     // The count of a live handle (for diagnostics and tests).
-    std::uint32_t count(std::uint32_t handle);
+    std::uint32_t count(std::uint32_t handle) const noexcept { return word(handle).load(std::memory_order_relaxed); }
 
     // Number of slots ever appended: the peak number of live handles.
     std::uint32_t size();
@@ -65,9 +65,23 @@ public:
     static HandleTable& global() noexcept;
 
 private:
+    using Word = std::atomic<std::uint32_t>;
+    static constexpr std::uint32_t kPageBits = 16;
+    static constexpr std::uint32_t kPageSize = 1u << kPageBits;
+    static constexpr std::uint32_t kMaxPages = 1u << 12;  // 2^28 live handles at most
+
+    Word& word(std::uint32_t handle) const noexcept
+    {
+        // The page was published before the handle that indexes it was handed out.
+        return pages_[handle >> kPageBits].load(std::memory_order_acquire)[handle & (kPageSize - 1)];
+    }
+
+    void free_slot(std::uint32_t handle);
+
     Mutex mutex_;
-    std::vector<std::uint32_t> counts_;
-    std::uint32_t free_head_ = 0;
+    std::atomic<Word*> pages_[kMaxPages] = {};
+    std::uint32_t length_ = 0;     // slots appended so far; guarded by mutex_
+    std::uint32_t free_head_ = 0;  // equals length_ when no slot is free; guarded by mutex_
 };
 
 namespace detail {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -9,6 +10,23 @@
 
 namespace qrn {
 namespace {
+
+TEST(Mutex, ExcludesOtherThreadsForTheLockedRegion)
+{
+    Mutex mutex;
+    long counter = 0;  // plain on purpose: only the lock keeps the increments whole
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 100000; ++i) {
+                MutexLock lock(mutex);
+                ++counter;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(counter, 400000);
+}
 
 TEST(HandleTable, AllocatesNewSlotsInOrderOnAnEmptyTable)
 {
@@ -43,6 +61,21 @@ TEST(HandleTable, ReleaseAnswersTheRemainingCountAndKeepsLiveSlotsOffTheFreeList
     EXPECT_EQ(table.release(slot), 2u);
     EXPECT_EQ(table.allocate(), 1u);  // slot 0 is still live
     EXPECT_EQ(table.count(slot), 2u);
+}
+
+TEST(HandleTable, GrowsAcrossCountPagesAndKeepsTheFreeListOrder)
+{
+    auto table = std::make_unique<HandleTable>();
+    constexpr std::uint32_t kSlots = 3 * 65536 + 5;  // spans four pages of counts
+    for (std::uint32_t i = 0; i < kSlots; ++i) ASSERT_EQ(table->allocate(), i);
+    EXPECT_EQ(table->add_ref(kSlots - 1), 2u);
+    EXPECT_EQ(table->release(70000), 0u);
+    EXPECT_EQ(table->release(5), 0u);
+    EXPECT_EQ(table->allocate(), 5u);
+    EXPECT_EQ(table->allocate(), 70000u);
+    EXPECT_EQ(table->allocate(), kSlots);
+    EXPECT_EQ(table->count(kSlots - 1), 2u);
+    EXPECT_EQ(table->size(), kSlots + 1);
 }
 
 // An object that counts its destructions and may hold another object.
