@@ -1,5 +1,6 @@
 #include "platform/d3d8/fake/fake_device.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -50,7 +51,8 @@ public:
           link_(device, container == nullptr),
           container_(container),
           desc_(desc),
-          memory_(desc.Size)
+          pitch_(row_pitch(desc.Format, desc.Width) + link_.back_end().pitch_padding),
+          memory_(std::size_t(row_count(desc.Format, desc.Height)) * pitch_)
     {
     }
     ~FakeSurface() override;
@@ -76,7 +78,7 @@ public:
         if (locked) *locked = {0, nullptr};
         if (FAILED(hr)) return hr;
         if (!locked || locked_) return D3DERR_INVALIDCALL;
-        const UINT pitch = row_pitch(desc_.Format, desc_.Width);
+        const UINT pitch = pitch_;
         std::size_t offset = 0;
         if (rect) {
             if (rect->left < 0 || rect->top < 0 || UINT(rect->right) > desc_.Width ||
@@ -99,11 +101,21 @@ public:
     }
     const D3DSURFACE_DESC& desc() const { return desc_; }
 
+    // Copies rows of row_bytes each, top row first, to the start of each locked row.
+    void write_rows(const BYTE* rows, std::size_t row_bytes)
+    {
+        row_bytes = std::min<std::size_t>(row_bytes, pitch_);
+        for (UINT y = 0; y < row_count(desc_.Format, desc_.Height); ++y) {
+            std::memcpy(&memory_[std::size_t(y) * pitch_], rows + y * row_bytes, row_bytes);
+        }
+    }
+
 private:
     DeviceLink link_;
     IUnknown* container_;
     std::uint32_t references_ = 1;
     D3DSURFACE_DESC desc_;
+    UINT pitch_;  // bytes per locked row: the pixels and the back end's padding
     std::vector<BYTE> memory_;
     bool locked_ = false;
 };
@@ -413,7 +425,14 @@ public:
     {
         HRESULT hr = record("GetFrontBuffer", join(destination));
         if (FAILED(hr)) return hr;
-        return destination ? D3D_OK : D3DERR_INVALIDCALL;
+        if (!destination) return D3DERR_INVALIDCALL;
+        auto* surface = dynamic_cast<FakeSurface*>(destination);
+        const std::vector<D3DCOLOR>& frame = back_end_->front_buffer;
+        if (surface && surface->desc().Format == D3DFMT_A8R8G8B8 &&
+            frame.size() == std::size_t(surface->desc().Width) * surface->desc().Height) {
+            surface->write_rows(reinterpret_cast<const BYTE*>(frame.data()), std::size_t(surface->desc().Width) * 4);
+        }
+        return D3D_OK;
     }
     HRESULT SetRenderTarget(IDirect3DSurface8* colour, IDirect3DSurface8* depth) override
     {

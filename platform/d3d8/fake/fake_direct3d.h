@@ -52,6 +52,12 @@ public:
     // not D3D_OK. A successful Reset while it is D3DERR_DEVICENOTRESET makes it D3D_OK.
     HRESULT cooperative_level = D3D_OK;
 
+    // GetFrontBuffer copies these A8R8G8B8 pixels, top row first, into a
+    // destination of the same pixel count; otherwise it leaves it unchanged.
+    std::vector<D3DCOLOR> front_buffer;
+    // Surfaces made from now on lock with rows this many bytes longer than their pixels.
+    UINT pitch_padding = 0;
+
     // The call numbered `nth` (1-based, counted per method name) answers `result`.
     void fail_nth(const std::string& method, unsigned nth, HRESULT result);
     // Every call of the method answers `result` until cleared.
