@@ -156,6 +156,11 @@ struct D3DRenderDevice::AdapterChoice {
     D3DFORMAT back_buffer_format = D3DFMT_X1R5G5B5;
 };
 
+D3DRenderDevice::D3DRenderDevice(HWND window, std::string data_folder)
+    : D3DRenderDevice(window, std::move(data_folder), Direct3DCreate8)
+{
+}
+
 D3DRenderDevice::D3DRenderDevice(HWND window, std::string data_folder, const Direct3DFactory& create_direct3d)
     : window_(window), data_folder_(std::move(data_folder)), render_list_{{0, 0}, {1, 0}, {2, 2}, {3, 0}, {4, 0}}
 {

@@ -31,8 +31,10 @@ public:
     // Makes the Direct3D object for an SDK version (Direct3DCreate8 of a back end).
     using Direct3DFactory = std::function<d3d8::IDirect3D8*(d3d8::UINT sdk_version)>;
 
-    // Throws RenderAPIException "Could not initialize Direct3D (did you forget to
-    // install DirectX 8?)" when the factory gives no Direct3D object.
+    // Over the OpenGL back end. Throws RenderAPIException "Could not initialize
+    // Direct3D (did you forget to install DirectX 8?)" when it cannot start.
+    D3DRenderDevice(d3d8::HWND window, std::string data_folder);
+    // Over the back end that `create_direct3d` starts; throws as above when it gives none.
     D3DRenderDevice(d3d8::HWND window, std::string data_folder, const Direct3DFactory& create_direct3d);
     ~D3DRenderDevice() override;
 
