@@ -13,7 +13,7 @@ namespace qrn::testing {
 // A render device that draws nothing and records the resource-gone notices it
 // hears as "<operation> <resource address>" lines; when given a shared log, it
 // also appends itself there for every notice, so tests can see the order in
-// which devices were told.
+// which devices were told. It keeps the items handed to its draws.
 class RecordingDevice : public RenderDevice {
 public:
     explicit RecordingDevice(std::vector<const RenderDevice*>* order = nullptr) : order_(order) {}
@@ -26,6 +26,8 @@ public:
     }
 
     std::vector<std::string> heard;
+    std::vector<RenderItem*> indexed_draws;
+    std::vector<RenderItem*> draws;
 
     void go_fullscreen(std::uint32_t, std::uint32_t) override {}
     void go_windowed() override {}
@@ -62,8 +64,8 @@ public:
     void set_render_target(Texture*) override {}
     void begin_scene() override {}
     void clear(std::uint32_t) override {}
-    void draw_indexed(RenderItem*) override {}
-    void draw(RenderItem*) override {}
+    void draw_indexed(RenderItem* item) override { indexed_draws.push_back(item); }
+    void draw(RenderItem* item) override { draws.push_back(item); }
     void end_scene() override {}
     bool present(std::uint32_t) override { return false; }
 
