@@ -55,6 +55,15 @@ constexpr std::pair<const char*, std::int32_t> kInstructionIds[] = {
     {"d3dff_cubic_reflection_worldspace", 26},
 };
 
+constexpr bool fragments_lead_in_id_order()
+{
+    for (std::int32_t id = 0; id < RenderMethod::kFixedFunctionBegin; ++id) {
+        if (kInstructionIds[id].second != id) return false;
+    }
+    return true;
+}
+static_assert(fragments_lead_in_id_order());
+
 std::int32_t lookup(const std::map<std::string, std::int32_t, std::less<>>& ids, std::string_view name)
 {
     const auto found = ids.find(name);
@@ -66,6 +75,12 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
+
+const char* RenderMethodRegistry::fragment_name(std::int32_t id)
+{
+    // The fragment instructions lead the table in id order.
+    return id >= 0 && id < RenderMethod::kFixedFunctionBegin ? kInstructionIds[id].first : nullptr;
+}
 
 // Reads the archive one character at a time with one character of look-ahead.
 // The end of the archive is recognised only between tokens; inside a token (or

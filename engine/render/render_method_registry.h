@@ -46,6 +46,9 @@ public:
 
     std::size_t method_count() const { return methods_.size(); }
 
+    // The name of a linked-fragment instruction (ids 0 to 22); null for any other id.
+    static const char* fragment_name(std::int32_t id);
+
 private:
     class Parser;
 

@@ -51,22 +51,41 @@ private:
     std::vector<int> inputs_;  // register per input id, -1 when unused
 };
 
-class Linker {
+// The linker's operations as its users call them; Linker is the one that
+// links, and tests may stand a recording one in its place.
+class LinkerInterface {
 public:
+    virtual ~LinkerInterface() = default;
+
     // Reads a fragment file. On failure (false) nothing is kept and error()
-    // says what and where; every fragment is checked to assemble.
-    bool load(std::string_view text);
-    const std::string& error() const { return error_; }
+    // says what and where.
+    virtual bool load(std::string_view text) = 0;
+    // Why the last load or link failed.
+    virtual const std::string& error() const = 0;
 
     // Ids by name; -1 for a name the file does not define.
-    int fragment_id(std::string_view name) const;
-    int constant_id(std::string_view name) const;
-    int input_id(std::string_view name) const;
+    virtual int fragment_id(std::string_view name) const = 0;
+    virtual int constant_id(std::string_view name) const = 0;
+    virtual int input_id(std::string_view name) const = 0;
+
+    // Joins the fragments in list order; null, with error(), when it cannot.
+    virtual std::unique_ptr<LinkedProgram> link(std::span<const int> fragment_ids) = 0;
+};
+
+class Linker final : public LinkerInterface {
+public:
+    // Every fragment of the file is checked to assemble.
+    bool load(std::string_view text) override;
+    const std::string& error() const override { return error_; }
+
+    int fragment_id(std::string_view name) const override;
+    int constant_id(std::string_view name) const override;
+    int input_id(std::string_view name) const override;
     std::size_t fragment_count() const { return fragments_.size(); }
 
-    // Joins the fragments in list order. Null, with error(), for an unknown
-    // id, an empty list, or a program that needs more registers than vs.1.1 has.
-    std::unique_ptr<LinkedProgram> link(std::span<const int> fragment_ids);
+    // Fails for an unknown id, an empty list, or a program that needs more
+    // registers than vs.1.1 has.
+    std::unique_ptr<LinkedProgram> link(std::span<const int> fragment_ids) override;
 
 private:
     struct Constant {

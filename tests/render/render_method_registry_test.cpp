@@ -73,6 +73,13 @@ TEST(RenderMethodRegistry, NameTablesCoverEveryShaderAndInstruction)
     EXPECT_EQ(registry.instruction_id("custom_instruction_end"), 23);
     EXPECT_EQ(registry.instruction_id("d3dff_transform"), 23);
     EXPECT_EQ(registry.instruction_id("d3dff_cubic_reflection_worldspace"), 26);
+    // Fragment names by id: the linked instructions only.
+    for (std::int32_t id = 0; id < 23; ++id) {
+        ASSERT_NE(RenderMethodRegistry::fragment_name(id), nullptr) << id;
+        EXPECT_EQ(registry.instruction_id(RenderMethodRegistry::fragment_name(id)), id);
+    }
+    EXPECT_EQ(RenderMethodRegistry::fragment_name(23), nullptr);
+    EXPECT_EQ(RenderMethodRegistry::fragment_name(-1), nullptr);
 }
 
 TEST(RenderMethodRegistry, WhiteSpaceAndCommentsOnlyGiveAnEmptyRegistry)
