@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <span>
@@ -14,6 +15,8 @@
 #include "engine/image/pixel_format.h"
 #include "engine/io/archive.h"
 #include "engine/io/file_data_store.h"
+#include "engine/render/light.h"
+#include "engine/render/light_upload.h"
 #include "engine/render/render_exceptions.h"
 #include "platform/win32/window.h"
 
@@ -385,8 +388,8 @@ void D3DRenderDevice::set_up_device()
 {
     caps_ = D3DCAPS8{};
     device_->GetDeviceCaps(&caps_);
-    // No vertex-program linker is bound, so no programmable vertex processing is offered.
-    caps_.VertexShaderVersion &= 0xFFFF0000u;
+    // Programmable vertex processing is offered only where linked programs can be made.
+    if (!resources_.vertex_processors.has_linked_factory()) caps_.VertexShaderVersion &= 0xFFFF0000u;
     caps_valid_ = true;
 
     for (const StateValue& entry : kDefaultRenderStates) {
@@ -429,8 +432,11 @@ void D3DRenderDevice::set_up_device()
     if (constants_.size() > 0) device_->SetVertexShaderConstant(0, constants_.data(), constants_.size());
     constants_.clear_pending();
 
-    // A new device has every light off.
+    // A new device has every light off and nothing of ours set.
     lights_.reset();
+    transform_known_.fill(false);
+    material_known_ = false;
+    std::fill(light_known_.begin(), light_known_.end(), 0);
 
     device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, back_buffer_.receive());
     device_->GetDepthStencilSurface(depth_surface_.receive());
@@ -438,7 +444,14 @@ void D3DRenderDevice::set_up_device()
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-void D3DRenderDevice::release_device() { device_.clear(); }
+void D3DRenderDevice::release_resources() { resources_.release(); }
+
+void D3DRenderDevice::release_device()
+{
+    // Resources delete their Direct3D objects while the device still exists.
+    release_resources();
+    device_.clear();
+}
 
 // ---- State caches -------------------------------------------------------------
 
@@ -469,6 +482,68 @@ void D3DRenderDevice::flush()
     });
     flush_stage_states();
     lights_.flush([this](std::uint32_t index, bool on) { device_->LightEnable(index, on); });
+}
+
+// ---- Fixed-function state -------------------------------------------------------
+
+namespace {
+
+// The slot of a transform state in the device's record of sent transforms, -1 for none.
+int transform_slot(D3DTRANSFORMSTATETYPE state)
+{
+    if (state == D3DTS_VIEW) return 0;
+    if (state == D3DTS_PROJECTION) return 1;
+    if (state == D3DTS_WORLD) return 2;
+    if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) return 3 + int(state - D3DTS_TEXTURE0);
+    return -1;
+}
+
+template <class Record>
+bool same_bits(const Record& a, const Record& b)
+{
+    return std::memcmp(&a, &b, sizeof(Record)) == 0;
+}
+
+}  // namespace
+
+void D3DRenderDevice::set_transform(D3DTRANSFORMSTATETYPE state, const Matrix& matrix)
+{
+    static_assert(sizeof(Matrix) == sizeof(D3DMATRIX));
+    const int slot = transform_slot(state);
+    QRN_ASSERT(slot >= 0);
+    D3DMATRIX value;
+    std::memcpy(&value, &matrix, sizeof value);
+    if (transform_known_[slot] && same_bits(sent_transforms_[slot], value)) return;
+    if (!device_) return;
+    device_->SetTransform(state, &value);
+    sent_transforms_[slot] = value;
+    transform_known_[slot] = true;
+}
+
+void D3DRenderDevice::set_material(const D3DMATERIAL8& material)
+{
+    if (material_known_ && same_bits(sent_material_, material)) return;
+    if (!device_) return;
+    device_->SetMaterial(&material);
+    sent_material_ = material;
+    material_known_ = true;
+}
+
+std::uint32_t D3DRenderDevice::upload_light(Light& light)
+{
+    const D3DLIGHT8 parameters = light_parameters(light);
+    const std::uint32_t index = resources_.light_indices.index_of(&light);
+    if (index >= sent_lights_.size()) {
+        sent_lights_.resize(index + 1);
+        light_known_.resize(index + 1, 0);
+    }
+    if (device_ && !(light_known_[index] && same_bits(sent_lights_[index], parameters))) {
+        device_->SetLight(index, &parameters);
+        sent_lights_[index] = parameters;
+        light_known_[index] = 1;
+    }
+    light.clear_cache_flags(Light::kChanged);
+    return index;
 }
 
 // ---- Frames ---------------------------------------------------------------------
@@ -525,6 +600,7 @@ bool D3DRenderDevice::present(std::uint32_t)
     if (device_->Present(nullptr, nullptr, nullptr, nullptr) != D3DERR_DEVICELOST) return false;
     // Lost: wait until Direct3D says the device can be reset.
     if (device_->TestCooperativeLevel() != D3DERR_DEVICENOTRESET) return false;
+    release_resources();
     depth_surface_.clear();
     back_buffer_.clear();
     device_->Reset(&present_parameters_);
@@ -581,7 +657,7 @@ void D3DRenderDevice::prepare_texture(Texture*)
 void D3DRenderDevice::index_producer_destroyed(IndexProducer*) {}
 void D3DRenderDevice::geometry_producer_destroyed(GeometryProducer*) {}
 void D3DRenderDevice::texture_destroyed(Texture*) {}
-void D3DRenderDevice::light_destroyed(Light*) {}
+void D3DRenderDevice::light_destroyed(Light* light) { resources_.light_indices.release(light); }
 
 // ---- Screenshots ------------------------------------------------------------------
 

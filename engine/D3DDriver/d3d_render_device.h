@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/D3DDriver/d3d_holder.h"
+#include "engine/D3DDriver/d3d_resource_cache.h"
 #include "engine/D3DDriver/state_caches.h"
 #include "engine/render/default_parameters.h"
 #include "engine/render/render_device.h"
@@ -15,6 +16,7 @@
 namespace qrn {
 
 class D3DParameterBlock;
+class Matrix;
 
 // The render device over Direct3D 8. It is made on a window that it renders to
 // and that must outlive it; it creates no Direct3D device until go_fullscreen,
@@ -116,6 +118,30 @@ public:
     // Sends the pending stage states only.
     void flush_stage_states();
 
+    // Fixed-function transforms, material and lights. Each is sent at once,
+    // and only when it differs from what the device last sent for it.
+    void set_transform(d3d8::D3DTRANSFORMSTATETYPE state, const Matrix& matrix);
+    void set_material(const d3d8::D3DMATERIAL8& material);
+    // Sends the light under its light index (handed out at its first upload,
+    // freed when the light is destroyed), clears its changed flag and answers
+    // the index to enable. Throws std::runtime_error "LightType not supported"
+    // for a light that is neither a point nor a directional light.
+    std::uint32_t upload_light(Light& light);
+
+    // The vertex processor of a render-method program, made at first use; null
+    // when the program cannot run on this device (see VertexProcessorCache).
+    D3DVertexShader* vertex_processor(const std::vector<std::int32_t>& program)
+    {
+        return resources_.vertex_processors.get(*this, program);
+    }
+    // How processors of linked-fragment programs are made. Without one the
+    // device reports no vertex-shader version and linked programs have no
+    // processor; set it before the device is created.
+    void set_linked_processor_factory(LinkedProcessorFactory factory)
+    {
+        resources_.vertex_processors.set_linked_factory(std::move(factory));
+    }
+
     // The Direct3D format for a texture of pixel-format code `code`, and the code
     // that format stands for. Throws CapabilityViolationException when the device
     // supports none of the code's formats, D3DCallFailedException on any answer
@@ -155,6 +181,8 @@ private:
     void create_device(d3d8::DWORD behaviour_flags, bool fullscreen);
     d3d8::D3DFORMAT depth_format_for(d3d8::D3DFORMAT back_buffer_format, const char* failure);
     void set_up_device();
+    // Frees the resource cache and forgets what the fixed-function caches know.
+    void release_resources();
 
     d3d8::HWND window_;
     std::string data_folder_;
@@ -176,6 +204,17 @@ private:
     StateCache<d3d8::kTextureStageCount * d3d8::kStageStateCount> stage_states_;
     VertexConstantShadow constants_;
     LightSwitches lights_;
+
+    // What the device was last sent; a slot that is not known is sent again.
+    static constexpr std::size_t kTransformSlots = 11;  // view, projection, world, texture 0..7
+    std::array<d3d8::D3DMATRIX, kTransformSlots> sent_transforms_{};
+    std::array<bool, kTransformSlots> transform_known_{};
+    d3d8::D3DMATERIAL8 sent_material_{};
+    bool material_known_ = false;
+    std::vector<d3d8::D3DLIGHT8> sent_lights_;
+    std::vector<std::uint8_t> light_known_;
+
+    D3DResourceCache resources_;
 
     EnvironmentParts environment_;
     std::vector<RenderListEntry> render_list_;
