@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/D3DDriver/d3d_custom_vertex_shader.h"
 #include "engine/D3DDriver/d3d_formats.h"
 #include "engine/D3DDriver/d3d_parameter_block.h"
 #include "engine/image/pixel_format.h"
@@ -165,8 +166,14 @@ D3DRenderDevice::D3DRenderDevice(HWND window, std::string data_folder)
 }
 
 D3DRenderDevice::D3DRenderDevice(HWND window, std::string data_folder, const Direct3DFactory& create_direct3d)
-    : window_(window), data_folder_(std::move(data_folder)), render_list_{{0, 0}, {1, 0}, {2, 2}, {3, 0}, {4, 0}}
+    : window_(window),
+      data_folder_(std::move(data_folder)),
+      linker_(data_folder_),
+      render_list_{{0, 0}, {1, 0}, {2, 2}, {3, 0}, {4, 0}}
 {
+    set_linked_processor_factory([this](D3DRenderDevice& device, std::span<const std::int32_t> program) {
+        return std::make_unique<D3DCustomVertexShader>(device, linker_, program);
+    });
     d3d_ = D3DHolder<IDirect3D8>(create_direct3d ? create_direct3d(D3D_SDK_VERSION) : nullptr);
     if (!d3d_) throw RenderAPIException("Could not initialize Direct3D (did you forget to install DirectX 8?)");
 }

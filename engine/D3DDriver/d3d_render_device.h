@@ -8,6 +8,7 @@
 
 #include "engine/D3DDriver/d3d_holder.h"
 #include "engine/D3DDriver/d3d_resource_cache.h"
+#include "engine/D3DDriver/linker_binding.h"
 #include "engine/D3DDriver/state_caches.h"
 #include "engine/render/default_parameters.h"
 #include "engine/render/render_device.h"
@@ -33,8 +34,11 @@ public:
     // Makes the Direct3D object for an SDK version (Direct3DCreate8 of a back end).
     using Direct3DFactory = std::function<d3d8::IDirect3D8*(d3d8::UINT sdk_version)>;
 
-    // Over the OpenGL back end. Throws RenderAPIException "Could not initialize
-    // Direct3D (did you forget to install DirectX 8?)" when it cannot start.
+    // Over the OpenGL back end. First binds the vertex-program linker to the
+    // fragment file of `data_folder` (its std::runtime_error failures, see
+    // LinkerBinding, end the construction). Throws RenderAPIException "Could
+    // not initialize Direct3D (did you forget to install DirectX 8?)" when the
+    // back end cannot start.
     D3DRenderDevice(d3d8::HWND window, std::string data_folder);
     // Over the back end that `create_direct3d` starts; throws as above when it gives none.
     D3DRenderDevice(d3d8::HWND window, std::string data_folder, const Direct3DFactory& create_direct3d);
@@ -134,9 +138,10 @@ public:
     {
         return resources_.vertex_processors.get(*this, program);
     }
-    // How processors of linked-fragment programs are made. Without one the
-    // device reports no vertex-shader version and linked programs have no
-    // processor; set it before the device is created.
+    // How processors of linked-fragment programs are made: by the device's
+    // linker from its construction. Without a factory the device reports no
+    // vertex-shader version and linked programs have no processor; set it
+    // before the Direct3D device is created.
     void set_linked_processor_factory(LinkedProcessorFactory factory)
     {
         resources_.vertex_processors.set_linked_factory(std::move(factory));
@@ -186,6 +191,7 @@ private:
 
     d3d8::HWND window_;
     std::string data_folder_;
+    LinkerBinding linker_;
     d3d8::UINT adapter_ = 0;
     d3d8::D3DDEVTYPE device_type_ = d3d8::D3DDEVTYPE_HAL;
     D3DHolder<d3d8::IDirect3D8> d3d_;

@@ -93,10 +93,17 @@ TEST_F(FakeDeviceTest, ANewDeviceSwitchesOnAgainALightTheOldOneHadOn)
 TEST_F(FakeDeviceTest, TheDevicesCapsOfferNoVertexProgramsWithoutALinker)
 {
     ASSERT_NE(back_end().config.caps.VertexShaderVersion & 0xFFFF, 0u);
+    device().set_linked_processor_factory(nullptr);  // the device's own linker is set aside
     device().go_fullscreen(800, 600);
     EXPECT_TRUE(device().caps_valid());
     EXPECT_EQ(device().caps().VertexShaderVersion & 0xFFFF, 0u);
     EXPECT_EQ(device().caps().PixelShaderVersion, back_end().config.caps.PixelShaderVersion);
+}
+
+TEST_F(FakeDeviceTest, TheDevicesLinkerOffersTheBackEndsVertexPrograms)
+{
+    device().go_fullscreen(800, 600);
+    EXPECT_EQ(device().caps().VertexShaderVersion, back_end().config.caps.VertexShaderVersion);
 }
 
 struct FilterCase {

@@ -111,6 +111,7 @@ TEST_F(ProcessorCacheTest, ProgramsOfUnknownInstructionsHaveNoProcessor)
 
 TEST_F(ProcessorCacheTest, LinkedProgramsNeedAFactoryAndAProgrammableDevice)
 {
+    device().set_linked_processor_factory(nullptr);  // the device's own linker is set aside
     device().go_windowed();
     // Without a factory the device offers no vertex shaders at all.
     EXPECT_EQ(device().caps().VertexShaderVersion & 0xFFFF, 0u);
