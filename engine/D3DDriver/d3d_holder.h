@@ -40,6 +40,7 @@ public:
 
     Interface* get() const noexcept { return object_; }
     Interface* operator->() const noexcept { return object_; }
+    Interface& operator*() const noexcept { return *object_; }
     explicit operator bool() const noexcept { return object_ != nullptr; }
 
 private:

@@ -169,7 +169,7 @@ D3DRenderDevice::D3DRenderDevice(HWND window, std::string data_folder, const Dir
     : window_(window),
       data_folder_(std::move(data_folder)),
       linker_(data_folder_),
-      render_list_{{0, 0}, {1, 0}, {2, 2}, {3, 0}, {4, 0}}
+      render_list_{{{0, 0}, {}}, {{1, 0}, {}}, {{2, 2}, {}}, {{3, 0}, {}}, {{4, 0}, {}}}
 {
     set_linked_processor_factory([this](D3DRenderDevice& device, std::span<const std::int32_t> program) {
         return std::make_unique<D3DCustomVertexShader>(device, linker_, program);
@@ -244,7 +244,8 @@ D3DFORMAT D3DRenderDevice::depth_format_for(D3DFORMAT back_buffer_format, const 
 
 void D3DRenderDevice::create_device(DWORD behaviour_flags, bool fullscreen)
 {
-    // The old device goes first, with the surfaces that keep it alive.
+    // The old device goes first, with what was made on it and the surfaces that keep it alive.
+    release_resources();
     depth_surface_.clear();
     back_buffer_.clear();
     device_.clear();
@@ -445,18 +446,42 @@ void D3DRenderDevice::set_up_device()
     material_known_ = false;
     std::fill(light_known_.begin(), light_known_.end(), 0);
 
+    // Fresh dynamic buffers (their Direct3D buffers come with the first writes).
+    dynamic_vertices_ = std::make_unique<DynamicVertexBuffer>(device_.get());
+    dynamic_indices_ = std::make_unique<DynamicIndexBuffer>(device_.get());
+    // The next draw sets its shaders, textures and buffers again.
+    forget_bindings();
+
     device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, back_buffer_.receive());
     device_->GetDepthStencilSurface(depth_surface_.receive());
 
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-void D3DRenderDevice::release_resources() { resources_.release(); }
+void D3DRenderDevice::release_resources()
+{
+    forget_bindings();
+    dynamic_vertices_.reset();
+    dynamic_indices_.reset();
+    resources_.release();
+}
+
+void D3DRenderDevice::forget_bindings()
+{
+    current_vertex_shader_ = 0;
+    current_pixel_shader_ = nullptr;
+    pixel_shader_known_ = false;
+    stage_textures_.fill(nullptr);
+    for (BoundStream& bound : bound_streams_) bound = BoundStream{};
+    bound_indices_ = BoundIndices{};
+}
 
 void D3DRenderDevice::release_device()
 {
     // Resources delete their Direct3D objects while the device still exists.
     release_resources();
+    depth_surface_.clear();
+    back_buffer_.clear();
     device_.clear();
 }
 
@@ -594,13 +619,6 @@ void D3DRenderDevice::clear(std::uint32_t flags)
     if (device_) device_->Clear(0, nullptr, flags, clear_colour_, 1.0f, 0);
 }
 
-void D3DRenderDevice::end_scene()
-{
-    if (device_) device_->EndScene();
-    in_scene_ = false;
-    ++frames_;
-}
-
 bool D3DRenderDevice::present(std::uint32_t)
 {
     if (!device_) return false;
@@ -622,49 +640,11 @@ void D3DRenderDevice::set_environment(ShaderParameterSource* environment)
     environment_ = EnvironmentParts::from(environment);
 }
 
-void D3DRenderDevice::get_render_list(std::vector<RenderListEntry>& entries) { entries = render_list_; }
-
-void D3DRenderDevice::set_render_list(const std::vector<RenderListEntry>& entries)
-{
-    if (in_scene_) throw AssertionException("_in_scene==false", __FILE__, __LINE__);
-    render_list_ = entries;
-}
-
 void D3DRenderDevice::set_wireframe(bool wireframe)
 {
     wireframe_ = wireframe;
     set_render_state(D3DRS_FILLMODE, wireframe ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
 }
-
-// ---- Drawing and device resources ----------------------------------------------
-// This device does not draw items, render into textures or keep device copies
-// of resources yet: asking for them is a programming error, and a resource
-// notice finds nothing to drop.
-
-void D3DRenderDevice::draw_indexed(RenderItem*)
-{
-    throw std::logic_error("D3DRenderDevice::draw_indexed: drawing is not available on this device");
-}
-
-void D3DRenderDevice::draw(RenderItem*)
-{
-    throw std::logic_error("D3DRenderDevice::draw: drawing is not available on this device");
-}
-
-void D3DRenderDevice::set_render_target(Texture*)
-{
-    throw std::logic_error("D3DRenderDevice::set_render_target: render targets are not available on this device");
-}
-
-void D3DRenderDevice::prepare_texture(Texture*)
-{
-    throw std::logic_error("D3DRenderDevice::prepare_texture: textures are not available on this device");
-}
-
-void D3DRenderDevice::index_producer_destroyed(IndexProducer*) {}
-void D3DRenderDevice::geometry_producer_destroyed(GeometryProducer*) {}
-void D3DRenderDevice::texture_destroyed(Texture*) {}
-void D3DRenderDevice::light_destroyed(Light* light) { resources_.light_indices.release(light); }
 
 // ---- Screenshots ------------------------------------------------------------------
 

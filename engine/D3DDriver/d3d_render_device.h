@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/D3DDriver/d3d_buffers.h"
 #include "engine/D3DDriver/d3d_holder.h"
 #include "engine/D3DDriver/d3d_resource_cache.h"
 #include "engine/D3DDriver/linker_binding.h"
@@ -17,7 +19,10 @@
 namespace qrn {
 
 class D3DParameterBlock;
+class D3DPixelShader;
+class D3DTexture;
 class Matrix;
+class RenderMethod;
 
 // The render device over Direct3D 8. It is made on a window that it renders to
 // and that must outlive it; it creates no Direct3D device until go_fullscreen,
@@ -28,7 +33,14 @@ class Matrix;
 //
 // States, stage states, vertex-shader constants and light switches never go to
 // Direct3D directly: they are requested through the state caches and sent by
-// flush, only when they change.
+// flush, only when they change. Shaders, textures, transforms, material,
+// lights, vertex streams and indices are likewise sent only when they change,
+// so a draw that shares everything with the one before it sends the draw call
+// alone.
+//
+// A draw tries the alternatives of its item's render method in order: the
+// first whose vertex processor and pixel shader this device can make (and
+// whose state Direct3D validates, once) draws, and the item keeps it.
 class D3DRenderDevice final : public RenderDevice {
 public:
     // Makes the Direct3D object for an SDK version (Direct3DCreate8 of a back end).
@@ -66,6 +78,8 @@ public:
     // when the file cannot be written.
     void save_screenshot(const std::string& file_name) override;
 
+    // Makes the texture's device texture now; a texture this device cannot
+    // have is left for later draws to skip. Throws what the upload throws otherwise.
     void prepare_texture(Texture* texture) override;
     void index_producer_destroyed(IndexProducer* producer) override;
     void geometry_producer_destroyed(GeometryProducer* producer) override;
@@ -84,9 +98,11 @@ public:
     std::uint32_t frame_count() override { return frames_; }
     std::uint64_t primitive_count() override { return primitives_; }
     std::uint64_t vertex_count() override { return vertices_; }
-    std::uint32_t texture_count() override { return 0; }
-    std::uint32_t texture_memory() override { return 0; }
-    std::uint32_t vertex_buffer_count() override { return 0; }
+    std::uint32_t texture_count() override { return std::uint32_t(resources_.textures.size()); }
+    // Bytes of the device textures made so far (not lowered when one goes).
+    std::uint32_t texture_memory() override { return texture_memory_; }
+    std::uint32_t vertex_buffer_count() override { return std::uint32_t(resources_.vertex_buffers.size()); }
+    // A second memory counter that this device never advances.
     std::uint32_t buffer_memory() override { return 0; }
 
     void set_immediate(bool immediate) override { immediate_ = immediate; }
@@ -94,12 +110,23 @@ public:
     void set_wireframe(bool wireframe) override;
     bool is_wireframe() override { return wireframe_; }
 
+    // A render-target texture, or null for the back buffer and its depth
+    // surface. Throws AssertionException for a texture of another kind, what
+    // the render target's creation throws otherwise.
     void set_render_target(Texture* target) override;
 
     void begin_scene() override;
     void clear(std::uint32_t flags) override;
+    // Queue the item under its layer, or draw it now in immediate mode. A draw
+    // throws std::logic_error "Attempt to use an unrecognized pixel shader."
+    // for a pixel-shader id outside 0..9, 11, 12, and what making a device
+    // texture, a buffer or a processor throws; a failure inside an indexed
+    // draw only moves the item on to its next alternative.
     void draw_indexed(RenderItem* item) override;
     void draw(RenderItem* item) override;
+    // Draws what the render list holds, layer by layer, then ends the scene.
+    // When a draw throws, the scene ends, the queues are emptied and the
+    // exception passes on.
     void end_scene() override;
     // Shows the frame. When Direct3D reports the device lost and ready to be
     // reset, frees the device-side resources, resets and runs the set-up again;
@@ -131,6 +158,28 @@ public:
     // the index to enable. Throws std::runtime_error "LightType not supported"
     // for a light that is neither a point nor a directional light.
     std::uint32_t upload_light(Light& light);
+
+    // The pixel shader of an id, made at first use; null when this device can
+    // have none (the next draw tries again). Throws std::logic_error "Attempt
+    // to use an unrecognized pixel shader." for an id outside 0..9, 11, 12.
+    D3DPixelShader* pixel_shader_by_id(std::int32_t id);
+    // Sets the Direct3D pixel shader (0: none) when it is not the one set.
+    void set_pixel_shader(d3d8::DWORD handle);
+    // Binds the texture's device texture on a stage when the stage holds
+    // another texture. A texture the device cannot have leaves the stage as it
+    // is. Throws AssertionException "texture!=0" for null.
+    void set_texture(std::uint32_t stage, Texture* texture);
+    // The device texture of a texture, made and filled at first need; null for
+    // a texture of no drawable kind or without its images.
+    D3DTexture* device_texture(Texture* texture);
+    // The parameter parts taken from the environment's source.
+    const EnvironmentParts& environment() const { return environment_; }
+
+    // The buffers of the draw path (see d3d_buffers.h).
+    StaticVertexBuffer& static_vertex_buffer(GeometryProducer& producer, const StreamEntry& entry);
+    StaticIndexBuffer& static_index_buffer(IndexProducer& producer);
+    const DynamicVertexBuffer* dynamic_vertex_buffer() const { return dynamic_vertices_.get(); }
+    const DynamicIndexBuffer* dynamic_index_buffer() const { return dynamic_indices_.get(); }
 
     // The vertex processor of a render-method program, made at first use; null
     // when the program cannot run on this device (see VertexProcessorCache).
@@ -188,6 +237,21 @@ private:
     void set_up_device();
     // Frees the resource cache and forgets what the fixed-function caches know.
     void release_resources();
+    // Forgets which shaders, textures, streams and indices Direct3D holds.
+    void forget_bindings();
+
+    // The draw path.
+    void queue(RenderItem* item, bool indexed);
+    void draw_item(RenderItem& item, bool indexed);
+    bool prepare(RenderItem& item, const RenderMethod& alternative);
+    void apply_rasterizer(ShaderParameterSource& source);
+    static bool streamed(const RenderItem& item);
+    // Binds the vertex streams; false when a streamed source has no vertices.
+    bool bind_vertices(const RenderItem& item, std::uint32_t streamed_count, std::uint32_t& first_vertex);
+    bool draw_primitive(const RenderItem& item);
+    bool draw_indexed_primitive(const RenderItem& item);
+    void bind_stream(d3d8::UINT stream, d3d8::IDirect3DVertexBuffer8* buffer, d3d8::UINT stride);
+    void bind_indices(d3d8::IDirect3DIndexBuffer8* buffer, d3d8::UINT base_vertex);
 
     d3d8::HWND window_;
     std::string data_folder_;
@@ -223,8 +287,48 @@ private:
     D3DResourceCache resources_;
 
     EnvironmentParts environment_;
-    std::vector<RenderListEntry> render_list_;
+    // The rasterizer part applied last.
+    RasterizerSP* current_rasterizer_ = nullptr;
+
+    struct QueuedDraw {
+        RenderItem* item;
+        bool indexed;
+    };
+    // One layer of the render list with the draws queued under it; the queues
+    // keep their room from frame to frame.
+    struct RenderLayer {
+        RenderListEntry entry;
+        std::vector<QueuedDraw> queue;
+    };
+    std::vector<RenderLayer> render_list_;
     bool in_scene_ = false;
+
+    // What the draw being prepared wants of its streams.
+    StreamTable stream_table_;
+    std::unique_ptr<DynamicVertexBuffer> dynamic_vertices_;
+    std::unique_ptr<DynamicIndexBuffer> dynamic_indices_;
+
+    // What Direct3D holds of ours.
+    d3d8::DWORD current_vertex_shader_ = 0;
+    D3DPixelShader* current_pixel_shader_ = nullptr;
+    d3d8::DWORD sent_pixel_shader_ = 0;
+    bool pixel_shader_known_ = false;
+    std::array<Texture*, d3d8::kTextureStageCount> stage_textures_{};
+    // A bound buffer is held, so its address cannot be reused while it is bound.
+    struct BoundStream {
+        D3DHolder<d3d8::IDirect3DVertexBuffer8> buffer;
+        d3d8::UINT stride = 0;
+        bool known = false;
+    };
+    struct BoundIndices {
+        D3DHolder<d3d8::IDirect3DIndexBuffer8> buffer;
+        d3d8::UINT base_vertex = 0;
+        bool known = false;
+    };
+    std::array<BoundStream, StreamTable::kMaxStreams> bound_streams_;
+    BoundIndices bound_indices_;
+
+    std::uint32_t texture_memory_ = 0;
 
     int texture_filtering_ = 2;
     bool reduced_texture_size_ = false;

@@ -62,4 +62,22 @@ public:
     std::array<ImageProducer*, 6> faces{};
 };
 
+// A texture a device renders into, of a size rather than an image. Its
+// records hold only the name; it is not registered for loading.
+class RenderTargetTexture final : public Texture {
+public:
+    static constexpr std::uint32_t type_id = 0x40092649;
+
+    RenderTargetTexture(std::uint32_t width_pixels, std::uint32_t height_pixels)
+        : width(width_pixels), height(height_pixels)
+    {
+    }
+
+    bool is_a(std::uint32_t id) const override { return id == type_id || Texture::is_a(id); }
+    std::uint32_t class_id() const override { return type_id; }
+
+    std::uint32_t width;
+    std::uint32_t height;
+};
+
 }  // namespace qrn
