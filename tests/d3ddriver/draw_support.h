@@ -77,8 +77,8 @@ private:
 template <class Vertex>
 void set_vertices(TestGeometry& geometry, const std::vector<Vertex>& vertices)
 {
-    geometry.data.resize(vertices.size() * sizeof(Vertex));
-    std::memcpy(geometry.data.data(), vertices.data(), geometry.data.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(vertices.data());
+    geometry.data.assign(bytes, bytes + vertices.size() * sizeof(Vertex));
 }
 
 class TestIndices final : public IndexProducer {
