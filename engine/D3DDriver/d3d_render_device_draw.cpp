@@ -223,7 +223,7 @@ bool D3DRenderDevice::draw_primitive(const RenderItem& item)
     if (!bind_vertices(item, count, first_vertex)) return true;
     device_->DrawPrimitive(D3DPRIMITIVETYPE(item.primitive_type + 1), first_vertex, item.primitive_count);
     primitives_ += item.primitive_count;
-    vertices_ += 3ull * item.primitive_count;
+    vertices_ += primitive_vertex_count(item.primitive_type, item.primitive_count);
     return true;
 }
 

@@ -95,12 +95,16 @@ TEST_F(DrawPathTest, QueuedItemsAreDrawnAtEndSceneInLayerOrderAndUnlistedLayersN
     EXPECT_EQ(back_end().count("DrawPrimitive"), 0u);
 }
 
-TEST_F(DrawPathTest, ImmediateDrawsHappenAtTheCall)
+TEST_F(DrawPathTest, ImmediateDrawsHappenAtTheCallAndCountTheVerticesOfTheirPrimitives)
 {
     ready().set_immediate(true);
     RenderItem layer7 = item(gouraud_, 7);
+    layer7.primitive_type = IndexProducer::TRIANGLE_STRIP;
+    layer7.primitive_count = 4;
     device().draw(&layer7);
-    EXPECT_EQ(back_end().count("DrawPrimitive"), 1u);
+    EXPECT_EQ(args("DrawPrimitive"), std::vector<std::string>{"5, 0, 4"});
+    EXPECT_EQ(device().primitive_count(), 4u);
+    EXPECT_EQ(device().vertex_count(), 6u);  // a strip of four triangles has six vertices
 }
 
 TEST_F(DrawPathTest, OnlyTheFirstOfTwoEntriesOfALayerReceivesItsItems)
