@@ -21,8 +21,7 @@ const char* const kStaticIndicesFailed = "Could not load indices because IDirect
 const char* const kDynamicIndicesFailed =
     "Could not load dynamic indices because IDirect3D8::CreateIndexBuffer failed.";
 const char* const kStaticVerticesLock = "Could not load geometry because IDirect3DVertexBuffer8::Lock failed.";
-const char* const kDynamicVerticesLock =
-    "Could not load dynamic geometry because IDirect3DVertexBuffer8::Lock failed.";
+const char* const kDynamicVerticesLock = "Could not load dynamic geometry because IDirect3DVertexBuffer8::Lock failed.";
 const char* const kStaticIndicesLock = "Could not load indices because IDirect3DIndexBuffer8::Lock failed.";
 const char* const kDynamicIndicesLock = "Could not load dynamic indices because IDirect3DIndexBuffer8::Lock failed.";
 

@@ -102,8 +102,8 @@ DWORD D3DFixedFunctionShader::shader_for_streams(D3DRenderDevice& device, std::s
         entry.fixed_order = true;
         if (!entry.format.empty()) declaration_.push_back(D3DVSD_STREAM(DWORD(i)));
         for (const VertexChannel& channel : entry.format) {
-            declaration_.push_back(D3DVSD_REG(DWORD(fixed_function_register(channel.component)),
-                                              DWORD(declaration_type(channel.type))));
+            declaration_.push_back(
+                D3DVSD_REG(DWORD(fixed_function_register(channel.component)), DWORD(declaration_type(channel.type))));
         }
     }
     declaration_.push_back(D3DVSD_END());
@@ -177,7 +177,8 @@ void D3DFixedFunctionShader::update_parameters(D3DRenderDevice& device, ShaderPa
                 choose_lights(*lights, n);
             }
             const std::size_t count = std::min(n, selected_lights_.size());
-            for (std::size_t i = 0; i < count; ++i) device.enable_light(device.upload_light(*selected_lights_[i].light));
+            for (std::size_t i = 0; i < count; ++i)
+                device.enable_light(device.upload_light(*selected_lights_[i].light));
         } else {
             for (std::size_t i = 0; i < n; ++i) {
                 if (Light* chosen = lights->lights[i]) device.enable_light(device.upload_light(*chosen));

@@ -34,8 +34,8 @@ constexpr std::uint32_t kVersion10 = 0x0100;
 constexpr std::uint32_t kVersion11 = 0x0101;
 
 // A description with a fixed-function fallback taking the texture operations `caps`.
-D3DPixelShader::Description with_fallback(const char* program, DWORD caps, std::uint32_t stages,
-                                          std::uint32_t textures, bool cube_maps = false)
+D3DPixelShader::Description with_fallback(const char* program, DWORD caps, std::uint32_t stages, std::uint32_t textures,
+                                          bool cube_maps = false)
 {
     return {program, kVersion10, true, caps, stages, textures, cube_maps};
 }
@@ -102,9 +102,7 @@ void D3DWhitePS::set_up_stages()
 
 // ---- 1 Gouraud ----
 
-D3DGouraudPS::D3DGouraudPS(D3DRenderDevice& device) : D3DPixelShader(device, with_fallback(kGouraudProgram, 0, 0, 0))
-{
-}
+D3DGouraudPS::D3DGouraudPS(D3DRenderDevice& device) : D3DPixelShader(device, with_fallback(kGouraudProgram, 0, 0, 0)) {}
 
 void D3DGouraudPS::set_up_stages()
 {
@@ -154,8 +152,7 @@ void D3DGouraudDiffuseClampPS::set_up_stages()
 // ---- 4 SelfIllumination ----
 
 D3DSelfillumPS::D3DSelfillumPS(D3DRenderDevice& device)
-    : D3DPixelShader(device,
-                     with_fallback(kSelfillumProgram, D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2, 1, 1))
+    : D3DPixelShader(device, with_fallback(kSelfillumProgram, D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2, 1, 1))
 {
 }
 
@@ -200,8 +197,8 @@ void D3DGouraudDiffuseSelfillumPS::set_up_stages()
 // ---- 6 Reflection ----
 
 D3DReflectionPS::D3DReflectionPS(D3DRenderDevice& device)
-    : D3DPixelShader(device, with_fallback(kReflectionProgram, D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2, 2, 1,
-                                           true))
+    : D3DPixelShader(device,
+                     with_fallback(kReflectionProgram, D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2, 2, 1, true))
 {
 }
 

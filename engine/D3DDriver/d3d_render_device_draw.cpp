@@ -249,9 +249,9 @@ bool D3DRenderDevice::draw_indexed_primitive(const RenderItem& item)
             buffer = static_index_buffer(indices).buffer.get();
         }
         bind_indices(buffer, base_vertex);
-        const HRESULT result = device_->DrawIndexedPrimitive(D3DPRIMITIVETYPE(item.primitive_type + 1),
-                                                             item.first_vertex, item.vertex_count, start,
-                                                             item.primitive_count);
+        const HRESULT result =
+            device_->DrawIndexedPrimitive(D3DPRIMITIVETYPE(item.primitive_type + 1), item.first_vertex,
+                                          item.vertex_count, start, item.primitive_count);
         if (result != D3D_OK) return false;
         primitives_ += item.primitive_count;
         vertices_ += item.vertex_count;

@@ -91,8 +91,7 @@ void fill_surface(IDirect3DSurface8* surface, ImageProducer& image, std::uint32_
     image.read(staging.data(), wanted);
     auto* target = static_cast<std::uint8_t*>(locked.pBits);
     for (std::uint32_t row = 0; row < rows; ++row) {
-        std::memcpy(target + std::size_t(row) * std::size_t(locked.Pitch), staging.data() + row * row_bytes,
-                    row_bytes);
+        std::memcpy(target + std::size_t(row) * std::size_t(locked.Pitch), staging.data() + row * row_bytes, row_bytes);
     }
 }
 
@@ -120,15 +119,15 @@ D3DSimpleTexture::D3DSimpleTexture(D3DRenderDevice& device, SimpleTexture& textu
     ImageProducer& image = *texture.image;
     OpenImage open(image);
     const ImageDescriptor descriptor = image.descriptor();
-    const D3DRenderDevice::TextureFormat format =
-        device.choose_texture_format(D3DRTYPE_TEXTURE, 0, descriptor.format);
-    const TextureLayout layout = simple_texture_layout(descriptor, image.level_count(), image.is_scalable(),
-                                                       format.code, texture_caps(device.caps()),
-                                                       device.reduced_texture_size());
+    const D3DRenderDevice::TextureFormat format = device.choose_texture_format(D3DRTYPE_TEXTURE, 0, descriptor.format);
+    const TextureLayout layout =
+        simple_texture_layout(descriptor, image.level_count(), image.is_scalable(), format.code,
+                              texture_caps(device.caps()), device.reduced_texture_size());
 
     const HRESULT result = device.direct3d_device()->CreateTexture(layout.width, layout.height, layout.levels, 0,
                                                                    format.format, D3DPOOL_MANAGED, texture_.receive());
-    if (FAILED(result) || !texture_) throw D3DCallFailedException(kCreateTextureFailed, FAILED(result) ? result : E_FAIL);
+    if (FAILED(result) || !texture_)
+        throw D3DCallFailedException(kCreateTextureFailed, FAILED(result) ? result : E_FAIL);
 
     std::vector<std::uint8_t> staging;
     for (std::uint32_t level = 0; level < layout.levels; ++level) {
@@ -146,8 +145,7 @@ D3DCubicTexture::D3DCubicTexture(D3DRenderDevice& device, CubicTexture& texture)
     ImageProducer& first = *texture.faces[0];
     OpenImage open_first(first);
     const ImageDescriptor descriptor = first.descriptor();
-    const D3DRenderDevice::TextureFormat format =
-        device.choose_texture_format(D3DRTYPE_TEXTURE, 0, descriptor.format);
+    const D3DRenderDevice::TextureFormat format = device.choose_texture_format(D3DRTYPE_TEXTURE, 0, descriptor.format);
     const TextureLayout layout =
         cube_texture_layout(descriptor, first.level_count(), format.code, texture_caps(device.caps()));
 
@@ -175,7 +173,8 @@ D3DCubicTexture::D3DCubicTexture(D3DRenderDevice& device, CubicTexture& texture)
     }
 
     result = d3d.CreateCubeTexture(layout.width, layout.levels, 0, format.format, D3DPOOL_DEFAULT, texture_.receive());
-    if (FAILED(result) || !texture_) throw D3DCallFailedException(kCreateTextureFailed, FAILED(result) ? result : E_FAIL);
+    if (FAILED(result) || !texture_)
+        throw D3DCallFailedException(kCreateTextureFailed, FAILED(result) ? result : E_FAIL);
     d3d.UpdateTexture(staging_texture.get(), texture_.get());
 }
 

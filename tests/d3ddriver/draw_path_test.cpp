@@ -376,16 +376,17 @@ TEST_F(DrawPathTest, StreamedIndicesKeepTheProducersVertexNumbers)
     const std::string vertices = bound_buffer();
     const std::string index_buffer = args("SetIndices").at(0).substr(0, args("SetIndices").at(0).find(','));
     EXPECT_EQ(calls_of({"Lock", "SetIndices", "DrawIndexedPrimitive"}),
-              (std::vector<std::string>{"Lock(" + vertices + ", 0, 64, 6144)", "Lock(" + index_buffer + ", 0, 12, 10240)",
-                                        "SetIndices(" + index_buffer + ", 4294967292)",
-                                        "DrawIndexedPrimitive(4, 4, 4, 0, 2)"}));
+              (std::vector<std::string>{
+                  "Lock(" + vertices + ", 0, 64, 6144)", "Lock(" + index_buffer + ", 0, 12, 10240)",
+                  "SetIndices(" + index_buffer + ", 4294967292)", "DrawIndexedPrimitive(4, 4, 4, 0, 2)"}));
     EXPECT_EQ(device().vertex_count(), 4u);
     // The buffers were made to measure: the next draw discards both and binds nothing new.
     back_end().clear_calls();
     device().draw_indexed(&it);
-    EXPECT_EQ(calls_of({"Lock", "SetIndices", "DrawIndexedPrimitive"}),
-              (std::vector<std::string>{"Lock(" + vertices + ", 0, 64, 10240)", "Lock(" + index_buffer + ", 0, 12, 10240)",
-                                        "DrawIndexedPrimitive(4, 4, 4, 0, 2)"}));
+    EXPECT_EQ(
+        calls_of({"Lock", "SetIndices", "DrawIndexedPrimitive"}),
+        (std::vector<std::string>{"Lock(" + vertices + ", 0, 64, 10240)", "Lock(" + index_buffer + ", 0, 12, 10240)",
+                                  "DrawIndexedPrimitive(4, 4, 4, 0, 2)"}));
     EXPECT_EQ(streamed.fills, 2);
 }
 
@@ -410,7 +411,8 @@ TEST_F(DrawPathTest, TheDynamicIndexBufferDiscardsAtItsFirstWriteAndWhenFull)
 TEST_F(DrawPathTest, StreamedVerticesAreConvertedWhereFixedFunctionDropsChannels)
 {
     ready().set_immediate(true);
-    TestGeometry tangents({{CT_FLOAT3, VC_POSITION}, {CT_FLOAT3, VC_S}, {CT_COLOR, VC_COLOR0}}, 3, Volatility::STREAMED);
+    TestGeometry tangents({{CT_FLOAT3, VC_POSITION}, {CT_FLOAT3, VC_S}, {CT_COLOR, VC_COLOR0}}, 3,
+                          Volatility::STREAMED);
     RenderItem it = item(gouraud_);
     it.streams = {&tangents};
     device().draw(&it);

@@ -215,9 +215,9 @@ protected:
         LightSet lights;
         lights.lights = {&light};
 
-        const std::string file = corvane_test::write_database(
-            {&image, &texture, &geometry, &topology, &producer, &indices, &opaque, &blended, &additive, &light,
-             &lights});
+        const std::string file =
+            corvane_test::write_database({&image, &texture, &geometry, &topology, &producer, &indices, &opaque,
+                                          &blended, &additive, &light, &lights});
         Archive archive = corvane_test::fixed_archive("quad.quorin", file);
         database_.load_content(archive);
         const auto& objects = database_.objects();
@@ -274,9 +274,9 @@ TEST_F(GlModelFile, AlphaBlendedAndAdditiveMaterialsMixWithWhatIsBehind)
     make_device("vs=0");
     draw(*materials_[1], kBackground);
     // Half the lit texel over half the background.
-    EXPECT_THAT(pixel(32, 32), RgbNear(rgb(0.5 * 200 * kLit + 0.5 * 0x20, 0.5 * 100 * kLit + 0.5 * 0x40,
-                                           0.5 * 40 * kLit + 0.5 * 0x60),
-                                       4));
+    EXPECT_THAT(
+        pixel(32, 32),
+        RgbNear(rgb(0.5 * 200 * kLit + 0.5 * 0x20, 0.5 * 100 * kLit + 0.5 * 0x40, 0.5 * 40 * kLit + 0.5 * 0x60), 4));
     draw(*materials_[2], kBackground);
     EXPECT_THAT(pixel(32, 32), RgbNear(rgb(200 * kLit + 0x20, 100 * kLit + 0x40, 40 * kLit + 0x60), 4));
 }

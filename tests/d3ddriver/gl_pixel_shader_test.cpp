@@ -87,9 +87,9 @@ protected:
         // The reflection shaders read coordinates that fixed-function processing reflects.
         const bool reflects = id == 6 || id == 7;
         RenderMethod gouraud = method({kFFTransform}, 1);
-        RenderMethod tried = method(reflects ? std::vector<std::int32_t>{kFFTransform, kFFReflection}
-                                             : std::vector<std::int32_t>{kFFTransform},
-                                    id, &gouraud);
+        RenderMethod tried = method(
+            reflects ? std::vector<std::int32_t>{kFFTransform, kFFReflection} : std::vector<std::int32_t>{kFFTransform},
+            id, &gouraud);
         RenderItem item;
         item.primitive_type = IndexProducer::TRIANGLE_STRIP;
         item.method = &tried;
@@ -173,7 +173,8 @@ protected:
                 setup.v = 0.0f;
                 setup.w = 1.0f;
                 const double dot = 2.0 * 192 / 255 - 1;
-                setup.expected = rgb(dot * channel(kDiffuse, 16), dot * channel(kDiffuse, 8), dot * channel(kDiffuse, 0));
+                setup.expected =
+                    rgb(dot * channel(kDiffuse, 16), dot * channel(kDiffuse, 8), dot * channel(kDiffuse, 0));
                 break;
             }
             case 11:
@@ -224,15 +225,16 @@ TEST_P(GlPixelShaders, TheProgramAndTheFixedFunctionFallbackShowTheSameColour)
     EXPECT_THAT(fallback.colour, RgbNear(has_fallback ? setup.expected : setup.vertex_colour, 4)) << "fallback";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ids, GlPixelShaders,
-    ::testing::Values(ShaderProbe{0, "White"}, ShaderProbe{1, "Gouraud"}, ShaderProbe{2, "GouraudDiffuse"},
-                      ShaderProbe{3, "GouraudDiffuseShadow"}, ShaderProbe{4, "SelfIllumination"},
-                      ShaderProbe{5, "GouraudDiffuseSelfIllumination"}, ShaderProbe{6, "Reflection"},
-                      ShaderProbe{7, "GouraudDiffuseReflection"}, ShaderProbe{8, "GouraudTextureBlend"},
-                      ShaderProbe{9, "PerPixelDiffuse1"}, ShaderProbe{11, "PerPixelCubicReflection"},
-                      ShaderProbe{12, "SelfIlluminationEMBMDistorted"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ids, GlPixelShaders,
+                         ::testing::Values(ShaderProbe{0, "White"}, ShaderProbe{1, "Gouraud"},
+                                           ShaderProbe{2, "GouraudDiffuse"}, ShaderProbe{3, "GouraudDiffuseShadow"},
+                                           ShaderProbe{4, "SelfIllumination"},
+                                           ShaderProbe{5, "GouraudDiffuseSelfIllumination"},
+                                           ShaderProbe{6, "Reflection"}, ShaderProbe{7, "GouraudDiffuseReflection"},
+                                           ShaderProbe{8, "GouraudTextureBlend"}, ShaderProbe{9, "PerPixelDiffuse1"},
+                                           ShaderProbe{11, "PerPixelCubicReflection"},
+                                           ShaderProbe{12, "SelfIlluminationEMBMDistorted"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qrn::testing

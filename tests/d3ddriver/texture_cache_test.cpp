@@ -289,9 +289,9 @@ TEST_F(DeviceLifeTest, AfterARecoveredDeviceTheNextDrawMakesAndSetsEverythingAga
 
     back_end().clear_calls();
     draw();
-    for (const char* made : {"CreateTexture", "CreateVertexBuffer", "CreateIndexBuffer", "CreateVertexShader",
-                             "CreatePixelShader", "SetTexture", "SetVertexShader", "SetPixelShader",
-                             "SetStreamSource", "SetIndices", "DrawIndexedPrimitive"}) {
+    for (const char* made :
+         {"CreateTexture", "CreateVertexBuffer", "CreateIndexBuffer", "CreateVertexShader", "CreatePixelShader",
+          "SetTexture", "SetVertexShader", "SetPixelShader", "SetStreamSource", "SetIndices", "DrawIndexedPrimitive"}) {
         EXPECT_EQ(back_end().count(made), 1u) << made;
     }
 }

@@ -238,8 +238,7 @@ TEST_F(FixedFunctionTest, WithoutTheTransformInstructionDrawsUseIdentityTransfor
     source.world_matrix.set_translation({1, 2, 3});
     const std::string identity = "[1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1]";
     update(shader, source);
-    EXPECT_EQ(args("SetTransform"), (std::vector<std::string>{"256, " + identity, "2, " + identity,
-                                                              "3, " + identity}));
+    EXPECT_EQ(args("SetTransform"), (std::vector<std::string>{"256, " + identity, "2, " + identity, "3, " + identity}));
 }
 
 TEST_F(FixedFunctionTest, TheTransformInstructionNeedsATransformPart)
@@ -291,16 +290,14 @@ TEST_F(FixedFunctionTest, ALightPartLightsTheMaterialWithTheChosenLights)
     source.light_set.lights = {weak.get(), strong.get(), middle.get()};
     update(shader, source);
     // The two best, best first, under the indices of their first upload.
-    EXPECT_EQ(args("SetLight"),
-              (std::vector<std::string>{"0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 800, 1, 0.05, 0",
-                                        "1, 1, 1, 1, 1, 0, 0, 0, 2, 0, 0, 0, 80, 1, 0.5, 0"}));
+    EXPECT_EQ(args("SetLight"), (std::vector<std::string>{"0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 800, 1, 0.05, 0",
+                                                          "1, 1, 1, 1, 1, 0, 0, 0, 2, 0, 0, 0, 80, 1, 0.5, 0"}));
     EXPECT_EQ(args("LightEnable"), (std::vector<std::string>{"0, 1", "1, 1"}));
-    EXPECT_EQ(args("SetMaterial"),
-              std::vector<std::string>{"1, 1, 1, 0.5, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0"});
+    EXPECT_EQ(args("SetMaterial"), std::vector<std::string>{"1, 1, 1, 0.5, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0"});
     const std::vector<std::string> states = args("SetRenderState");
-    EXPECT_NE(std::find(states.begin(), states.end(), std::to_string(D3DRS_AMBIENT) + ", " +
-                                                          std::to_string(0xFF202020u)),
-              states.end());
+    EXPECT_NE(
+        std::find(states.begin(), states.end(), std::to_string(D3DRS_AMBIENT) + ", " + std::to_string(0xFF202020u)),
+        states.end());
     EXPECT_EQ(strong->cache_flags() & Light::kChanged, 0u);
 
     // The same object in the same frame: the lights stand, nothing is sent again.
@@ -351,9 +348,9 @@ TEST_F(FixedFunctionTest, CubicReflectionTurnsTheReflectionVectorBackIntoWorldSp
     source.view_matrix.set_rotation(0, 1.5707964f, 0);
     source.view_matrix.set_translation({5, 6, 7});
     update(shader, source);
-    EXPECT_EQ(args("SetTextureStageState"),
-              (std::vector<std::string>{"1, 11, " + std::to_string(D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR | 1),
-                                        "1, 24, 3"}));
+    EXPECT_EQ(
+        args("SetTextureStageState"),
+        (std::vector<std::string>{"1, 11, " + std::to_string(D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR | 1), "1, 24, 3"}));
     D3DMATRIX sent{};
     device().direct3d_device()->GetTransform(D3DTS_TEXTURE1, &sent);
     Matrix expected = source.view_matrix;
