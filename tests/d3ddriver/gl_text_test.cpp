@@ -126,9 +126,9 @@ TEST_F(GlText, SeveralTextsOfOneFrameShareTheDynamicBuffersAndBlendOverTheBackgr
     expect_glyph('B', 32, 32, 16, rgb(0, 255, 0));
     // Half of the text colour (alpha 127) over half of the background.
     const double a = 127.0 / 255;
-    expect_glyph('A', 0, 0, 16,
-                 rgb((1 - a) * red_of(kBackground), (1 - a) * green_of(kBackground),
-                     a * 255 + (1 - a) * blue_of(kBackground)));
+    expect_glyph(
+        'A', 0, 0, 16,
+        rgb((1 - a) * red_of(kBackground), (1 - a) * green_of(kBackground), a * 255 + (1 - a) * blue_of(kBackground)));
     // Outside both boxes only the background.
     for (const auto& [x, y] : {std::pair{40u, 8u}, {8u, 24u}, {8u, 56u}, {56u, 40u}, {60u, 60u}}) {
         EXPECT_THAT(pixel(x, y), RgbNear(kBackground, 0)) << x << ", " << y;
