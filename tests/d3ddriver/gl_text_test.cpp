@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <ostream>
+#include <string>
+
 #include "engine/io/archive.h"
 #include "engine/text/image_font.h"
 #include "engine/text/text.h"
@@ -40,14 +44,38 @@ private:
     }
 };
 
-class GlText : public GlDrawTest {
+// The "Text" method of a methods file: its first alternative draws.
+struct TextMethod {
+    const char* name;
+    const char* file;
+};
+
+void PrintTo(const TextMethod& method, std::ostream* os) { *os << method.name; }
+
+const TextMethod kTextMethods[] = {
+    {"FixedFunction", "Text\r\n{\r\n    Method { shader GouraudDiffuse d3dff_transform }\r\n}\r\n"},
+    {"Linked",
+     "Text\r\n{\r\n    Method { shader GouraudDiffuse fetch_position xform_position_objspace_clipspace_4x4\r\n"
+     "             output_position fetch_color0 output_color0 fetch_texcoord0 output_texcoord0 }\r\n"
+     "    Method { shader GouraudDiffuse d3dff_transform }\r\n}\r\n"},
+};
+
+class GlText : public GlDrawTest, public ::testing::WithParamInterface<TextMethod> {
 protected:
     void SetUp() override
     {
-        Archive methods = corvane_test::fixed_archive(
-            "render_methods.txt", "Text\r\n{\r\n    Method { shader GouraudDiffuse d3dff_transform }\r\n}\r\n");
+        Archive methods = corvane_test::fixed_archive("render_methods.txt", GetParam().file);
         context_.render_methods().parse(methods);
         make_device();
+    }
+
+    // Renders the texts in one frame; each must keep its method's first alternative.
+    void draw(std::initializer_list<Text*> texts)
+    {
+        frame(kBackground, [&] {
+            for (Text* text : texts) text->render(*device_);
+        });
+        for (Text* text : texts) EXPECT_EQ(text->item().method, context_.render_methods().find_method("Text"));
     }
 
     // Checks the four quadrant centres of the glyph drawn at screen pixels
@@ -70,7 +98,7 @@ protected:
     LatinImageFont font_{sheet_};
 };
 
-TEST_F(GlText, TwoLinesFillingTheScreenShowEachGlyphsInkInTheTextColour)
+TEST_P(GlText, TwoLinesFillingTheScreenShowEachGlyphsInkInTheTextColour)
 {
     Text text(&font_);
     ASSERT_NE(text.item().method, nullptr);
@@ -81,8 +109,7 @@ TEST_F(GlText, TwoLinesFillingTheScreenShowEachGlyphsInkInTheTextColour)
     text.colour = {1.0f, 0.5f, 0.25f, 1.0f};
     const D3DCOLOR ink = rgb(255, 127, 63);
 
-    frame(kBackground, [&] { text.render(*device_); });
-    ASSERT_EQ(text.item().method->pixel_shader, 2);  // drawn by the Text method's alternative
+    draw({&text});
     expect_glyph('A', 0, 0, 32, ink);
     expect_glyph('B', 32, 0, 32, ink);
     expect_glyph('B', 0, 32, 32, ink);
@@ -97,7 +124,7 @@ TEST_F(GlText, TwoLinesFillingTheScreenShowEachGlyphsInkInTheTextColour)
     EXPECT_EQ(device_->texture_count(), 1u);
 }
 
-TEST_F(GlText, SeveralTextsOfOneFrameShareTheDynamicBuffersAndBlendOverTheBackground)
+TEST_P(GlText, SeveralTextsOfOneFrameShareTheDynamicBuffersAndBlendOverTheBackground)
 {
     // "A~B": the tilde has no cell in a 64-cell sheet and takes no space.
     // Fitted into 1 x 0.375 screen units (32 x 16 pixels) at the screen's
@@ -117,10 +144,7 @@ TEST_F(GlText, SeveralTextsOfOneFrameShareTheDynamicBuffersAndBlendOverTheBackgr
     second.size = {0.5f, 0.375f};
     second.colour = {0.0f, 0.0f, 1.0f, 0.5f};
 
-    frame(kBackground, [&] {
-        first.render(*device_);
-        second.render(*device_);
-    });
+    draw({&first, &second});
     EXPECT_EQ(first.visible_count(), 2u);
     expect_glyph('A', 16, 32, 16, rgb(0, 255, 0));
     expect_glyph('B', 32, 32, 16, rgb(0, 255, 0));
@@ -137,6 +161,9 @@ TEST_F(GlText, SeveralTextsOfOneFrameShareTheDynamicBuffersAndBlendOverTheBackgr
     ASSERT_NE(device_->dynamic_vertex_buffer(), nullptr);
     ASSERT_NE(device_->dynamic_index_buffer(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Methods, GlText, ::testing::ValuesIn(kTextMethods),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qrn::testing
