@@ -55,6 +55,24 @@ UINT checked_bytes(std::uint64_t bytes, const char* failure)
     return UINT(bytes);
 }
 
+// The capacity a dynamic buffer grows to so that `bytes` fit: double the old one, or more where the write needs it.
+UINT grown_capacity(UINT capacity, UINT bytes)
+{
+    return UINT(
+        std::min<std::uint64_t>(std::max<std::uint64_t>(2ull * capacity, bytes), std::numeric_limits<UINT>::max()));
+}
+
+// Claims room for `bytes` at `position` and gives the lock flags of the write: NOOVERWRITE while the bytes fit
+// behind what earlier draws may still read, else back to the start with DISCARD.
+DWORD claim_dynamic_space(UINT& position, bool& wrap, UINT bytes, UINT capacity)
+{
+    if (std::uint64_t(position) + bytes > capacity) wrap = true;
+    if (!wrap) return D3DLOCK_NOOVERWRITE | D3DLOCK_NOSYSLOCK;
+    wrap = false;
+    position = 0;
+    return D3DLOCK_DISCARD | D3DLOCK_NOSYSLOCK;
+}
+
 }  // namespace
 
 void convert_vertices(const VertexFormat& source_format, const std::uint8_t* source, const VertexFormat& target_format,
@@ -174,8 +192,7 @@ DynamicVertexBuffer::Written DynamicVertexBuffer::write(GeometryProducer& produc
     if (size == 0 || count == 0) return {0, 0};
     const UINT bytes = checked_bytes(std::uint64_t(size) * count, kDynamicVerticesFailed);
     if (capacity_ < bytes || !buffer_) {
-        const UINT capacity = UINT(std::min<std::uint64_t>(std::max<std::uint64_t>(2ull * capacity_, bytes),
-                                                           std::numeric_limits<UINT>::max()));
+        const UINT capacity = grown_capacity(capacity_, bytes);
         buffer_.clear();
         capacity_ = 0;
         position_ = 0;
@@ -189,13 +206,7 @@ DynamicVertexBuffer::Written DynamicVertexBuffer::write(GeometryProducer& produc
     }
     // Each write starts on a whole vertex of its own size.
     position_ = UINT(std::min<std::uint64_t>((std::uint64_t(position_) + size - 1) / size * size, capacity_));
-    if (std::uint64_t(position_) + bytes > capacity_) wrap_ = true;
-    DWORD flags = D3DLOCK_NOOVERWRITE | D3DLOCK_NOSYSLOCK;
-    if (wrap_) {
-        wrap_ = false;
-        position_ = 0;
-        flags = D3DLOCK_DISCARD | D3DLOCK_NOSYSLOCK;
-    }
+    const DWORD flags = claim_dynamic_space(position_, wrap_, bytes, capacity_);
     {
         Locked locked(*buffer_, position_, bytes, flags, kDynamicVerticesLock);
         if (entry.repacked) {
@@ -217,8 +228,7 @@ std::uint32_t DynamicIndexBuffer::write(IndexProducer& producer, std::uint32_t f
     producer.index_format(type, own_count);
     const UINT bytes = checked_bytes(std::uint64_t(count) * 2, kDynamicIndicesFailed);
     if (capacity_ < bytes || !buffer_) {
-        const UINT capacity = UINT(std::min<std::uint64_t>(std::max<std::uint64_t>(2ull * capacity_, bytes),
-                                                           std::numeric_limits<UINT>::max()));
+        const UINT capacity = grown_capacity(capacity_, bytes);
         buffer_.clear();
         capacity_ = 0;
         position_ = 0;
@@ -230,13 +240,7 @@ std::uint32_t DynamicIndexBuffer::write(IndexProducer& producer, std::uint32_t f
         }
         capacity_ = capacity;
     }
-    if (std::uint64_t(position_) + bytes > capacity_) wrap_ = true;
-    DWORD flags = D3DLOCK_NOOVERWRITE | D3DLOCK_NOSYSLOCK;
-    if (wrap_) {
-        wrap_ = false;
-        position_ = 0;
-        flags = D3DLOCK_DISCARD | D3DLOCK_NOSYSLOCK;
-    }
+    const DWORD flags = claim_dynamic_space(position_, wrap_, bytes, capacity_);
     {
         Locked locked(*buffer_, position_, bytes, flags, kDynamicIndicesLock);
         producer.fill(reinterpret_cast<std::uint16_t*>(locked.data()), first, count);
