@@ -1,7 +1,5 @@
 #include "engine/D3DDriver/d3d_pixel_shader.h"
 
-#include <map>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -22,22 +20,11 @@ std::string version_text(std::uint32_t version)
 
 }  // namespace
 
-const std::vector<DWORD>& D3DPixelShader::program_tokens(const char* program)
+std::vector<DWORD> D3DPixelShader::program_tokens(const char* program)
 {
-    // Shaders are made on the main thread, but a lock keeps the table sound anyway.
-    static std::mutex mutex;
-    static std::map<const char*, std::vector<DWORD>> programs;
-    const std::lock_guard lock(mutex);
-    auto [entry, added] = programs.try_emplace(program);
-    if (added) {
-        shader::AssemblyResult assembled = shader::assemble(program);
-        if (!assembled.ok()) {
-            programs.erase(entry);
-            throw std::logic_error("Pixel shader program does not assemble: " + assembled.error);
-        }
-        entry->second = std::move(assembled.tokens);
-    }
-    return entry->second;
+    shader::AssemblyResult assembled = shader::assemble(program);
+    if (!assembled.ok()) throw std::logic_error("Pixel shader program does not assemble: " + assembled.error);
+    return std::move(assembled.tokens);
 }
 
 D3DPixelShader::D3DPixelShader(D3DRenderDevice& device, const Description& description)
@@ -46,7 +33,7 @@ D3DPixelShader::D3DPixelShader(D3DRenderDevice& device, const Description& descr
     const D3DCAPS8& caps = device.caps();
     const std::uint32_t supported = caps.PixelShaderVersion & 0xFFFF;
     if (description.version <= supported) {
-        const std::vector<DWORD>& tokens = program_tokens(description.program);
+        const std::vector<DWORD> tokens = program_tokens(description.program);
         const HRESULT result = device.direct3d_device()->CreatePixelShader(tokens.data(), &handle_);
         if (FAILED(result) || handle_ == 0) {
             handle_ = 0;

@@ -55,9 +55,10 @@ public:
     d3d8::DWORD handle() const { return handle_; }
     const Description& description() const { return description_; }
 
-    // The program of a description as function tokens, assembled once per
-    // program text. Throws std::logic_error when the text does not assemble.
-    static const std::vector<d3d8::DWORD>& program_tokens(const char* program);
+    // The program of a description as function tokens (assembled at each call:
+    // a device makes each shader once). Throws std::logic_error when the text
+    // does not assemble.
+    static std::vector<d3d8::DWORD> program_tokens(const char* program);
 
 protected:
     // Creates the program when the device's pixel-shader version reaches the
