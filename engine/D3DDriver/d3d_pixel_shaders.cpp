@@ -113,35 +113,14 @@ void D3DGouraudPS::set_up_stages()
 
 // ---- 2 GouraudDiffuse and 3 GouraudDiffuseShadow ----
 
-D3DGouraudDiffusePS::D3DGouraudDiffusePS(D3DRenderDevice& device)
-    : D3DPixelShader(device, with_fallback(kGouraudDiffuseProgram, kModulate, 1, 1))
+D3DGouraudDiffusePS::D3DGouraudDiffusePS(D3DRenderDevice& device, DWORD address)
+    : D3DPixelShader(device, with_fallback(kGouraudDiffuseProgram, kModulate, 1, 1)), address_(address)
 {
 }
 
-void D3DGouraudDiffusePS::bind_textures(ShaderParameterSource& source)
-{
-    bind(0, source.diffuse_map(), D3DTADDRESS_WRAP);
-}
+void D3DGouraudDiffusePS::bind_textures(ShaderParameterSource& source) { bind(0, source.diffuse_map(), address_); }
 
 void D3DGouraudDiffusePS::set_up_stages()
-{
-    colour_op(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT);
-    alpha_op(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT);
-    colour_op(1, D3DTOP_DISABLE);
-    alpha_op(1, D3DTOP_DISABLE);
-}
-
-D3DGouraudDiffuseClampPS::D3DGouraudDiffuseClampPS(D3DRenderDevice& device)
-    : D3DPixelShader(device, with_fallback(kGouraudDiffuseProgram, kModulate, 1, 1))
-{
-}
-
-void D3DGouraudDiffuseClampPS::bind_textures(ShaderParameterSource& source)
-{
-    bind(0, source.diffuse_map(), D3DTADDRESS_CLAMP);
-}
-
-void D3DGouraudDiffuseClampPS::set_up_stages()
 {
     colour_op(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT);
     alpha_op(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT);

@@ -27,23 +27,23 @@ protected:
 };
 
 // 2: the diffuse map times the vertex colour.
-class D3DGouraudDiffusePS final : public D3DPixelShader {
+class D3DGouraudDiffusePS : public D3DPixelShader {
 public:
-    explicit D3DGouraudDiffusePS(D3DRenderDevice& device);
+    explicit D3DGouraudDiffusePS(D3DRenderDevice& device) : D3DGouraudDiffusePS(device, d3d8::D3DTADDRESS_WRAP) {}
     void bind_textures(ShaderParameterSource& source) override;
 
 protected:
+    D3DGouraudDiffusePS(D3DRenderDevice& device, d3d8::DWORD address);
     void set_up_stages() override;
+
+private:
+    d3d8::DWORD address_;
 };
 
 // 3: as 2 with clamped coordinates (shadow maps).
-class D3DGouraudDiffuseClampPS final : public D3DPixelShader {
+class D3DGouraudDiffuseClampPS final : public D3DGouraudDiffusePS {
 public:
-    explicit D3DGouraudDiffuseClampPS(D3DRenderDevice& device);
-    void bind_textures(ShaderParameterSource& source) override;
-
-protected:
-    void set_up_stages() override;
+    explicit D3DGouraudDiffuseClampPS(D3DRenderDevice& device) : D3DGouraudDiffusePS(device, d3d8::D3DTADDRESS_CLAMP) {}
 };
 
 // 4: the self-illumination map (or the diffuse map) unlit.
