@@ -151,6 +151,26 @@ void write_le16(unsigned char* at, std::uint32_t value)
     at[1] = static_cast<unsigned char>(value >> 8);
 }
 
+// One back buffer with an automatic depth buffer and no multisampling; a windowed device discards and presents at
+// the default interval, a full-screen one flips once per refresh.
+D3DPRESENT_PARAMETERS presentation(UINT width, UINT height, D3DFORMAT back_buffer, D3DFORMAT depth, bool windowed,
+                                   UINT refresh_rate = D3DPRESENT_RATE_DEFAULT)
+{
+    D3DPRESENT_PARAMETERS parameters{};
+    parameters.BackBufferWidth = width;
+    parameters.BackBufferHeight = height;
+    parameters.BackBufferFormat = back_buffer;
+    parameters.BackBufferCount = 1;
+    parameters.MultiSampleType = D3DMULTISAMPLE_NONE;
+    parameters.SwapEffect = windowed ? D3DSWAPEFFECT_DISCARD : D3DSWAPEFFECT_FLIP;
+    parameters.Windowed = windowed;
+    parameters.EnableAutoDepthStencil = true;
+    parameters.AutoDepthStencilFormat = depth;
+    parameters.FullScreen_RefreshRateInHz = windowed ? 0 : refresh_rate;
+    parameters.FullScreen_PresentationInterval = windowed ? D3DPRESENT_INTERVAL_DEFAULT : D3DPRESENT_INTERVAL_ONE;
+    return parameters;
+}
+
 }  // namespace
 
 struct D3DRenderDevice::AdapterChoice {
@@ -293,20 +313,8 @@ void D3DRenderDevice::go_fullscreen(std::uint32_t width, std::uint32_t height)
         height_ = desktop.Height;
     }
 
-    present_parameters_ = D3DPRESENT_PARAMETERS{};
-    present_parameters_.BackBufferWidth = width_;
-    present_parameters_.BackBufferHeight = height_;
-    present_parameters_.BackBufferFormat = choice.back_buffer_format;
-    present_parameters_.BackBufferCount = 1;
-    present_parameters_.MultiSampleType = D3DMULTISAMPLE_NONE;
-    present_parameters_.SwapEffect = D3DSWAPEFFECT_FLIP;
-    present_parameters_.hDeviceWindow = nullptr;
-    present_parameters_.Windowed = false;
-    present_parameters_.EnableAutoDepthStencil = true;
-    present_parameters_.AutoDepthStencilFormat = depth_format_for(choice.back_buffer_format, kFullscreenFailed);
-    present_parameters_.Flags = 0;
-    present_parameters_.FullScreen_RefreshRateInHz = D3DPRESENT_RATE_DEFAULT;
-    present_parameters_.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+    present_parameters_ = presentation(width_, height_, choice.back_buffer_format,
+                                       depth_format_for(choice.back_buffer_format, kFullscreenFailed), false);
 
     create_device(behaviour, true);
     display_format_ = choice.display_format;
@@ -322,20 +330,9 @@ void D3DRenderDevice::go_windowed()
     width_ = client.width;
     height_ = client.height;
 
-    present_parameters_ = D3DPRESENT_PARAMETERS{};
-    present_parameters_.BackBufferWidth = 0;
-    present_parameters_.BackBufferHeight = 0;
-    present_parameters_.BackBufferFormat = choice.back_buffer_format;
-    present_parameters_.BackBufferCount = 1;
-    present_parameters_.MultiSampleType = D3DMULTISAMPLE_NONE;
-    present_parameters_.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    present_parameters_.hDeviceWindow = nullptr;
-    present_parameters_.Windowed = true;
-    present_parameters_.EnableAutoDepthStencil = true;
-    present_parameters_.AutoDepthStencilFormat = depth_format_for(choice.back_buffer_format, kWindowedFailed);
-    present_parameters_.Flags = 0;
-    present_parameters_.FullScreen_RefreshRateInHz = 0;
-    present_parameters_.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+    // A windowed back buffer of size 0 takes the window's client size.
+    present_parameters_ = presentation(0, 0, choice.back_buffer_format,
+                                       depth_format_for(choice.back_buffer_format, kWindowedFailed), true);
 
     create_device(behaviour, false);
     display_format_ = choice.display_format;
@@ -358,30 +355,16 @@ void D3DRenderDevice::apply_parameter_block(ParameterBlock* block)
     width_ = settings->screen_width();
     height_ = settings->screen_height();
 
-    present_parameters_ = D3DPRESENT_PARAMETERS{};
-    present_parameters_.BackBufferWidth = width_;
-    present_parameters_.BackBufferHeight = height_;
-    present_parameters_.BackBufferFormat = D3DFORMAT(mode.back_buffer_format);
-    present_parameters_.BackBufferCount = 1;
+    present_parameters_ = presentation(width_, height_, D3DFORMAT(mode.back_buffer_format),
+                                       D3DFORMAT(mode.depth_format), windowed, mode.refresh_rate);
     present_parameters_.MultiSampleType = settings->antialiasing();
-    present_parameters_.hDeviceWindow = nullptr;
-    present_parameters_.Windowed = windowed;
-    present_parameters_.EnableAutoDepthStencil = true;
-    present_parameters_.AutoDepthStencilFormat = D3DFORMAT(mode.depth_format);
-    present_parameters_.Flags = 0;
 
     // The back buffer is the device's own surface of this size, so fitting the
     // window never needs a new window, whatever the formats.
     if (windowed) {
         win32::set_client_size(window_, width_, height_);
-        present_parameters_.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        present_parameters_.FullScreen_RefreshRateInHz = 0;
-        present_parameters_.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
     } else {
         win32::set_borderless_fullscreen(window_, width_, height_);
-        present_parameters_.SwapEffect = D3DSWAPEFFECT_FLIP;
-        present_parameters_.FullScreen_RefreshRateInHz = mode.refresh_rate;
-        present_parameters_.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_ONE;
     }
     create_device(behaviour, !windowed);
 
