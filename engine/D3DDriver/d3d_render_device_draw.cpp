@@ -77,20 +77,21 @@ void D3DRenderDevice::draw_indexed(RenderItem* item)
 
 void D3DRenderDevice::end_scene()
 {
+    // The frame ends even when a draw throws: no queued item may outlive it.
+    const auto end_frame = [this] {
+        for (RenderLayer& layer : render_list_) layer.queue.clear();
+        if (device_) device_->EndScene();
+        in_scene_ = false;
+    };
     try {
         for (RenderLayer& layer : render_list_) {
             for (const QueuedDraw& queued : layer.queue) draw_item(*queued.item, queued.indexed);
         }
     } catch (...) {
-        // The frame ends here: no queued item may outlive it.
-        for (RenderLayer& layer : render_list_) layer.queue.clear();
-        if (device_) device_->EndScene();
-        in_scene_ = false;
+        end_frame();
         throw;
     }
-    for (RenderLayer& layer : render_list_) layer.queue.clear();
-    if (device_) device_->EndScene();
-    in_scene_ = false;
+    end_frame();
     ++frames_;
 }
 
