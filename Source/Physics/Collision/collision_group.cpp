@@ -75,38 +75,33 @@ void CollisionGroup::add_box(const CollisionBox::Corners& corners, float frictio
 {
     auto box = std::make_unique<CollisionBox>(corners, friction);
     box->set_half_size({hx, hy, hz});
-    body_shapes_.push_back(std::move(box));
-    place_last_shape(body_shapes_);
-    recompute_bounds();
+    add_shape(body_shapes_, std::move(box));
 }
 
 void CollisionGroup::add_wheel_box(const CollisionBox::Corners& corners, float friction, float hx, float hy, float hz)
 {
     auto box = std::make_unique<CollisionBox>(corners, friction);
     box->set_half_size({hx, hy, hz});
-    wheel_shapes_.push_back(std::move(box));
-    place_last_shape(wheel_shapes_);
-    recompute_bounds();
+    add_shape(wheel_shapes_, std::move(box));
 }
 
 void CollisionGroup::add_cylinder(const qrn::Vector3& base, const qrn::Vector3& axis, float length, float radius,
                                   float friction)
 {
-    body_shapes_.push_back(std::make_unique<CollisionCylinder>(base, axis, length, radius, friction));
-    place_last_shape(body_shapes_);
-    recompute_bounds();
+    add_shape(body_shapes_, std::make_unique<CollisionCylinder>(base, axis, length, radius, friction));
 }
 
-void CollisionGroup::place_last_shape(ShapeList& shapes)
+void CollisionGroup::add_shape(ShapeList& shapes, std::unique_ptr<CollisionObject> shape)
 {
     // Stale shapes are placed with it, so that all shapes keep standing at one
     // placement (which the ray cast relies on) even when the group moved first.
     if (body_dirty_) update_body_shapes();
-    CollisionObject& shape = *shapes.back();
     // Placed twice, so that the new shape has no movement.
-    shape.set_transform(group_transform_);
-    shape.set_transform(group_transform_);
-    shape.update_world();
+    shape->set_transform(group_transform_);
+    shape->set_transform(group_transform_);
+    shape->update_world();
+    shapes.push_back(std::move(shape));
+    recompute_bounds();
 }
 
 void CollisionGroup::recompute_bounds()

@@ -86,7 +86,8 @@ private:
 
     void update_wheel_shapes();
     void update_body_shapes();
-    void place_last_shape(ShapeList& shapes);
+    // Appends shape to shapes, placed where the group stands, and grows the bounds.
+    void add_shape(ShapeList& shapes, std::unique_ptr<CollisionObject> shape);
     void recompute_bounds();
     void recompute_motion();
     void log_records(const ContactList& list, int first);
