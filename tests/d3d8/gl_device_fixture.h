@@ -113,6 +113,23 @@ protected:
         return own(buffer);
     }
 
+    // A 2x2 cube texture with one colour per face, in face order +x, -x, +y, -y, +z, -z.
+    IDirect3DCubeTexture8* cube_texture(const D3DCOLOR (&faces)[6])
+    {
+        IDirect3DCubeTexture8* cube = nullptr;
+        EXPECT_EQ(device_->CreateCubeTexture(2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube), D3D_OK);
+        if (!cube) return nullptr;
+        for (DWORD face = 0; face < 6; ++face) {
+            D3DLOCKED_RECT locked{};
+            EXPECT_EQ(cube->LockRect(D3DCUBEMAP_FACES(face), 0, &locked, nullptr, 0), D3D_OK);
+            if (locked.pBits) {
+                for (int i = 0; i < 4; ++i) static_cast<DWORD*>(locked.pBits)[i] = faces[face];
+            }
+            cube->UnlockRect(D3DCUBEMAP_FACES(face), 0);
+        }
+        return own(cube);
+    }
+
     // Draws vertices of the standard layout from a fresh buffer.
     void draw(D3DPRIMITIVETYPE type, const std::vector<Vertex>& vertices, UINT primitives)
     {

@@ -243,15 +243,8 @@ TEST_F(GlDeviceTest, StagesChainThroughTheCurrentColour)
 TEST_F(GlDeviceTest, ReflectionVectorsLookUpACubeMapThroughTheTextureTransform)
 {
     const D3DCOLOR faces[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
-    IDirect3DCubeTexture8* cube = nullptr;
-    ASSERT_EQ(device_->CreateCubeTexture(2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube), D3D_OK);
-    own(cube);
-    for (DWORD face = 0; face < 6; ++face) {
-        D3DLOCKED_RECT locked{};
-        ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACES(face), 0, &locked, nullptr, 0), D3D_OK);
-        for (int i = 0; i < 4; ++i) static_cast<DWORD*>(locked.pBits)[i] = faces[face];
-        cube->UnlockRect(D3DCUBEMAP_FACES(face), 0);
-    }
+    IDirect3DCubeTexture8* cube = cube_texture(faces);
+    ASSERT_NE(cube, nullptr);
     const DWORD declaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(D3DVSDE_POSITION, D3DVSDT_FLOAT3),
                                  D3DVSD_REG(D3DVSDE_NORMAL, D3DVSDT_FLOAT3), D3DVSD_END()};
     DWORD shader = 0;

@@ -167,15 +167,8 @@ TEST_F(PixelShaderTest, PerPixelDiffuseDotsTheNormalMapWithTheLightInTexcoord2)
 TEST_F(PixelShaderTest, CubicReflectionReflectsTheEyeVectorAboutTheNormal)
 {
     const D3DCOLOR faces[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
-    IDirect3DCubeTexture8* cube = nullptr;
-    ASSERT_EQ(device_->CreateCubeTexture(2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube), D3D_OK);
-    own(cube);
-    for (DWORD face = 0; face < 6; ++face) {
-        D3DLOCKED_RECT locked{};
-        ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACES(face), 0, &locked, nullptr, 0), D3D_OK);
-        for (int i = 0; i < 4; ++i) static_cast<DWORD*>(locked.pBits)[i] = faces[face];
-        cube->UnlockRect(D3DCUBEMAP_FACES(face), 0);
-    }
+    IDirect3DCubeTexture8* cube = cube_texture(faces);
+    ASSERT_NE(cube, nullptr);
     device_->SetTexture(0, texture({0xFF8080FF}));  // normal (0, 0, 1)
     device_->SetTexture(3, cube);
     // Identity rows, eye vector (0.8, 0, 0.6) in the w components: R = (-0.8, 0, 0.6), the -x face.
