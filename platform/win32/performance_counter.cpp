@@ -1,0 +1,56 @@
+#include "platform/win32/performance_counter.h"
+
+#include <atomic>
+#include <chrono>
+
+namespace win32 {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// Nanosecond counts: fine enough for any frame timing and far from overflow.
+constexpr std::int64_t kFrequency = 1'000'000'000;
+
+std::atomic<bool> held{false};
+std::atomic<std::int64_t> held_count{0};
+
+std::int64_t steady_count() noexcept
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+bool QueryPerformanceCounter(std::int64_t* count) noexcept
+{
+    if (count == nullptr) return false;
+    *count = held.load(std::memory_order_acquire) ? held_count.load(std::memory_order_relaxed) : steady_count();
+    return true;
+}
+
+bool QueryPerformanceFrequency(std::int64_t* frequency) noexcept
+{
+    if (frequency == nullptr) return false;
+    *frequency = kFrequency;
+    return true;
+}
+
+namespace testing {
+
+void set_performance_counter(std::int64_t count) noexcept
+{
+    held_count.store(count, std::memory_order_relaxed);
+    held.store(true, std::memory_order_release);
+}
+
+void advance_performance_counter(std::int64_t counts) noexcept
+{
+    if (!held.load(std::memory_order_acquire)) set_performance_counter(steady_count());
+    held_count.fetch_add(counts, std::memory_order_relaxed);
+}
+
+void release_performance_counter() noexcept { held.store(false, std::memory_order_release); }
+
+}  // namespace testing
+}  // namespace win32
