@@ -37,6 +37,8 @@ void TargaImageParser::open()
     if (header_[1] > 1) refuse("Palettized TARGA files unsupported");
     descriptor_.width = header_u16(header_, 12);
     descriptor_.height = header_u16(header_, 14);
+    // A side of 0 has nothing to resample from when read at another size.
+    if (descriptor_.width == 0 || descriptor_.height == 0) refuse("Image has no pixels");
     const int code = targa_code(header_[16], header_[17] & 0x0F);
     if (code < 0) refuse("Unsupported color depth");
     descriptor_.format = static_cast<std::uint32_t>(code);

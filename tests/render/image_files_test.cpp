@@ -144,6 +144,8 @@ TEST(TargaImageParser, RefusalsAsTable)
         {"8 bits without alpha bits", tga(3, 1, 1, 8, 0, "a"), "t.tga: Unsupported color depth"},
         {"16 bits 1:5:5:5", tga(2, 1, 1, 16, 1, "ab"), "t.tga: Unsupported color depth"},
         {"truncated pixels", tga(2, 100, 100, 24, 0, "abc"), "t.tga: Image data is truncated"},
+        {"no columns", tga(2, 0, 4, 24, 0, ""), "t.tga: Image has no pixels"},
+        {"no rows", tga(3, 4, 0, 8, 8, ""), "t.tga: Image has no pixels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
