@@ -17,6 +17,46 @@ std::string format_fixed(double value)
     return std::string(buffer, result.ptr);
 }
 
+std::string format_general(double value)
+{
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    std::string text(buffer, result.ptr);
+    // The standard form writes at least two exponent digits; the game's runtime three.
+    const std::size_t e = text.find('e');
+    if (e != std::string::npos) {
+        std::size_t digits = text.size() - (e + 2);
+        if (digits < 3) text.insert(e + 2, 3 - digits, '0');
+    }
+    return text;
+}
+
+float scan_float(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+    // A second sign is no number; from_chars would take a '-' here.
+    if (at >= text.size() || text[at] == '+' || text[at] == '-') return 0.0f;
+    double value = 0.0;
+    const auto result = std::from_chars(text.data() + at, text.data() + text.size(), value, std::chars_format::general);
+    if (result.ec == std::errc::invalid_argument) return 0.0f;
+    if (result.ec == std::errc::result_out_of_range) {
+        // from_chars leaves the value alone; tell overflow from underflow by the exponent's sign.
+        const std::string_view number(text.data() + at, static_cast<std::size_t>(result.ptr - (text.data() + at)));
+        const std::size_t e = number.find_first_of("eE");
+        const bool underflow = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
+        value = underflow ? 0.0 : std::numeric_limits<double>::infinity();
+    }
+    if (std::fabs(value) > std::numeric_limits<float>::max() && !std::isinf(value) && !std::isnan(value))
+        value = std::numeric_limits<double>::infinity();
+    const float magnitude = static_cast<float>(value);
+    return negative ? -magnitude : magnitude;
+}
+
 std::int32_t atol(std::string_view text)
 {
     std::size_t at = 0;

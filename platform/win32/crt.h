@@ -12,6 +12,17 @@ namespace win32 {
 // Infinities and not-a-number read "inf", "-inf" and "nan".
 std::string format_fixed(double value);
 
+// printf("%.6g") of a value as the game's C runtime prints it: six significant
+// digits, trailing zeros dropped, and an exponent of a sign and at least three
+// digits ("1.23457e+006", "1e-005"). Infinities and not-a-number as format_fixed.
+std::string format_general(double value);
+
+// sscanf("%f") into a float: leading blanks, an optional sign, then the longest
+// decimal number (with fraction and exponent), "inf" or "nan"; the rest of the
+// text is ignored. 0 when no number begins the text; out-of-range values become
+// infinities or 0 as strtof makes them.
+float scan_float(std::string_view text);
+
 // atol() on a 32-bit long: leading blanks, an optional sign, decimal digits;
 // 0 when no digit follows. The value keeps its low 32 bits.
 std::int32_t atol(std::string_view text);
