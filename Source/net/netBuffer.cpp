@@ -139,6 +139,13 @@ bool netBuffer::read_bytes(void* target, uint32_t n)
     return true;
 }
 
+bool netBuffer::skip(uint32_t n)
+{
+    if (remaining() < n) return false;
+    cursor_ += n;
+    return true;
+}
+
 bool netBuffer::writeWord(uint32_t value)
 {
     if (capacity_ - size_ < 5 && !reserve(4)) return false;

@@ -54,6 +54,9 @@ public:
     // Copies n bytes from the cursor when they lie within the written size and
     // moves the cursor past them; otherwise copies nothing and returns false.
     bool read_bytes(void* target, uint32_t n);
+    // Moves the cursor past n written bytes; false (cursor unchanged) when
+    // fewer remain.
+    bool skip(uint32_t n);
     // Writes one word at the cursor, reserving 4 more bytes first when fewer
     // than 5 are free; false when that growth fails.
     bool writeWord(uint32_t value);

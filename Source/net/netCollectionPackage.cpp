@@ -1,0 +1,87 @@
+#include "Source/net/netCollectionPackage.h"
+
+#include <cstring>
+
+namespace net {
+
+void netCollectionPackage::write(netBuffer& buffer) const
+{
+    const uint32_t head[2] = {body.size(), entryCount};
+    buffer.writeField(head, sizeof head);
+    buffer.writeField(body.data(), body.size());
+}
+
+void netCollectionPackage::read(netBuffer& buffer)
+{
+    body.release();
+    entryCount = 0;
+    byteCount = 0;
+    uint32_t head[2] = {0, 0};
+    if (!buffer.readField(head, sizeof head)) return;
+    // Nothing of the body is taken when the stated count claims more than
+    // remains, so the collection then carries no entries.
+    if (head[0] > buffer.remaining()) return;
+    if (head[0] > 0) {
+        if (!body.assign(buffer.data() + buffer.cursor(), head[0])) return;
+        buffer.skip(head[0]);
+    }
+    byteCount = head[0];
+    entryCount = head[1];
+}
+
+void netCollectionPackage::add(const netPackage& package)
+{
+    if (package.typeId() == kCollectionTypeId) {
+        merge(static_cast<const netCollectionPackage&>(package));
+        return;
+    }
+    ++entryCount;
+    netBuffer scratch(0);
+    package.write(scratch);
+    const uint32_t head[2] = {package.typeId(), package.targetId};
+    const uint32_t length = scratch.size();
+    body.writeField(head, sizeof head);
+    body.writeField(&length, sizeof length);
+    body.writeField(scratch.data(), length);
+    byteCount = body.size();
+}
+
+void netCollectionPackage::merge(const netCollectionPackage& other)
+{
+    if (other.entryCount == 0) return;
+    entryCount += other.entryCount;
+    body.writeField(other.body.data(), other.body.size());
+    byteCount = body.size();
+}
+
+void netCollectionPackage::clear()
+{
+    body.release();
+    byteCount = entryCount = 0;
+}
+
+void netCollectionPackage::unpack(netQueue& queue, netOrigin origin)
+{
+    const uint8_t* data = body.data();
+    const uint64_t size = body.size();
+    uint64_t pos = 0;
+    for (uint32_t i = 0; i < entryCount; ++i) {
+        uint32_t head[3];  // type id, target id, body length
+        if (size - pos < sizeof head) return;
+        std::memcpy(head, data + pos, sizeof head);
+        pos += sizeof head;
+        const uint32_t length = head[2];
+        if (length > size - pos) return;
+        const uint8_t* bytes = data + pos;
+        pos += length;
+        if (head[0] == kCollectionTypeId) continue;
+        // length < size <= 2^32 - 1, and the entry's own 12-byte head came
+        // out of that size too, so length + 8 fits.
+        auto message = std::make_unique<netBuffer>(length + 8);
+        message->writeField(head, 8);
+        message->writeField(bytes, length);
+        queue.push_back(netQueueEntry{senderId, std::move(message), origin});
+    }
+}
+
+}  // namespace net

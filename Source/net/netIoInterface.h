@@ -1,0 +1,134 @@
+#pragma once
+// Common base of the host and the client: transport threads queue message
+// buffers, the main thread turns them back into packages and hands them to
+// the handlers registered for their (type id, target id).
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Source/net/netBuffer.h"
+#include "Source/net/netCollectionPackage.h"
+#include "Source/net/netMutex.h"
+#include "Source/net/netPackage.h"
+
+namespace net {
+
+// Largest message a transport carries; larger buffers are dropped.
+constexpr uint32_t kMaxMessageSize = 32u * 1024u * 1024u;
+
+// One registered receiver. Its owner retires it by setting `active` to 0;
+// the interface frees it at its next purge.
+class netIoPackageHandler : public netMemManagedObject {
+public:
+    virtual ~netIoPackageHandler() = default;
+    virtual const void* owner() const = 0;
+    virtual void handle(netPackage* package) = 0;
+
+    uint8_t active = 1;
+};
+
+// Binds a member function of T to a package key. Does not own its owner.
+template <class T>
+class netObjHandler : public netIoPackageHandler {
+public:
+    using Method = void (T::*)(netPackage*);
+    netObjHandler(T* owner, Method method) : owner_(owner), method_(method) {}
+    const void* owner() const override { return owner_; }
+    Method method() const { return method_; }
+    void handle(netPackage* package) override { (owner_->*method_)(package); }
+
+private:
+    T* owner_;
+    Method method_;
+};
+
+class netIoInterface {
+public:
+    netIoInterface();
+    virtual ~netIoInterface();
+    netIoInterface(const netIoInterface&) = delete;
+    netIoInterface& operator=(const netIoInterface&) = delete;
+
+    // Registers `method` of `owner` for packages of (typeId, targetId). The
+    // handler takes part from the next delivery pass on; the interface owns
+    // it and the caller keeps the pointer only to retire it. Main thread.
+    template <class T>
+    netIoPackageHandler* addHandler(uint32_t typeId, uint32_t targetId, T* owner, void (T::*method)(netPackage*))
+    {
+        auto handler = std::make_unique<netObjHandler<T>>(owner, method);
+        netIoPackageHandler* raw = handler.get();
+        pendingHandlers_.push_back(Pending{{typeId, targetId}, std::move(handler)});
+        return raw;
+    }
+
+    // Appends a message to the queue; any thread. A null buffer or one
+    // larger than kMaxMessageSize is dropped. `origin` says whether a peer
+    // sent it (received) or this program made it (local).
+    void queueBuffer(std::unique_ptr<netBuffer> buffer, uint32_t senderId, netOrigin origin);
+
+    // Delivers the queued messages of `typeId` only (a collection counts as
+    // type 1); the others stay queued in order. Main thread.
+    virtual void processType(uint32_t typeId);
+    // Delivers every queued message, unpacking collections at the end of the
+    // pass. A handler's exception puts the undelivered rest back at the
+    // front of the queue and then leaves this call. Main thread.
+    virtual void processAll();
+    virtual float latencyTo(uint32_t /*playerId*/) { return 0.0f; }
+    virtual float latency() { return 0.0f; }
+    virtual void cancelAll() = 0;
+    virtual void cancel(uint32_t asyncHandle) = 0;
+    // Sends to every player; asynchronous when `asyncHandle` is given.
+    virtual void send(netPackage& package, uint32_t* asyncHandle, uint32_t context) = 0;
+    virtual void sendTo(uint32_t playerId, netPackage& package, uint32_t* asyncHandle, uint32_t context) = 0;
+
+    // Hands a package made by the caller straight to its handlers, without
+    // queueing or copying; the caller keeps it. Collections are not unpacked.
+    void deliver(netPackage& package);
+
+    const std::string& name() const { return name_; }
+
+    // Traffic counters, zero at construction, never reset.
+    uint32_t queuedBytes() const { return queuedBytes_.load(std::memory_order_relaxed); }
+    uint32_t deliveredPackages() const { return deliveredPackages_; }
+    uint32_t receivedBytes() const { return receivedBytes_.load(std::memory_order_relaxed); }
+    uint32_t receivedPackages() const { return receivedPackages_.load(std::memory_order_relaxed); }
+    uint32_t sentBytes() const { return sentBytes_.load(std::memory_order_relaxed); }
+    uint32_t sentPackages() const { return sentPackages_.load(std::memory_order_relaxed); }
+
+protected:
+    // For the transports' receive and send paths.
+    void countReceived(uint32_t bytes);
+    void countSent(uint32_t bytes);
+
+    std::string name_ = "netIoInterface";
+
+private:
+    using Key = std::pair<uint32_t, uint32_t>;  // type id, then target id
+    struct Pending {
+        Key key;
+        std::unique_ptr<netIoPackageHandler> handler;
+    };
+
+    void purge();
+    void deliverQueue(netQueue& local);
+    void handOut(netPackage& package);
+
+    std::atomic<uint32_t> queuedBytes_{0};
+    uint32_t deliveredPackages_ = 0;
+    std::atomic<uint32_t> receivedBytes_{0};
+    std::atomic<uint32_t> receivedPackages_{0};
+    std::atomic<uint32_t> sentBytes_{0};
+    std::atomic<uint32_t> sentPackages_{0};
+    std::multimap<Key, std::unique_ptr<netIoPackageHandler>> handlers_;
+    std::vector<Pending> pendingHandlers_;
+    netQueue queue_;
+    netMutex mutex_;
+    int deliveryDepth_ = 0;  // > 0 while handlers run; nested purges wait
+};
+
+}  // namespace net

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "Source/net/netCollectionPackage.h"
+#include "Source/net/netEvents.h"
+#include "Source/net/netIoInterface.h"
+#include "tests/net/net_support.h"
+
+namespace {
+
+using nettest::messageOf;
+using nettest::NetFixture;
+using nettest::WordPackage;
+
+// The queue and handlers of the base, without a transport.
+class QueueOnly : public net::netIoInterface {
+public:
+    void cancelAll() override {}
+    void cancel(uint32_t) override {}
+    void send(net::netPackage&, uint32_t*, uint32_t) override {}
+    void sendTo(uint32_t, net::netPackage&, uint32_t*, uint32_t) override {}
+};
+
+// Records every package it is handed as {handler tag, type, target, sender, value}.
+struct Delivery {
+    int tag;
+    uint32_t type, target, sender, value;
+    bool operator==(const Delivery&) const = default;
+};
+
+struct Recorder {
+    explicit Recorder(std::vector<Delivery>& log, int tag = 0) : log(log), tag(tag) {}
+    void onPackage(net::netPackage* package)
+    {
+        const auto* word = dynamic_cast<WordPackage*>(package);
+        log.push_back({tag, package->typeId(), package->targetId, package->senderId, word ? word->value : 0});
+        if (onCall) onCall();
+    }
+    std::vector<Delivery>& log;
+    int tag;
+    std::function<void()> onCall;
+};
+
+class Delivering : public NetFixture {
+protected:
+    void queue(const net::netPackage& package, uint32_t sender = 0, net::netOrigin origin = net::netOrigin::local)
+    {
+        io.queueBuffer(messageOf(package), sender, origin);
+    }
+    QueueOnly io;
+    std::vector<Delivery> log;
+};
+
+TEST_F(Delivering, HandlersOfOneKeyRunInRegistrationOrderOnlyForTheirTarget)
+{
+    Recorder first(log, 1), second(log, 2), otherTarget(log, 3);
+    io.addHandler(WordPackage::kTypeA, 5, &first, &Recorder::onPackage);
+    io.addHandler(WordPackage::kTypeA, 6, &otherTarget, &Recorder::onPackage);
+    io.addHandler(WordPackage::kTypeA, 5, &second, &Recorder::onPackage);
+    WordPackage p(WordPackage::kTypeA, 42);
+    p.targetId = 5;
+    queue(p, 9);
+    io.processAll();
+    EXPECT_EQ(log, (std::vector<Delivery>{{1, WordPackage::kTypeA, 5, 9, 42}, {2, WordPackage::kTypeA, 5, 9, 42}}));
+}
+
+TEST_F(Delivering, HandlerAddedDuringPassReceivesFromNextPass)
+{
+    Recorder late(log, 2);
+    Recorder first(log, 1);
+    first.onCall = [&] {
+        if (log.size() == 1) io.addHandler(WordPackage::kTypeA, 0, &late, &Recorder::onPackage);
+    };
+    io.addHandler(WordPackage::kTypeA, 0, &first, &Recorder::onPackage);
+    queue(WordPackage(WordPackage::kTypeA, 1));
+    queue(WordPackage(WordPackage::kTypeA, 2));
+    io.processAll();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].tag, 1);
+    queue(WordPackage(WordPackage::kTypeA, 3));
+    io.processAll();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[2].tag, 1);
+    EXPECT_EQ(log[3].tag, 2);
+}
+
+TEST_F(Delivering, HandlerRetiredInItsOwnCallGetsNothingMore)
+{
+    Recorder once(log, 1);
+    net::netIoPackageHandler* handler = io.addHandler(WordPackage::kTypeA, 0, &once, &Recorder::onPackage);
+    once.onCall = [&] { handler->active = 0; };
+    queue(WordPackage(WordPackage::kTypeA, 1));
+    queue(WordPackage(WordPackage::kTypeA, 2));
+    io.processAll();
+    queue(WordPackage(WordPackage::kTypeA, 3));
+    io.processAll();
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(Delivering, CollectionEntriesFollowEarlierMessagesWithCollectionSender)
+{
+    Recorder r(log);
+    for (uint32_t type : {WordPackage::kTypeA, WordPackage::kTypeB, WordPackage::kTypeC}) {
+        io.addHandler(type, 0, &r, &Recorder::onPackage);
+    }
+    net::netCollectionPackage collection;
+    collection.add(WordPackage(WordPackage::kTypeA, 1));
+    collection.add(WordPackage(WordPackage::kTypeB, 2));
+    collection.add(WordPackage(WordPackage::kTypeC, 3));
+    queue(collection, 8, net::netOrigin::received);
+    queue(WordPackage(WordPackage::kTypeA, 0), 4, net::netOrigin::received);
+    io.processAll();
+    EXPECT_EQ(log, (std::vector<Delivery>{{0, WordPackage::kTypeA, 0, 4, 0},
+                                          {0, WordPackage::kTypeA, 0, 8, 1},
+                                          {0, WordPackage::kTypeB, 0, 8, 2},
+                                          {0, WordPackage::kTypeC, 0, 8, 3}}));
+    EXPECT_EQ(io.deliveredPackages(), 4u);
+}
+
+TEST_F(Delivering, ProcessTypeLeavesOtherTypesAndCollectionsQueued)
+{
+    Recorder r(log);
+    io.addHandler(WordPackage::kTypeA, 0, &r, &Recorder::onPackage);
+    io.addHandler(WordPackage::kTypeB, 0, &r, &Recorder::onPackage);
+    net::netCollectionPackage collection;
+    collection.add(WordPackage(WordPackage::kTypeA, 1));
+    queue(collection);
+    queue(WordPackage(WordPackage::kTypeB, 2));
+    queue(WordPackage(WordPackage::kTypeA, 3));
+    io.processType(WordPackage::kTypeA);
+    EXPECT_EQ(log, (std::vector<Delivery>{{0, WordPackage::kTypeA, 0, 0, 3}}));
+    io.processAll();
+    ASSERT_EQ(log.size(), 3u);
+    // The collection stayed queued; its entry follows the rest of the pass.
+    EXPECT_EQ(log[1].value, 2u);
+    EXPECT_EQ(log[2].value, 1u);
+}
+
+TEST_F(Delivering, MessageWithoutFactoryCountsQueuedBytesOnly)
+{
+    WordPackage unknown(0x0badf00d, 1);
+    auto buffer = messageOf(unknown);
+    const uint32_t size = buffer->size();
+    io.queueBuffer(std::move(buffer), 0, net::netOrigin::received);
+    io.queueBuffer(nettest::received({1, 2, 3}), 0, net::netOrigin::received);  // shorter than a header
+    io.processAll();
+    EXPECT_EQ(io.queuedBytes(), size + 3);
+    EXPECT_EQ(io.deliveredPackages(), 0u);
+}
+
+TEST_F(Delivering, ReceivedLibraryEventsAreRefusedLocalOnesDelivered)
+{
+    Recorder r(log);
+    for (uint32_t type : net::kEventTypeIds) io.addHandler(type, 0, &r, &Recorder::onPackage);
+    for (uint32_t type : net::kEventTypeIds) {
+        // A header-only message of each event id, as a peer could send it.
+        io.queueBuffer(nettest::received(nettest::words({type, 0})), 3, net::netOrigin::received);
+    }
+    net::netCollectionPackage forged;
+    net::netDestroyPlayer leave;
+    leave.playerId = 12;
+    forged.add(leave);
+    forged.add(net::netSendComplete());
+    queue(forged, 3, net::netOrigin::received);
+    io.processAll();
+    EXPECT_TRUE(log.empty());
+
+    queue(leave, 0, net::netOrigin::local);
+    io.processAll();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].type, net::kDestroyPlayerTypeId);
+}
+
+TEST_F(Delivering, ThrowingHandlerLosesNothing)
+{
+    Recorder r(log);
+    r.onCall = [&] {
+        if (log.size() == 2) throw std::runtime_error("handler failed");
+    };
+    io.addHandler(WordPackage::kTypeA, 0, &r, &Recorder::onPackage);
+    Recorder late(log, 5);
+    net::netCollectionPackage collection;
+    collection.add(WordPackage(WordPackage::kTypeA, 4));
+    for (uint32_t v : {1, 2, 3}) queue(WordPackage(WordPackage::kTypeA, v));
+    queue(collection);
+    io.addHandler(WordPackage::kTypeB, 0, &late, &Recorder::onPackage);  // joins at the first purge
+    EXPECT_THROW(io.processAll(), std::runtime_error);
+    queue(WordPackage(WordPackage::kTypeA, 5));
+    queue(WordPackage(WordPackage::kTypeB, 6));
+    io.processAll();
+    std::vector<uint32_t> values;
+    for (const Delivery& d : log) values.push_back(d.value);
+    // 3 and the collection went back in front of 5 and 6; the collection's
+    // entry is unpacked at the end of its pass.
+    EXPECT_EQ(values, (std::vector<uint32_t>{1, 2, 3, 5, 6, 4}));
+}
+
+TEST_F(Delivering, DeliverHandsPackageStraightToHandlers)
+{
+    Recorder r(log);
+    io.addHandler(WordPackage::kTypeA, 7, &r, &Recorder::onPackage);
+    WordPackage p(WordPackage::kTypeA, 11);
+    p.targetId = 7;
+    p.senderId = 2;
+    io.deliver(p);
+    EXPECT_EQ(log, (std::vector<Delivery>{{0, WordPackage::kTypeA, 7, 2, 11}}));
+    EXPECT_EQ(io.deliveredPackages(), 1u);
+    EXPECT_EQ(io.queuedBytes(), 0u);
+}
+
+TEST_F(Delivering, NestedProcessingFromHandlerIsSafe)
+{
+    Recorder inner(log, 2);
+    Recorder outer(log, 1);
+    outer.onCall = [&] {
+        queue(WordPackage(WordPackage::kTypeB, 9));
+        io.processType(WordPackage::kTypeB);
+    };
+    net::netIoPackageHandler* retired = io.addHandler(WordPackage::kTypeA, 0, &inner, &Recorder::onPackage);
+    io.addHandler(WordPackage::kTypeA, 0, &outer, &Recorder::onPackage);
+    io.addHandler(WordPackage::kTypeB, 0, &inner, &Recorder::onPackage);
+    io.processAll();  // registers the handlers
+    retired->active = 0;
+    queue(WordPackage(WordPackage::kTypeA, 1));
+    io.processAll();
+    EXPECT_EQ(log, (std::vector<Delivery>{{1, WordPackage::kTypeA, 0, 0, 1}, {2, WordPackage::kTypeB, 0, 0, 9}}));
+}
+
+TEST_F(Delivering, OversizedBufferIsDropped)
+{
+    auto big = std::make_unique<net::netBuffer>(0);
+    big->setSize(net::kMaxMessageSize + 1);
+    io.queueBuffer(std::move(big), 0, net::netOrigin::received);
+    io.queueBuffer(nullptr, 0, net::netOrigin::received);
+    EXPECT_EQ(io.queuedBytes(), 0u);
+}
+
+// A transport thread queues while the main thread delivers: every message
+// arrives exactly once, in the order queued.
+TEST_F(Delivering, ConcurrentQueueingLosesAndDuplicatesNothing)
+{
+    constexpr uint32_t kCount = 20000;
+    Recorder r(log);
+    io.addHandler(WordPackage::kTypeA, 0, &r, &Recorder::onPackage);
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        for (uint32_t i = 0; i < kCount; ++i) {
+            io.queueBuffer(messageOf(WordPackage(WordPackage::kTypeA, i)), 1, net::netOrigin::received);
+        }
+        done = true;
+    });
+    while (!done) io.processAll();
+    producer.join();
+    io.processAll();
+    ASSERT_EQ(log.size(), kCount);
+    for (uint32_t i = 0; i < kCount; ++i) ASSERT_EQ(log[i].value, i);
+    EXPECT_EQ(io.deliveredPackages(), kCount);
+}
+
+}  // namespace
