@@ -1,0 +1,205 @@
+#include "platform/dinput8/input_playback.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/dinput8/keys.h"
+#include "platform/dinput8/sdl/scancode_map.h"
+#include "platform/win32/debug_output.h"
+#include "platform/win32/event_pump.h"
+#include "platform/win32/path.h"
+#include "platform/win32/performance_counter.h"
+
+namespace dinput8 {
+namespace {
+
+std::vector<std::string_view> words_of(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        const std::size_t start = at;
+        while (at < line.size() && line[at] != ' ' && line[at] != '\t') ++at;
+        if (at > start) words.push_back(line.substr(start, at - start));
+    }
+    return words;
+}
+
+bool read_int(std::string_view word, int& out)
+{
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), out);
+    return error == std::errc() && end == word.data() + word.size();
+}
+
+bool read_seconds(std::string_view word, double& out)
+{
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), out);
+    return error == std::errc() && end == word.data() + word.size() && out >= 0.0 && out < 1e9;
+}
+
+PlaybackEvent parse_line(const std::vector<std::string_view>& words)
+{
+    PlaybackEvent event;
+    if (!read_seconds(words[0], event.seconds)) throw std::runtime_error("the time is not a number of seconds");
+    if (words.size() < 2) throw std::runtime_error("no event after the time");
+    const std::string_view name = words[1];
+    auto count = [&](std::size_t arguments) {
+        if (words.size() != 2 + arguments) {
+            throw std::runtime_error(std::string(name) + " takes " + std::to_string(arguments) + " number(s)");
+        }
+    };
+    if (name == "key_down" || name == "key_up") {
+        count(1);
+        event.kind = name == "key_down" ? PlaybackEvent::kKeyDown : PlaybackEvent::kKeyUp;
+        if (!read_int(words[2], event.first) || event.first < 1 || event.first > 255 ||
+            sdl::scancode_of(static_cast<std::uint8_t>(event.first)) == SDL_SCANCODE_UNKNOWN) {
+            throw std::runtime_error("no key has the code " + std::string(words[2]));
+        }
+    } else if (name == "button_down" || name == "button_up") {
+        count(1);
+        event.kind = name == "button_down" ? PlaybackEvent::kButtonDown : PlaybackEvent::kButtonUp;
+        if (!read_int(words[2], event.first) || event.first < 0 || event.first > 4) {
+            throw std::runtime_error("the button must be 0 to 4, not " + std::string(words[2]));
+        }
+    } else if (name == "mouse") {
+        count(2);
+        event.kind = PlaybackEvent::kMouse;
+        if (!read_int(words[2], event.first) || !read_int(words[3], event.second)) {
+            throw std::runtime_error("mouse takes two whole numbers");
+        }
+    } else if (name == "char") {
+        count(1);
+        event.kind = PlaybackEvent::kChar;
+        event.text = std::string(words[2]);
+        if (event.text.size() >= sizeof(SDL_TextInputEvent{}.text)) throw std::runtime_error("char takes one character");
+    } else {
+        throw std::runtime_error("unknown event " + std::string(name));
+    }
+    return event;
+}
+
+}  // namespace
+
+std::vector<PlaybackEvent> parse_input_playback(std::string_view text, const std::string& name)
+{
+    std::vector<PlaybackEvent> events;
+    int line_number = 0;
+    while (!text.empty()) {
+        ++line_number;
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const auto words = words_of(line);
+        if (words.empty() || words[0].front() == '#') continue;
+        try {
+            events.push_back(parse_line(words));
+        } catch (const std::runtime_error& error) {
+            throw std::runtime_error(name + "(" + std::to_string(line_number) + "): " + error.what());
+        }
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const PlaybackEvent& a, const PlaybackEvent& b) { return a.seconds < b.seconds; });
+    return events;
+}
+
+void push_playback_event(const PlaybackEvent& event)
+{
+    static const Uint8 buttons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1, SDL_BUTTON_X2};
+    SDL_Event sdl;
+    SDL_zero(sdl);
+    switch (event.kind) {
+    case PlaybackEvent::kKeyDown:
+    case PlaybackEvent::kKeyUp:
+        sdl.type = event.kind == PlaybackEvent::kKeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+        sdl.key.state = event.kind == PlaybackEvent::kKeyDown ? SDL_PRESSED : SDL_RELEASED;
+        sdl.key.keysym.scancode = sdl::scancode_of(static_cast<std::uint8_t>(event.first));
+        sdl.key.keysym.sym = SDL_GetKeyFromScancode(sdl.key.keysym.scancode);
+        break;
+    case PlaybackEvent::kButtonDown:
+    case PlaybackEvent::kButtonUp:
+        sdl.type = event.kind == PlaybackEvent::kButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        sdl.button.state = event.kind == PlaybackEvent::kButtonDown ? SDL_PRESSED : SDL_RELEASED;
+        sdl.button.button = buttons[std::clamp(event.first, 0, 4)];
+        sdl.button.clicks = 1;
+        break;
+    case PlaybackEvent::kMouse:
+        sdl.type = SDL_MOUSEMOTION;
+        sdl.motion.xrel = event.first;
+        sdl.motion.yrel = event.second;
+        break;
+    case PlaybackEvent::kChar:
+        sdl.type = SDL_TEXTINPUT;
+        std::snprintf(sdl.text.text, sizeof sdl.text.text, "%s", event.text.c_str());
+        break;
+    }
+    SDL_PushEvent(&sdl);
+}
+
+namespace {
+
+// The events still to come and the pump hook that pushes them when due.
+class Playback {
+public:
+    explicit Playback(std::vector<PlaybackEvent> events) : events_(std::move(events))
+    {
+        hook_ = win32::add_pump_hook([this] { push_due(); });
+    }
+
+private:
+    void push_due()
+    {
+        std::int64_t now = 0;
+        std::int64_t frequency = 1;
+        win32::QueryPerformanceCounter(&now);
+        win32::QueryPerformanceFrequency(&frequency);
+        if (!started_) {
+            started_ = true;
+            start_ = now;
+        }
+        const double elapsed = static_cast<double>(now - start_) / static_cast<double>(frequency);
+        while (next_ < events_.size() && events_[next_].seconds <= elapsed) push_playback_event(events_[next_++]);
+        if (next_ == events_.size()) win32::remove_pump_hook(hook_);
+    }
+
+    std::vector<PlaybackEvent> events_;
+    std::size_t next_ = 0;
+    bool started_ = false;
+    std::int64_t start_ = 0;
+    int hook_ = 0;
+};
+
+}  // namespace
+
+void start_input_playback()
+{
+    static bool started = false;
+    if (started) return;
+    started = true;
+    const char* file = std::getenv("CORVANE_INPUT_PLAYBACK");
+    if (!file || !*file) return;
+    std::ifstream in(win32::resolve_path(file), std::ios::binary);
+    if (!in) {
+        win32::OutputDebugStringA(std::string("Input playback: cannot read ") + file + "\n");
+        return;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        // Lives for the rest of the run, as the pump does.
+        static std::unique_ptr<Playback> playback;
+        playback = std::make_unique<Playback>(parse_input_playback(text.str(), file));
+    } catch (const std::runtime_error& error) {
+        win32::OutputDebugStringA(std::string("Input playback: ") + error.what() + "\n");
+    }
+}
+
+}  // namespace dinput8

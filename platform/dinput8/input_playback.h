@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Input playback: a file of timed key, mouse-button, mouse-motion and character
+// events that enter SDL's event queue as a player's would, so end-to-end checks
+// drive the program through the same path as real input. Each line is
+//   <seconds> key_down <key code> | key_up <key code> | button_down <n> |
+//   button_up <n> | mouse <dx> <dy> | char <c>
+// with seconds counted from the first pump pass, key codes as the keyboard state
+// numbers them (17 is W) and buttons from 0 (left, right, middle, side 1, side 2).
+// Blank lines and lines starting with '#' are skipped.
+namespace dinput8 {
+
+struct PlaybackEvent {
+    enum Kind { kKeyDown, kKeyUp, kButtonDown, kButtonUp, kMouse, kChar };
+
+    double seconds = 0.0;
+    Kind kind = kKeyDown;
+    int first = 0;      // key code, button number or dx
+    int second = 0;     // dy
+    std::string text;   // the character (UTF-8)
+
+    friend bool operator==(const PlaybackEvent&, const PlaybackEvent&) = default;
+};
+
+// The events of a playback file's text, in time order (events of one time keep
+// their order). Throws std::runtime_error "<name>(<line>): <reason>" for a line it
+// cannot read: an unknown event, a missing or malformed number, a negative time,
+// a key code outside 1..255 or without a key, a button outside 0..4.
+std::vector<PlaybackEvent> parse_input_playback(std::string_view text, const std::string& name);
+
+// Puts one event into SDL's queue as the matching SDL event.
+void push_playback_event(const PlaybackEvent& event);
+
+// Once per process: when CORVANE_INPUT_PLAYBACK names a file, reads it and feeds its
+// events into the event pump as their times come. A file that cannot be read or
+// parsed writes one line to the debug output and plays nothing.
+void start_input_playback();
+
+}  // namespace dinput8

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+
+union SDL_Event;
+
+// The program's one SDL event pump. SDL keeps one event queue per process; every
+// layer that needs events (the input layer, the main window) registers a listener
+// here, and the main loop's message pump hands each event to all of them. Nothing
+// else polls SDL's queue, so no layer takes events meant for another.
+// Main thread only.
+namespace win32 {
+
+using EventListener = std::function<void(const SDL_Event& event)>;
+// Runs before each pump pass, before SDL's queue is read (the input playback
+// pushes its due events there).
+using PumpHook = std::function<void()>;
+
+// Registers a listener; answers the id that removes it. Listeners hear events in
+// registration order.
+int add_event_listener(EventListener listener);
+int add_pump_hook(PumpHook hook);
+
+// Removes a listener or hook by id; an unknown id is ignored. A listener may remove
+// itself (or another) while an event is being handed out.
+void remove_event_listener(int id);
+void remove_pump_hook(int id);
+
+// Runs the hooks, then takes every event waiting in SDL's queue and hands each to
+// every listener; answers how many events were handed out. Does nothing (0) before
+// SDL's event system has been started.
+int pump_events();
+
+}  // namespace win32
