@@ -19,11 +19,9 @@ CFastCar::CFastCar() { dirty_ = true; }
 
 double CFastCar::wrap_angle(double a)
 {
-    constexpr double kTwoPi = 2.0 * std::numbers::pi;
-    a -= std::trunc(a / kTwoPi) * kTwoPi;
-    while (a > kTwoPi) a -= kTwoPi;
-    while (a < -kTwoPi) a += kTwoPi;
-    return a;
+    // fmod is exact: the remainder of a truncating division, whatever the
+    // magnitude, where subtracting whole turns from a huge angle never ends.
+    return std::fmod(a, 2.0 * std::numbers::pi);
 }
 
 CFastCar::Wheel& CFastCar::wheel(int i)
@@ -466,6 +464,17 @@ std::span<const WheelContact> CFastCar::wheel_contacts(int i) const
 {
     const Wheel& w = wheel(i);
     return std::span(w.contacts).first(static_cast<std::size_t>(w.contact_count));
+}
+
+void CFastCar::add_wheel_impulse(int i, double impulse)
+{
+    Wheel& w = wheel(i);
+    const double sum = w.impulse + impulse;
+    if (!std::isfinite(impulse) || !std::isfinite(sum)) {
+        report_error("CFastCar::add_wheel_impulse - non-finite value refused");
+        return;
+    }
+    w.impulse = sum;
 }
 
 void CFastCar::set_suspension_limits(int i, double lower, double upper)

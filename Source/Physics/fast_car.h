@@ -129,6 +129,10 @@ public:
     // gives each wheel's contacts), contact forces, the chassis, suspension and
     // wheel spins. dt = 0 only applies pending impulses and refreshes the
     // derived state and wheel frames; a negative or non-finite dt is refused.
+    // A step whose result would not be finite (a huge torque or impulse)
+    // leaves the car's motion, spins and suspension as they were, drops the
+    // pending impulses and torques and reports it. A brake never reverses a
+    // wheel's spin: a step that would pass zero under a brake stops it at zero.
     virtual void simulate(double dt);
     // Called once in every simulate with dt != 0, after the pending impulses and
     // before the contacts are processed; calls the hook callback when one is
@@ -184,8 +188,9 @@ public:
     // Contacts slipping faster than this slide (not negative).
     void set_slip_threshold(double speed) { set_non_negative(slip_threshold_, speed, "set_slip_threshold"); }
     double slip_threshold() const { return slip_threshold_; }
-    // An angular impulse about the wheel's axle, applied whole at the next step.
-    void add_wheel_impulse(int i, double impulse) { wheel(i).impulse += impulse; }
+    // An angular impulse about the wheel's axle, applied whole at the next step;
+    // refused when it or the wheel's pending sum is not finite.
+    void add_wheel_impulse(int i, double impulse);
 
     // ---- state of the last step ----
     double suspension_target(int i) const { return wheel(i).suspension_target; }
@@ -273,7 +278,8 @@ protected:
     // is reported with the operation's name.
     void set_finite(double& field, double value, std::string_view operation);
     void set_non_negative(double& field, double value, std::string_view operation);
-    // An angle brought into (-2 pi, 2 pi) by whole turns, keeping its sign.
+    // A finite angle brought into (-2 pi, 2 pi) by whole turns, keeping its
+    // sign; exact and in constant time for any magnitude.
     static double wrap_angle(double a);
 
     // ---- the step (fast_car_step.cpp) ----
@@ -320,7 +326,18 @@ protected:
     double step_length_ = 0.0;
 
 private:
+    // What a step changes, kept to undo a step whose result is not finite.
+    struct StepRecord {
+        Motion body;
+        std::array<Wheel, kWheelCount> wheels;
+        Vector3d position_offset;
+        double axle_roll[2];
+    };
+    bool step_is_finite() const;
+    void undo_step(const StepRecord& saved);
+
     // Steps of simulate.
+    void simulate_unchecked(double dt);
     void begin_step(double dt);
     void hand_locked_spin_to_chassis();
     void advance(double dt);

@@ -52,11 +52,52 @@ void CFastCar::simulate(double dt)
         report_error("CFastCar::simulate - the car has no parameters");
         return;
     }
+    // Copied whole (no allocation): a failed step puts all of it back.
+    const StepRecord saved{motion(), wheels_, position_offset_, {axle_roll_[0], axle_roll_[1]}};
+    simulate_unchecked(dt);
+    if (!step_is_finite()) undo_step(saved);
+}
+
+bool CFastCar::step_is_finite() const
+{
+    if (!motion_is_finite() || !is_finite(position_offset_) || !std::isfinite(axle_roll_[0]) ||
+        !std::isfinite(axle_roll_[1]) || !is_finite(force_) || !is_finite(torque_))
+        return false;
+    return std::all_of(wheels_.begin(), wheels_.end(), [](const Wheel& w) {
+        return std::isfinite(w.spin) && std::isfinite(w.spin_angle) && std::isfinite(w.spin_acceleration) &&
+               std::isfinite(w.suspension_state) && std::isfinite(w.suspension_offset) &&
+               std::isfinite(w.axle_mean_offset) && std::isfinite(w.torque) && std::isfinite(w.net_torque);
+    });
+}
+
+void CFastCar::undo_step(const StepRecord& saved)
+{
+    wheels_ = saved.wheels;
+    position_offset_ = saved.position_offset;
+    axle_roll_[0] = saved.axle_roll[0];
+    axle_roll_[1] = saved.axle_roll[1];
+    // The step's inputs go with it, as after a step that succeeded.
+    for (int i = 0; i < kWheelCount; ++i) {
+        clear_wheel_impulse(i);
+        reset_wheel_torque(i);
+    }
+    restore(saved.body);
+    refresh();
+    reset_force();
+    reset_torque();
+    clear_extra_force();
+    clear_extra_torque();
+    for (int i = 0; i < kWheelCount; ++i) wheel(i).frame = compute_wheel_frame(i);
+    report_error("CFastCar::simulate - the result is not finite; the car is unchanged");
+}
+
+void CFastCar::simulate_unchecked(double dt)
+{
     const bool moving = dt != 0.0;
     begin_step(dt);
     if (moving) hand_locked_spin_to_chassis();
     for (Wheel& w : wheels_) w.spin += w.impulse * w.inverse_inertia.z;
-    apply_impulses();
+    apply_impulses_unchecked();
     if (moving) advance(dt);
     end_step(moving);
 }
@@ -103,7 +144,7 @@ void CFastCar::advance(double dt)
         airborne_step(dt);
     } else {
         resolve_wheel_contacts();
-        step(dt, false);
+        integrate(dt, false);
     }
     update_rigid_axles();
     integrate_spins(dt);
@@ -121,7 +162,7 @@ void CFastCar::end_step(bool moving)
 
 void CFastCar::airborne_step(double dt)
 {
-    step_rk4(dt, true);
+    integrate_rk4(dt, true);
 
     for (int i = 0; i < kWheelCount; ++i) {
         Wheel& w = wheel(i);
@@ -269,10 +310,13 @@ void CFastCar::integrate_spins(double dt)
 {
     for (Wheel& w : wheels_) {
         w.spin_acceleration = w.torque * w.inverse_inertia.z;
+        const double before = w.spin;
         if (w.lock_request)
             w.spin = 0.0;
         else
             w.spin += dt * w.spin_acceleration;
+        // A brake stops a wheel; it never drives it the other way.
+        if (w.brake_torque > 0.0 && before * w.spin < 0.0) w.spin = 0.0;
     }
     integrate_spin_angles(dt);
 }

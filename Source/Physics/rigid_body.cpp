@@ -52,6 +52,51 @@ bool CRigidBody::accept(const Vector3d& v, std::string_view refusal)
     return false;
 }
 
+bool CRigidBody::accumulate(Vector3d& sum, const Vector3d& v, std::string_view refusal)
+{
+    if (!accept(v, refusal)) return false;
+    const Vector3d result = sum + v;
+    if (!accept(result, refusal)) return false;
+    sum = result;
+    return true;
+}
+
+CRigidBody::Motion CRigidBody::motion() const
+{
+    return {position_, orientation_, velocity_, angular_velocity_, acceleration_, angular_acceleration_};
+}
+
+void CRigidBody::restore(const Motion& saved)
+{
+    position_ = saved.position;
+    orientation_ = saved.orientation;
+    velocity_ = saved.velocity;
+    angular_velocity_ = saved.angular_velocity;
+    acceleration_ = saved.acceleration;
+    angular_acceleration_ = saved.angular_acceleration;
+    refresh();
+}
+
+bool CRigidBody::motion_is_finite() const
+{
+    return is_finite(position_) && is_finite(orientation_) && is_finite(velocity_) && is_finite(angular_velocity_) &&
+           is_finite(acceleration_) && is_finite(angular_acceleration_);
+}
+
+bool CRigidBody::keep_finite(const Motion& saved, std::string_view refusal)
+{
+    if (motion_is_finite()) return true;
+    // The inputs that overflowed are dropped with the step: kept, they would
+    // refuse every later step as well.
+    restore(saved);
+    reset_force();
+    reset_torque();
+    clear_extra_force();
+    clear_extra_torque();
+    report_error(refusal);
+    return false;
+}
+
 // ---- mass properties ----
 
 bool CRigidBody::set_mass_properties(const Vector3d& gravity, const Vector3d& toi_body, double mass)
@@ -214,47 +259,57 @@ Vector3d CRigidBody::get_position() const { return position_; }
 
 // ---- forces, torques and impulses ----
 
-void CRigidBody::add_force(const Vector3d& f)
+namespace {
+
+// Adds a force and its torque to two accumulators, both or neither: false when
+// an input or a sum is not finite.
+bool add_pair(Vector3d& force, Vector3d& torque, const Vector3d& f, const Vector3d& lever)
 {
-    if (accept(f, "CRigidBody::add_force - non-finite value refused")) force_ += f;
+    const Vector3d new_force = force + f;
+    const Vector3d new_torque = torque + cross(lever, f);
+    if (!is_finite(f) || !is_finite(lever) || !is_finite(new_force) || !is_finite(new_torque)) return false;
+    force = new_force;
+    torque = new_torque;
+    return true;
 }
+
+}  // namespace
+
+void CRigidBody::add_force(const Vector3d& f) { accumulate(force_, f, "CRigidBody::add_force - non-finite value refused"); }
 
 void CRigidBody::add_force_at(const Vector3d& f, const Vector3d& point)
 {
-    if (!accept(f, "CRigidBody::add_force_at - non-finite value refused") ||
-        !accept(point, "CRigidBody::add_force_at - non-finite value refused"))
-        return;
-    force_ += f;
-    torque_ += cross(point - position_, f);
+    if (!is_finite(point) || !add_pair(force_, torque_, f, point - position_))
+        report_error("CRigidBody::add_force_at - non-finite value refused");
 }
 
 void CRigidBody::add_body_force_at(const Vector3d& body_force, const Vector3d& body_point)
 {
-    if (!accept(body_force, "CRigidBody::add_body_force_at - non-finite value refused") ||
-        !accept(body_point, "CRigidBody::add_body_force_at - non-finite value refused"))
+    const Vector3d torque = cross(body_point, body_force) * rotation_;
+    const Vector3d new_force = force_ + body_force * rotation_;
+    const Vector3d new_torque = torque_ + torque;
+    if (!is_finite(body_force) || !is_finite(body_point) || !is_finite(new_force) || !is_finite(new_torque)) {
+        report_error("CRigidBody::add_body_force_at - non-finite value refused");
         return;
-    force_ += body_force * rotation_;
-    torque_ += cross(body_point, body_force) * rotation_;
+    }
+    force_ = new_force;
+    torque_ = new_torque;
 }
 
 void CRigidBody::add_torque(const Vector3d& t)
 {
-    if (accept(t, "CRigidBody::add_torque - non-finite value refused")) torque_ += t;
+    accumulate(torque_, t, "CRigidBody::add_torque - non-finite value refused");
 }
 
 void CRigidBody::add_extra_force_at(const Vector3d& impulse, const Vector3d& point)
 {
-    if (!accept(impulse, "CRigidBody::add_extra_force_at - non-finite value refused") ||
-        !accept(point, "CRigidBody::add_extra_force_at - non-finite value refused"))
-        return;
-    extra_force_ += impulse;
-    extra_torque_ += cross(point - position_, impulse);
+    if (!is_finite(point) || !add_pair(extra_force_, extra_torque_, impulse, point - position_))
+        report_error("CRigidBody::add_extra_force_at - non-finite value refused");
 }
 
 void CRigidBody::add_extra_torque(const Vector3d& angular_impulse)
 {
-    if (accept(angular_impulse, "CRigidBody::add_extra_torque - non-finite value refused"))
-        extra_torque_ += angular_impulse;
+    accumulate(extra_torque_, angular_impulse, "CRigidBody::add_extra_torque - non-finite value refused");
 }
 
 void CRigidBody::reset_force()
@@ -283,6 +338,13 @@ void CRigidBody::clear_body_torque()
 
 void CRigidBody::apply_impulses()
 {
+    const Motion saved = motion();
+    apply_impulses_unchecked();
+    keep_finite(saved, "CRigidBody::apply_impulses - the result is not finite; the body is unchanged");
+}
+
+void CRigidBody::apply_impulses_unchecked()
+{
     // The angular impulse goes through the body frame, where the inertia is diagonal.
     const Vector3d body = rotation_ * extra_torque_;
     const Vector3d scaled{body.x / TOI_body_.x, body.y / TOI_body_.y, body.z / TOI_body_.z};
@@ -293,6 +355,10 @@ void CRigidBody::apply_impulses()
 }
 
 // ---- integration ----
+
+namespace {
+constexpr std::string_view kStepRefusal = "CRigidBody::step - the result is not finite; the body is unchanged";
+}  // namespace
 
 Vector3d CRigidBody::angular_acceleration() const
 {
@@ -330,7 +396,23 @@ void CRigidBody::step(double dt, bool keep_impulses)
 {
     if (!can_step(dt)) return;
     if (dirty_) refresh();
-    if (!keep_impulses) apply_impulses();
+    const Motion saved = motion();
+    integrate(dt, keep_impulses);
+    keep_finite(saved, kStepRefusal);
+}
+
+void CRigidBody::step_rk4(double dt, bool keep_impulses)
+{
+    if (!can_step(dt)) return;
+    if (dirty_) refresh();
+    const Motion saved = motion();
+    integrate_rk4(dt, keep_impulses);
+    keep_finite(saved, kStepRefusal);
+}
+
+void CRigidBody::integrate(double dt, bool keep_impulses)
+{
+    if (!keep_impulses) apply_impulses_unchecked();
     if (dt != 0.0) {
         accelerations(dt);
         angular_velocity_ += dt * angular_acceleration_;
@@ -344,11 +426,9 @@ void CRigidBody::step(double dt, bool keep_impulses)
     refresh();
 }
 
-void CRigidBody::step_rk4(double dt, bool keep_impulses)
+void CRigidBody::integrate_rk4(double dt, bool keep_impulses)
 {
-    if (!can_step(dt)) return;
-    if (dirty_) refresh();
-    if (!keep_impulses) apply_impulses();
+    if (!keep_impulses) apply_impulses_unchecked();
     if (dt == 0.0) {
         refresh();
         return;

@@ -19,11 +19,15 @@
 // false result or an unchanged body:
 //  - set_mass_properties refuses non-finite values, a mass that is not
 //    positive, negative or zero moments and moments against the triangle rule;
-//  - every setter and force/impulse operation refuses a non-finite value (the
-//    in-place references of velocity() and angular_velocity() are the one way
-//    around this check);
+//  - every setter and force/impulse operation refuses a non-finite value, and
+//    a force, torque or impulse whose sum with the accumulator would overflow
+//    (the in-place references of velocity() and angular_velocity() are the one
+//    way around this check);
 //  - step and step_rk4 refuse a body without mass properties and a dt that is
-//    negative or not finite.
+//    negative or not finite;
+//  - a step (or apply_impulses) whose result would not be finite leaves the
+//    pose and velocities as they were, drops the accumulated forces, torques
+//    and impulses it would have consumed and reports it.
 // So no operation integrates a NaN or an infinity into the body's state.
 class CRigidBody {
 public:
@@ -139,6 +143,33 @@ public:
     void refresh();
 
 protected:
+    // The motion a step changes: pose, velocities and accelerations.
+    struct Motion {
+        Vector3d position;
+        Quaterniond orientation;
+        Vector3d velocity;
+        Vector3d angular_velocity;
+        Vector3d acceleration;
+        Vector3d angular_acceleration;
+    };
+    Motion motion() const;
+    // Puts a saved motion back and refreshes the derived matrices.
+    void restore(const Motion& saved);
+    // True when pose and velocities are all finite.
+    bool motion_is_finite() const;
+    // After an integration: true when the motion is finite; otherwise puts
+    // `saved` back, drops the accumulators and reports `refusal`.
+    bool keep_finite(const Motion& saved, std::string_view refusal);
+    // Adds `v` to `sum` unless v or the result is not finite (reports `refusal`).
+    bool accumulate(Vector3d& sum, const Vector3d& v, std::string_view refusal);
+
+    // apply_impulses, step and step_rk4 without their final check, for
+    // derived steps that check their whole result themselves (the body must
+    // have mass and the derived matrices be fresh).
+    void apply_impulses_unchecked();
+    void integrate(double dt, bool keep_impulses);
+    void integrate_rk4(double dt, bool keep_impulses);
+
     // R, inertia and inverse inertia from the orientation and the moments.
     void update_matrices();
     // I^-1 (T - w x (I w)): the angular acceleration of the torque accumulator.

@@ -103,6 +103,50 @@ TEST(Driving, BrakingFromSpeedStopsTheCarWithoutReversing)
     }
 }
 
+TEST(Driving, AnyBrakeTorqueStopsTheCarWithoutDrivingItBackwards)
+{
+    // Brakes far beyond what the tyres hold: a wheel braked past zero spin stops there.
+    for (const double brake : {1e8, 1e10, 1e14}) {
+        CGearBox car;
+        configure(car);
+        CarMessages messages(car);
+        settle(car, PlaneGround{});
+        drive(car, 8.0, [&](int) { car.drive_forward(1.0); });
+        ASSERT_GT(forward_speed(car), 600.0);
+
+        // Along the world's x, the heading the car had: the chassis may pitch on its springs.
+        double least_speed = car.get_velocity().x;
+        drive(car, 10.0, [&](int) {
+            car.drive_forward(0.0);
+            for (int i = 0; i < 4; ++i) car.set_brake_torque(i, brake);
+            least_speed = std::min(least_speed, car.get_velocity().x);
+        });
+        // A sudden stop rocks (above 1e10 even tips) the chassis, which moves it
+        // back a little; a reversed wheel would drive it back at hundreds of units/s.
+        EXPECT_GT(least_speed, -20.0) << "brake " << brake;
+        EXPECT_LT(length(car.get_velocity()), 1.0) << "brake " << brake;
+        EXPECT_THAT(messages.errors, ::testing::IsEmpty()) << "brake " << brake;
+    }
+}
+
+TEST(Driving, AHugeDriveTorqueIsRefusedStepByStepAndNeverMakesTheCarNonFinite)
+{
+    CGearBox car;
+    configure(car);
+    CarMessages messages(car);
+    settle(car, PlaneGround{});
+    for (int step = 0; step < 64; ++step) {
+        for (int i = 0; i < 4; ++i) car.set_drive_torque(i, step < 32 ? 1e12 : 1e300);
+        car.simulate(kStep);
+        std::array<double, CFastCar::kStateSize> state{};
+        car.get_state(state);
+        for (double v : state) ASSERT_TRUE(std::isfinite(v)) << "step " << step;
+    }
+    EXPECT_NE(std::find(messages.errors.begin(), messages.errors.end(),
+                        "CFastCar::simulate - the result is not finite; the car is unchanged"),
+              messages.errors.end()) << ::testing::PrintToString(messages.errors);
+}
+
 // Drives at a steady speed with a steady steering angle and answers the
 // radius of the circle the centre of mass runs on.
 double circle_radius(double steering)

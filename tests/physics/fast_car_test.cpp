@@ -269,6 +269,39 @@ TEST(Steering, AnglesWrapByWholeTurnsAndZeroStraightensBothWheels)
     EXPECT_THAT(messages.errors, ElementsAre("CFastCar::set_steering - non-finite value refused"));
 }
 
+TEST(Steering, HugeAnglesWrapAtOnceIntoOneTurnKeepingTheirSign)
+{
+    // A float from a network package can hold 3e38: whole turns are removed
+    // exactly, without stepping through them.
+    const double cases[] = {3.0e38, -3.0e38, 1.0e300, -std::numeric_limits<double>::max(), 4.0e15 + 0.5};
+    for (const double angle : cases) {
+        CFastCar car;
+        CarMessages messages(car);
+        ASSERT_TRUE(car.set_parameters(test_car_parameters()));
+        car.set_steering(angle);
+        EXPECT_LT(std::abs(car.steering()), 2.0 * kPi) << angle;
+        EXPECT_EQ(std::signbit(car.steering()), std::signbit(angle)) << angle;
+        EXPECT_EQ(car.steering(), std::fmod(angle, 2.0 * kPi)) << angle;
+        EXPECT_TRUE(std::isfinite(car.steer_angle(0)) && std::isfinite(car.steer_angle(3))) << angle;
+        EXPECT_THAT(messages.errors, IsEmpty()) << angle;
+    }
+}
+
+TEST(WheelImpulses, NonFiniteImpulsesAndOverflowingSumsAreRefused)
+{
+    CFastCar car;
+    CarMessages messages(car);
+    ASSERT_TRUE(car.set_parameters(test_car_parameters()));
+    car.add_wheel_impulse(0, kNaN);
+    car.add_wheel_impulse(1, std::numeric_limits<double>::infinity());
+    car.add_wheel_impulse(2, 1e308);
+    car.add_wheel_impulse(2, 1e308);
+    EXPECT_EQ(messages.errors, std::vector<std::string>(3, "CFastCar::add_wheel_impulse - non-finite value refused"));
+    car.simulate(0.0);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isfinite(car.wheel_spin(i))) << i;
+    EXPECT_EQ(car.wheel_spin(0), 0.0);
+}
+
 TEST(Steering, AngleToAPointStraightAheadIsZero)
 {
     CFastCar car;

@@ -350,6 +350,84 @@ TEST(Refusals, NonFiniteInputNeverReachesTheState)
     EXPECT_NEAR(body.position().x, 1.0 + 4.0 / 64.0, 1e-2);
 }
 
+TEST(Refusals, SumsThatOverflowAreRefusedAndTheAccumulatorKept)
+{
+    const Vector3d big{1e308, 0, 0};
+    const struct {
+        const char* name;
+        void (*twice)(CRigidBody&, const Vector3d&);
+        const char* error;
+    } cases[] = {
+        {"force", [](CRigidBody& b, const Vector3d& v) { b.add_force(v); }, "CRigidBody::add_force - non-finite value refused"},
+        {"force at", [](CRigidBody& b, const Vector3d& v) { b.add_force_at(v, {0, 1, 0}); },
+         "CRigidBody::add_force_at - non-finite value refused"},
+        {"body force at", [](CRigidBody& b, const Vector3d& v) { b.add_body_force_at(v, {0, 0, 1}); },
+         "CRigidBody::add_body_force_at - non-finite value refused"},
+        {"torque", [](CRigidBody& b, const Vector3d& v) { b.add_torque(v); }, "CRigidBody::add_torque - non-finite value refused"},
+        {"impulse", [](CRigidBody& b, const Vector3d& v) { b.add_extra_force_at(v, {0, 1, 0}); },
+         "CRigidBody::add_extra_force_at - non-finite value refused"},
+        {"angular impulse", [](CRigidBody& b, const Vector3d& v) { b.add_extra_torque(v); },
+         "CRigidBody::add_extra_torque - non-finite value refused"},
+    };
+    for (const auto& c : cases) {
+        RecordingBody body;
+        give_mass(body);
+        c.twice(body, big);
+        EXPECT_THAT(body.errors, IsEmpty()) << c.name;
+        c.twice(body, big);
+        EXPECT_THAT(body.errors, ElementsAre(c.error)) << c.name;
+        for (const Vector3d& v : {body.force(), body.torque(), body.extra_force(), body.extra_torque()})
+            EXPECT_TRUE(is_finite(v)) << c.name;
+    }
+}
+
+TEST(Refusals, AStepWhoseResultWouldNotBeFiniteLeavesTheBodyAsItWas)
+{
+    const struct {
+        const char* name;
+        void (*load)(CRigidBody&);
+        bool rk4;
+    } cases[] = {
+        {"huge torque", [](CRigidBody& b) { b.add_torque({1e308, 1e308, 0}); }, false},
+        {"huge torque, rk4", [](CRigidBody& b) { b.add_torque({1e308, 1e308, 0}); }, true},
+        {"huge force", [](CRigidBody& b) { b.add_force({1e308, 0, 0}); }, false},
+        {"huge angular impulse", [](CRigidBody& b) { b.add_extra_torque({1e308, 0, 1e308}); }, false},
+        {"huge impulse, rk4", [](CRigidBody& b) { b.add_extra_force_at({1e308, 0, 0}, {1, 2, 3}); }, true},
+    };
+    for (const auto& c : cases) {
+        RecordingBody body;
+        give_mass(body, 1e-3, {1e-3, 1e-3, 1e-3});
+        body.set_position({1, 2, 3});
+        body.set_velocity({4, 5, 6});
+        body.set_angular_velocity({0.5, 0, 0});
+        body.refresh();
+        std::array<double, 13> before{};
+        body.get_state(before);
+        c.load(body);
+        if (c.rk4)
+            body.step_rk4(1.0 / 64.0, false);
+        else
+            body.step(1.0 / 64.0, false);
+        EXPECT_THAT(body.errors, ElementsAre("CRigidBody::step - the result is not finite; the body is unchanged"))
+            << c.name;
+        std::array<double, 13> after{};
+        body.get_state(after);
+        EXPECT_EQ(after, before) << c.name;
+        // The overflowing input went with the refused step: the next one succeeds.
+        body.errors.clear();
+        body.step(1.0 / 64.0, false);
+        EXPECT_THAT(body.errors, IsEmpty()) << c.name;
+        EXPECT_NEAR(body.position().x, 1.0 + 4.0 / 64.0, 1e-2) << c.name;
+    }
+
+    RecordingBody body;
+    give_mass(body, 1e-3, {1e-3, 1e-3, 1e-3});
+    body.add_extra_torque({1e308, 1e308, 1e308});
+    body.apply_impulses();
+    EXPECT_THAT(body.errors, ElementsAre("CRigidBody::apply_impulses - the result is not finite; the body is unchanged"));
+    EXPECT_THAT(body.get_angular_velocity(), Near({}));
+}
+
 TEST(Refusals, StepRefusesABodyWithoutMassAndUnusableStepLengths)
 {
     RecordingBody massless;
