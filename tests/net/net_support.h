@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Source/net/netBuffer.h"
 #include "Source/net/netPackage.h"
@@ -88,6 +92,14 @@ inline std::unique_ptr<net::netBuffer> received(const std::vector<uint8_t>& byte
         buffer->seek(0);
     }
     return buffer;
+}
+
+// A file name in the temporary folder unique to this process and test.
+inline std::filesystem::path tempPath(const std::string& stem, const std::string& extension)
+{
+    std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '_');
+    return std::filesystem::temp_directory_path() / (stem + "_" + std::to_string(::getpid()) + "_" + test + extension);
 }
 
 inline std::vector<uint8_t> words(std::initializer_list<uint32_t> values)

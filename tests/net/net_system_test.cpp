@@ -93,9 +93,7 @@ TEST_F(NetFixture, HostNameIsSetAndCopied)
 
 class NetLogFile : public testing::Test {
 protected:
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("netlog_" + std::to_string(::getpid()) + "_" +
-                                  testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
+    std::filesystem::path path = nettest::tempPath("netlog", ".txt");
     ~NetLogFile() override { std::filesystem::remove(path); }
     std::string contents() const
     {
