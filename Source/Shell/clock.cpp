@@ -9,7 +9,7 @@ Clock::Clock(Role role) : role_(role)
     Clock*& slot = role == Role::application ? application_ : interface_;
     if (slot != nullptr)
         throw std::logic_error(role == Role::application ? "Clock: the application clock exists already"
-                                                          : "Clock: the interface clock exists already");
+                                                         : "Clock: the interface clock exists already");
     win32::QueryPerformanceFrequency(&frequency_);
     start_ = counter();
     slot = this;

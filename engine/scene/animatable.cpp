@@ -78,13 +78,21 @@ void Animatable::evaluate_rotation(std::size_t k, Matrix* out) const
     }
 }
 
+void Animatable::assign(const Animatable& other)
+{
+    set_name(other.name());
+    assign_channels(other.channels_);
+}
+
 void Animatable::assign_channels(const std::vector<AnimationChannel>& source)
 {
-    channels_.assign(source.size(), AnimationChannel{});
+    // Built apart: source may be this object's own channels.
+    std::vector<AnimationChannel> channels(source.size());
     for (std::size_t k = 0; k < source.size(); ++k) {
-        if (is_a(source[k].class_id)) channels_[k] = source[k];
+        if (is_a(source[k].class_id)) channels[k] = source[k];
     }
-    while (!channels_.empty() && channels_.back().kind == AnimationChannel::kEmpty) channels_.pop_back();
+    while (!channels.empty() && channels.back().kind == AnimationChannel::kEmpty) channels.pop_back();
+    channels_ = std::move(channels);
 }
 
 }  // namespace qrn

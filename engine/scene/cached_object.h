@@ -14,6 +14,8 @@ public:
     std::uint32_t cache_flags() const noexcept { return cache_flags_; }
     void set_cache_flags(std::uint32_t bits) noexcept { cache_flags_ |= bits; }
     void clear_cache_flags(std::uint32_t bits) noexcept { cache_flags_ &= ~bits; }
+    // Replaces the whole word (copies take over their original's flags).
+    void replace_cache_flags(std::uint32_t flags) noexcept { cache_flags_ = flags; }
 
 protected:
     explicit CachedObject(std::uint32_t flags = 0) : cache_flags_(flags) {}

@@ -19,6 +19,7 @@
 #include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
+#include "engine/scene/animation_data.h"
 #include "engine/scene/object3d.h"
 
 namespace qrn {
@@ -38,7 +39,7 @@ void register_persistent_classes()
 {
     register_classes<Object3D, LightSet, Geometry, SimpleTexture, CubicTexture, GeneralImageParser, Material,
                      MaterialGroup, NormalManagingGP, TextureSpaceGP, SkinBones, PhysiqueBones, BoneBlendingGP,
-                     Topology, TopologyIP, Light>();
+                     Topology, TopologyIP, Light, AnimationData>();
 }
 
 }  // namespace
