@@ -1,0 +1,147 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Source/Landscape/TerrainBlock.h"
+#include "Source/Physics/Collision/contact_list.h"
+#include "Source/Physics/Collision/terrain_query.h"
+#include "engine/math/vector3.h"
+
+namespace qrn {
+class FileArchiveLocator;
+class GeneralImageParser;
+class RenderDevice;
+class SimpleTexture;
+}  // namespace qrn
+class GameWorld;
+
+// The terrain of one loaded map: an unbounded grid of samples, one every 250 world
+// units (column sx at x = 250 sx, row sz at z = -250 sz; +y is up), composed on demand
+// from a list of stamps, each a terrain block placed on the grid. Stamp 0 is the map's
+// own block; later stamps blend over it. Samples no stamp covers keep the defaults
+// (height 0 = world -3200, blend 0, surface 255, gravel mask 0, light 127,127,127, top
+// light black). The queries never fail: off the map, for coordinates that are not
+// finite or too far out to convert, they answer from the defaults. Main thread only.
+class Landscape final : public TerrainQuery {
+public:
+    // One placed block. Positions are sample units in 16.16 fixed point.
+    struct Stamp {
+        std::int32_t x0, x1, z0, z1;
+        const TerrainBlock* block;  // owned by the landscape's registry
+        std::int32_t id;
+        std::uint32_t flags;  // kAdditive: heights are added around 128
+    };
+    static constexpr std::uint32_t kAdditive = 1;
+
+    // Keeps the locator (turned to the map's folder by load) and the world; neither is
+    // owned and both must outlive the landscape. Nothing is read yet.
+    Landscape(qrn::FileArchiveLocator& locator, GameWorld* world);
+    ~Landscape() override;
+
+    Landscape(const Landscape&) = delete;
+    Landscape& operator=(const Landscape&) = delete;
+
+    // Registers the blocks of the map, "outofbound", "boom0" and "gopher" (in that order),
+    // stamps the map block at the origin, turns the locator to the map's folder and names
+    // the landscape textures. Answers true; the block loading errors pass out.
+    bool load(const std::string& map_name);
+
+    // Registers and loads the block `block_name` from the map's folder unless the name is
+    // known. Throws as TerrainBlock::load; a failed block leaves the registry as it was.
+    void load_block(const std::string& map_name, const std::string& block_name);
+
+    // Puts the registered block `name` onto the terrain with its origin (or, with centre,
+    // its centre) at world (x, z). With merge, a block other than the map's that overlaps
+    // the map block is burnt into it (blend: weighted replacement; otherwise a crater:
+    // heights move around 128, never below the map's crater floor, and stay during a
+    // network game) and the answer is -1. Otherwise a stamp is appended (additive when
+    // blend is false) and its id is the answer. An unknown name, or a position the grid
+    // cannot hold, changes nothing and answers -1. `reserved` has no effect.
+    int stamp_block(const std::string& name, float x, float z, bool merge, bool blend, bool reserved, bool centre);
+
+    // How a crater learns whether a network game runs (asked once per crater); none
+    // means no network game.
+    void set_network_game_query(std::function<bool()> query) { network_game_ = std::move(query); }
+
+    // Gravel and the visible mesh, filled in by the gravel and terrain-mesh work: until
+    // then they keep no gravel and draw nothing. load_gravel answers false (no gravel
+    // file read), render answers 0 triangles.
+    void update_gravel(float x, float y, float z);
+    bool load_gravel(const std::string& map_name);
+    void apply_crater(float x, float y, float z, float radius);
+    int render(qrn::RenderDevice& device);
+
+    // Queries.
+    float height_at(float x, float z) const override;
+    qrn::Vector3& normal_at(qrn::Vector3& out, float x, float z) const;
+    qrn::Vector3 normal_at(float x, float z) const override;
+    float surface_at(float x, float z) const override;  // 0 .. 1.5
+    float gravel_mask_at(float x, float z) const;       // 0 .. 1
+    std::uint32_t light_at(float x, float z) const;     // 0x00RRGGBB
+    std::uint32_t toplight_at(float x, float z) const;  // 0x00RRGGBB
+    // True on the map block where its out-of-bounds flag is clear.
+    bool contains(float x, float z) const;
+    // The map block's extent in world units in x and in -z; (0, 0) before load.
+    std::pair<float, float> world_size() const;
+    // The map block, or null before load.
+    const TerrainBlock* heightmap_data() const;
+
+    // The fraction of `length` along the unit `direction` from `start` at which the
+    // segment meets the ground: 0 when the start lies below it, -1 for no hit (`hit`
+    // untouched). On a hit, `hit` holds the point, the normal, the depth (the length
+    // beyond the hit, or how far below the ground the start lies) and the surface value
+    // as friction.
+    float ray_cast(const qrn::Vector3& start, const qrn::Vector3& direction, float length, ContactRecord& hit) const;
+
+    // Writes the planes of the (2r)^2 cells around (x, z), r = floor(radius / 250) + 1,
+    // rows outer, at most out.size() of them; answers how many.
+    int collide_sphere(float x, float z, float radius, std::span<TerrainCellPlane> out) const override;
+
+    // The mesh triangles come from the window areas of the terrain-mesh work; until then
+    // the list stays empty.
+    void collect_triangles(float x, float y, float z, float size_x, float size_z,
+                           TerrainTriangleList& list) const override;
+
+    // Composition of one sample, and of the half-open rectangle [column0, column1) x
+    // [row0, row1) row by row (one byte per sample; three, blue green red, for top light).
+    void compose_sample(int column, int row, std::uint8_t& height, std::uint8_t light[3], std::uint8_t& blend,
+                        std::uint8_t& surface, std::uint8_t& gravel_mask) const;
+    void compose_heights(int column0, int row0, int column1, int row1, std::uint8_t* out) const;
+    void compose_surface(int column0, int row0, int column1, int row1, std::uint8_t* out) const;
+    void compose_gravel_mask(int column0, int row0, int column1, int row1, std::uint8_t* out) const;
+    void compose_toplight(int column0, int row0, int column1, int row1, std::uint8_t* out) const;
+
+    const std::vector<Stamp>& stamps() const noexcept { return stamps_; }
+    // The registered block of that name, or null.
+    const TerrainBlock* find_block(const std::string& name) const;
+    std::size_t block_count() const noexcept { return blocks_.size(); }
+
+private:
+    struct Composed;
+    using RectangleComposer = void (Landscape::*)(int, int, int, int, std::uint8_t*) const;
+    // The smoothstep-weighted value (0..1) of a one-byte channel; `off_map` off any grid.
+    float smooth_channel(float x, float z, RectangleComposer composer, float off_map) const;
+    template <unsigned Channels>
+    void compose(int column, int row, Composed& sample) const;
+    template <unsigned Channel>
+    void compose_rectangle(int column0, int row0, int column1, int row1, std::uint8_t* out) const;
+    void burn(const TerrainBlock& block, double fx, double fz, int ix, int iz, bool blend);
+
+    qrn::FileArchiveLocator& locator_;
+    GameWorld* world_;
+    std::unique_ptr<qrn::GeneralImageParser> texture_images_[2];
+    std::unique_ptr<qrn::SimpleTexture> textures_[2];
+    qrn::Vector3 window_position_{3.4028234e35f, 3.4028234e35f, 3.4028234e35f};
+    std::vector<std::unique_ptr<TerrainBlock>> blocks_;
+    std::map<std::string, int> block_index_;
+    std::vector<Stamp> stamps_;
+    std::int32_t next_stamp_id_ = 0;
+    std::function<bool()> network_game_;
+};
