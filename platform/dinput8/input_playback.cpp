@@ -153,6 +153,7 @@ public:
     {
         hook_ = win32::add_pump_hook([this] { push_due(); });
     }
+    ~Playback() { win32::remove_pump_hook(hook_); }
 
 private:
     void push_due()
@@ -179,27 +180,33 @@ private:
 
 }  // namespace
 
-void start_input_playback()
+void start_input_playback(const std::string& file)
 {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    const char* file = std::getenv("CORVANE_INPUT_PLAYBACK");
-    if (!file || !*file) return;
+    // Lives for the rest of the run, as the pump does.
+    static std::unique_ptr<Playback> playback;
     std::ifstream in(win32::resolve_path(file), std::ios::binary);
     if (!in) {
-        win32::OutputDebugStringA(std::string("Input playback: cannot read ") + file + "\n");
+        win32::OutputDebugStringA("Input playback: cannot read " + file + "\n");
         return;
     }
     std::ostringstream text;
     text << in.rdbuf();
     try {
-        // Lives for the rest of the run, as the pump does.
-        static std::unique_ptr<Playback> playback;
-        playback = std::make_unique<Playback>(parse_input_playback(text.str(), file));
+        auto events = parse_input_playback(text.str(), file);
+        playback.reset();
+        playback = std::make_unique<Playback>(std::move(events));
     } catch (const std::runtime_error& error) {
         win32::OutputDebugStringA(std::string("Input playback: ") + error.what() + "\n");
     }
+}
+
+void start_input_playback_from_environment()
+{
+    static bool started = false;
+    if (started) return;
+    started = true;
+    const char* file = std::getenv("CORVANE_INPUT_PLAYBACK");
+    if (file && *file) start_input_playback(file);
 }
 
 }  // namespace dinput8

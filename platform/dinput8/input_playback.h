@@ -36,9 +36,12 @@ std::vector<PlaybackEvent> parse_input_playback(std::string_view text, const std
 // Puts one event into SDL's queue as the matching SDL event.
 void push_playback_event(const PlaybackEvent& event);
 
-// Once per process: when CORVANE_INPUT_PLAYBACK names a file, reads it and feeds its
-// events into the event pump as their times come. A file that cannot be read or
-// parsed writes one line to the debug output and plays nothing.
-void start_input_playback();
+// Reads the file and feeds its events into the event pump as their times come,
+// counted from the next pump pass; a file played before is dropped. A file that
+// cannot be read or parsed writes one line to the debug output and plays nothing.
+void start_input_playback(const std::string& file);
+
+// Once per process: plays the file CORVANE_INPUT_PLAYBACK names, if any.
+void start_input_playback_from_environment();
 
 }  // namespace dinput8

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -32,7 +33,11 @@ InputState::~InputState() { win32::remove_event_listener(listener_); }
 bool InputState::has_focus(HWND window) const
 {
     if (!window) return true;
-    return focused_window_ != 0 && SDL_GetWindowID(static_cast<SDL_Window*>(window)) == focused_window_;
+    const Uint32 id = SDL_GetWindowID(static_cast<SDL_Window*>(window));
+    if (focused_window_ != 0) return id == focused_window_;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool without_focus = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    return without_focus && std::find(unfocused_windows_.begin(), unfocused_windows_.end(), id) == unfocused_windows_.end();
 }
 
 namespace {
@@ -85,10 +90,12 @@ void InputState::on_event(const SDL_Event& event)
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
             focused_window_ = event.window.windowID;
-        } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && focused_window_ == event.window.windowID) {
+            std::erase(unfocused_windows_, event.window.windowID);
+        } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            if (focused_window_ == event.window.windowID) focused_window_ = 0;
+            unfocused_windows_.push_back(event.window.windowID);
             // Keys and buttons let go while another window has the focus are never
             // reported here: nothing stays held.
-            focused_window_ = 0;
             std::memset(keys, 0, sizeof keys);
             std::memset(buttons, 0, sizeof buttons);
         }
@@ -596,10 +603,13 @@ HRESULT DirectInput8Create(HINSTANCE, DWORD version, const GUID& interface_id, v
     *out = nullptr;
     if (version != DIRECTINPUT_VERSION) return DIERR_OLDDIRECTINPUTVERSION;
     if (!(interface_id == IID_IDirectInput8A)) return DIERR_INVALIDPARAM;
+    // SDL would drop joystick input while none of its windows has the keyboard focus;
+    // the cooperative levels decide that here, as they do for the keyboard and mouse.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) return E_FAIL;
     // No haptic device is a normal state (it never is headless).
     SDL_InitSubSystem(SDL_INIT_HAPTIC);
-    start_input_playback();
+    start_input_playback_from_environment();
     *out = static_cast<IDirectInput8A*>(new sdl::DirectInput);
     return DI_OK;
 }

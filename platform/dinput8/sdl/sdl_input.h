@@ -30,7 +30,9 @@ public:
     LONG dx = 0, dy = 0, wheel = 0;
     BYTE buttons[8] = {};
 
-    // Whether the window has the input focus; a null window always has it.
+    // Whether the window has the input focus; a null window always has it. Video
+    // drivers without a window system (offscreen, dummy) never give the focus, so
+    // there a window has it until it is reported lost.
     bool has_focus(HWND window) const;
 
     void add_joystick(JoystickDevice* device) { joysticks_.push_back(device); }
@@ -41,6 +43,7 @@ private:
     void on_event(const SDL_Event& event);
 
     Uint32 focused_window_ = 0;
+    std::vector<Uint32> unfocused_windows_;  // reported lost and not regained
     int listener_ = 0;
     std::vector<JoystickDevice*> joysticks_;
 };

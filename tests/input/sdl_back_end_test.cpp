@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "platform/dinput8/input_playback.h"
+#include "platform/win32/event_pump.h"
+#include "platform/win32/window.h"
+#include "tests/input/input_support.h"
+#include "tests/support/temp_folder.h"
+
+namespace qrn::testing {
+namespace {
+
+using namespace dinput8;
+
+void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+
+void push_focus(SDL_Window* window, Uint8 what)
+{
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = what;
+    event.window.windowID = SDL_GetWindowID(window);
+    push(event);
+}
+
+void push_key(SDL_Scancode scancode, bool down)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.keysym.scancode = scancode;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    push(event);
+}
+
+// A hub on the SDL back end over a hidden window that has the input focus.
+class SdlHubFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<win32::Window>("input test", 64, 64);
+        sdl_window = static_cast<SDL_Window*>(window->handle());
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+        win32::pump_events();
+    }
+    void TearDown() override
+    {
+        hub.reset();
+        while (SDL_NumJoysticks() > 0 && SDL_JoystickIsVirtual(0)) SDL_JoystickDetachVirtual(0);
+        win32::pump_events();
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+        window.reset();
+    }
+
+    void make_hub(bool focus = true)
+    {
+        hub = std::make_unique<InputHub>(GUID{}, "test", window->handle());
+        if (focus) push_focus(sdl_window, SDL_WINDOWEVENT_FOCUS_GAINED);
+        win32::pump_events();
+    }
+
+    void pass()
+    {
+        win32::pump_events();
+        hub->update();
+    }
+
+    InputDevice::DeviceObject& object(const std::string& device, const std::string& name)
+    {
+        for (const auto& d : hub->devices()) {
+            if (d->short_name() != device) continue;
+            for (std::uint32_t i = 0; i < d->object_count(); ++i) {
+                if (d->object(i)->name() == name) return *d->object(i);
+            }
+        }
+        throw std::out_of_range(device + " " + name);
+    }
+
+    // A virtual game controller; answers its device index.
+    int attach_pad()
+    {
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = "Virtual Pad";
+        return SDL_JoystickAttachVirtualEx(&desc);
+    }
+
+    std::unique_ptr<win32::Window> window;
+    SDL_Window* sdl_window = nullptr;
+    std::unique_ptr<InputHub> hub;
+};
+
+TEST_F(SdlHubFixture, WithoutJoysticksTheKeyboardAndMouseStillExist)
+{
+    make_hub();
+    ASSERT_EQ(hub->devices().size(), 2u);
+    EXPECT_EQ(hub->devices()[0]->short_name(), "KEBD 1");
+    EXPECT_EQ(hub->devices()[1]->short_name(), "MOUS 1");
+    EXPECT_EQ(hub->devices()[0]->object_count(), 144u);
+    // Five buttons, then the wheel's two.
+    EXPECT_EQ(object("MOUS 1", "Button 7").kind(), InputDevice::kButton);
+}
+
+TEST_F(SdlHubFixture, PushedKeyReadsDownAtTheNextUpdate)
+{
+    make_hub();
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), -1.0f);
+    push_key(SDL_SCANCODE_A, true);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), 1.0f);
+    EXPECT_EQ(object("KEBD 1", "LMENU").value(), -1.0f);
+    push_key(SDL_SCANCODE_A, false);
+    push_key(SDL_SCANCODE_LALT, true);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), -1.0f);
+    EXPECT_EQ(object("KEBD 1", "LMENU").value(), 1.0f);
+}
+
+TEST_F(SdlHubFixture, LosingTheFocusLosesTheDevicesUntilItComesBack)
+{
+    make_hub();
+    push_key(SDL_SCANCODE_SPACE, true);
+    pass();
+    ASSERT_EQ(object("KEBD 1", "SPACE").value(), 1.0f);
+    push_focus(sdl_window, SDL_WINDOWEVENT_FOCUS_LOST);
+    pass();
+    EXPECT_FALSE(hub->devices()[0]->is_acquired());
+    EXPECT_EQ(object("KEBD 1", "SPACE").value(), -1.0f);
+    push_focus(sdl_window, SDL_WINDOWEVENT_FOCUS_GAINED);
+    push_key(SDL_SCANCODE_SPACE, true);
+    pass();
+    EXPECT_TRUE(hub->devices()[0]->is_acquired());
+    EXPECT_EQ(object("KEBD 1", "SPACE").value(), 1.0f);
+}
+
+TEST_F(SdlHubFixture, WindowOfAVideoDriverWithoutFocusCountsAsFocusedUntilReportedLost)
+{
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if (driver != "offscreen" && driver != "dummy") GTEST_SKIP() << "the video driver gives the focus itself";
+    make_hub(false);
+    push_key(SDL_SCANCODE_D, true);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "D").value(), 1.0f);
+    push_focus(sdl_window, SDL_WINDOWEVENT_FOCUS_LOST);
+    push_key(SDL_SCANCODE_D, true);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "D").value(), -1.0f);
+}
+
+TEST_F(SdlHubFixture, MouseMotionAndButtonsBetweenReads)
+{
+    make_hub();
+    pass();
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.xrel = 60;
+    push(motion);
+    motion.motion.xrel = 40;
+    motion.motion.yrel = -20;
+    push(motion);
+    SDL_Event button{};
+    button.type = SDL_MOUSEBUTTONDOWN;
+    button.button.button = SDL_BUTTON_RIGHT;
+    push(button);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -1;
+    push(wheel);
+    pass();
+    EXPECT_FLOAT_EQ(object("MOUS 1", "X Axis 1").relative(), 0.01f);
+    EXPECT_FLOAT_EQ(object("MOUS 1", "Y Axis 1").relative(), -0.002f);
+    EXPECT_EQ(object("MOUS 1", "Button 2").value(), 1.0f);
+    EXPECT_EQ(object("MOUS 1", "Button 7").value(), 1.0f) << "wheel towards the player";
+    pass();
+    EXPECT_EQ(object("MOUS 1", "X Axis 1").relative(), 0.0f) << "movement is counted once";
+    EXPECT_EQ(object("MOUS 1", "Button 7").value(), -1.0f);
+    EXPECT_EQ(object("MOUS 1", "Button 2").value(), 1.0f) << "a held button stays down";
+}
+
+TEST_F(SdlHubFixture, VirtualGameControllerIsAGamepadThatGoesAndComesBack)
+{
+    const int index = attach_pad();
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* pad = SDL_JoystickOpen(index);
+    ASSERT_NE(pad, nullptr);
+    make_hub();
+    ASSERT_EQ(hub->devices().size(), 3u);
+    EXPECT_EQ(hub->devices()[2]->short_name(), "GMPD 1");
+    EXPECT_EQ(hub->devices()[2]->product_name(), "Virtual Pad");
+
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+    pass();
+    EXPECT_TRUE(hub->devices()[2]->is_acquired());
+    EXPECT_NEAR(object("GMPD 1", "X Axis 1").value(), 1.0f, 1e-3f);
+    EXPECT_NEAR(object("GMPD 1", "Y Axis 1").value(), 0.0f, 1e-3f);
+    EXPECT_EQ(object("GMPD 1", "Button 1").value(), 1.0f);
+    EXPECT_EQ(object("GMPD 1", "Pov 1").value(), 0.0f);
+
+    SDL_JoystickClose(pad);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+    pass();
+    EXPECT_EQ(object("GMPD 1", "X Axis 1").value(), 0.0f);
+    EXPECT_EQ(object("GMPD 1", "Button 1").value(), -1.0f);
+    EXPECT_FALSE(hub->devices()[2]->is_acquired());
+
+    const int again = attach_pad();
+    ASSERT_GE(again, 0);
+    pad = SDL_JoystickOpen(again);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    pass();
+    pass();
+    EXPECT_TRUE(hub->devices()[2]->is_acquired());
+    EXPECT_NEAR(object("GMPD 1", "X Axis 1").value(), -1.0f, 1e-3f);
+    SDL_JoystickClose(pad);
+}
+
+TEST_F(SdlHubFixture, PlaybackFileDrivesTheKeyboardAtItsTimes)
+{
+    corvane_test::TempFolder folder;
+    const std::string file = folder.write("run.inp", "# hold A, then W\r\n0 key_down 30\r\n0.5 key_up 30\r\n0.5 key_down 17\r\n");
+    make_hub();
+    win32::testing::HeldPerformanceCounter counter(0);
+    std::int64_t frequency = 1;
+    win32::QueryPerformanceFrequency(&frequency);
+    start_input_playback(file);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), 1.0f);
+    EXPECT_EQ(object("KEBD 1", "W").value(), -1.0f);
+    counter.advance(frequency / 4);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), 1.0f);
+    counter.advance(frequency / 4);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), -1.0f);
+    EXPECT_EQ(object("KEBD 1", "W").value(), 1.0f);
+}
+
+TEST(InputPlayback, LinesBecomeTimedEventsInTimeOrder)
+{
+    const auto events = parse_input_playback(
+        "2.5 char x\n"
+        "\n"
+        "# a comment\n"
+        "0 key_down 17\r\n"
+        "  1   mouse -4 7\n"
+        "1 button_down 0\n"
+        "3 button_up 4\n"
+        "2.5 key_up 183\n",
+        "run.inp");
+    using E = PlaybackEvent;
+    const std::vector<PlaybackEvent> expected = {
+        {0.0, E::kKeyDown, 17, 0, ""}, {1.0, E::kMouse, -4, 7, ""}, {1.0, E::kButtonDown, 0, 0, ""},
+        {2.5, E::kChar, 0, 0, "x"},    {2.5, E::kKeyUp, 183, 0, ""}, {3.0, E::kButtonUp, 4, 0, ""},
+    };
+    EXPECT_EQ(events, expected);
+}
+
+TEST(InputPlayback, UnreadableLinesNameTheFileAndLine)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"x key_down 17", "run.inp(2): the time is not a number of seconds"},
+        {"-1 key_down 17", "run.inp(2): the time is not a number of seconds"},
+        {"1", "run.inp(2): no event after the time"},
+        {"1 jump 3", "run.inp(2): unknown event jump"},
+        {"1 key_down", "run.inp(2): key_down takes 1 number(s)"},
+        {"1 key_down 84", "run.inp(2): no key has the code 84"},
+        {"1 key_up 300", "run.inp(2): no key has the code 300"},
+        {"1 button_down 5", "run.inp(2): the button must be 0 to 4, not 5"},
+        {"1 mouse 1 x", "run.inp(2): mouse takes two whole numbers"},
+        {"1 char toolongtobeonecharacterofinputtext", "run.inp(2): char takes one character"},
+    };
+    for (const auto& [line, message] : cases) {
+        try {
+            parse_input_playback(std::string("0 key_down 17\n") + line + "\n", "run.inp");
+            ADD_FAILURE() << line << " was accepted";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), message);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qrn::testing
