@@ -118,6 +118,11 @@ public:
     void compose_gravel_mask(int column0, int row0, int column1, int row1, std::uint8_t* out) const;
     void compose_toplight(int column0, int row0, int column1, int row1, std::uint8_t* out) const;
 
+    // The landscape's two textures: the diffuse map (image "texture2" of the map's folder)
+    // and the second map ("texture1"); their images are opened when first drawn.
+    const qrn::SimpleTexture& diffuse_texture() const noexcept { return *textures_[0]; }
+    const qrn::SimpleTexture& second_texture() const noexcept { return *textures_[1]; }
+
     const std::vector<Stamp>& stamps() const noexcept { return stamps_; }
     // The registered block of that name, or null.
     const TerrainBlock* find_block(const std::string& name) const;

@@ -5,6 +5,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "engine/image/general_image_parser.h"
+#include "engine/render/texture.h"
 #include "tests/landscape/terrain_images.h"
 
 namespace {
@@ -48,6 +50,16 @@ TEST_F(LandscapeLoadTest, LoadRegistersTheFourBlocksAndStampsTheMapAtTheOrigin)
     EXPECT_EQ(map.id, 0);
     EXPECT_EQ(map.flags, 0u);
     EXPECT_EQ(locator.folder(), "data\\maps\\desert\\");
+    const struct {
+        const qrn::SimpleTexture& texture;
+        const char* image;
+    } textures[] = {{landscape.diffuse_texture(), "texture2"}, {landscape.second_texture(), "texture1"}};
+    for (const auto& t : textures) {
+        const auto* parser = dynamic_cast<const qrn::GeneralImageParser*>(t.texture.image);
+        ASSERT_NE(parser, nullptr) << t.image;
+        EXPECT_EQ(parser->file_name(), t.image);
+        EXPECT_EQ(parser->locator(), &locator);
+    }
 
     // A second registration of a known name reads nothing.
     folder.remove("data/maps/Desert/boom0_map.tga");

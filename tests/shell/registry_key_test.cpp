@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "Source/Shell/registry_key.h"
@@ -133,6 +134,17 @@ TEST_F(RegistryKeyTest, ValuesPersistInTheStoreFolder)
     win32::RegistryStore reopened(folder.path().string());
     EXPECT_EQ(RegistryKey(reopened, "/HKLM/Software/Pelk/Corvane", false).get_string("gamedir", true),
               "/games/corvane");
+}
+
+// Keys made without a store use the game's registry, kept in $CORVANE_REGISTRY_DIR.
+TEST(GameRegistryKey, LivesInTheFolderTheEnvironmentNames)
+{
+    corvane_test::TempFolder folder;
+    ::setenv("CORVANE_REGISTRY_DIR", folder.path().c_str(), 1);
+    ASSERT_EQ(win32::registry().folder(), folder.path().string()) << "the game's registry was made before this test";
+    RegistryKey(std::string("/HKCU/Software/Pelk/Corvane"), true).set_string("aspect_id", "3");
+    win32::RegistryStore reopened(folder.path().string());
+    EXPECT_EQ(RegistryKey(reopened, "/HKCU/Software/Pelk/Corvane", false).get_string("aspect_id", true), "3");
 }
 
 }  // namespace
