@@ -46,6 +46,56 @@ private:
 
 }  // namespace
 
+namespace {
+
+template <class Items, class Depth>
+int deepest_of(const Items& items, Depth depth_of) noexcept
+{
+    int depth = 0;
+    for (const auto& item : items) depth = std::max(depth, depth_of(item));
+    return depth;
+}
+
+}  // namespace
+
+ArithmeticChain::ArithmeticChain(ExpPtr first, std::vector<Link> links)
+    : ExpAtom(1 + std::max(first->depth(), deepest_of(links, [](const Link& l) { return l.operand->depth(); }))),
+      first_(std::move(first)),
+      links_(std::move(links))
+{
+}
+
+ValueHandle ArithmeticChain::evaluate(const Frame& frame) const
+{
+    // The right operands, last first, as the nested operators evaluate them.
+    ArgumentList later;
+    ValueList& right = later.list();
+    for (auto link = links_.rbegin(); link != links_.rend(); ++link) right.push_back(link->operand->evaluate(frame));
+    std::size_t next = right.size();
+    ValueHandle result;
+    {
+        const Operand first(*first_, frame, Use::Now);
+        result = (first.value().*links_.front().operation)(right[--next]);
+    }
+    for (auto link = links_.begin() + 1; link != links_.end(); ++link)
+        result = ((*result).*link->operation)(right[--next]);
+    return result;
+}
+
+LogicChain::LogicChain(std::vector<ExpPtr> operands, bool any_true)
+    : ExpAtom(1 + deepest_of(operands, [](const ExpPtr& e) { return e->depth(); })),
+      operands_(std::move(operands)),
+      any_true_(any_true)
+{
+}
+
+bool LogicChain::test(const Frame& frame) const
+{
+    for (const ExpPtr& operand : operands_)
+        if (operand->test(frame) == any_true_) return any_true_;
+    return !any_true_;
+}
+
 bool LessOp::test(const Frame& frame) const
 {
     const Operand second(*second_, frame, Use::Later);

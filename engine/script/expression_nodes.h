@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/script/expression.h"
@@ -91,6 +92,27 @@ using MulOp = ArithmeticOp<&Value::multiply>;
 using DivOp = ArithmeticOp<&Value::divide>;
 using ModOp = ArithmeticOp<&Value::modulo>;
 
+// A run of three or more operands joined by "+" and "-", or by "*", "/" and
+// "%": a op1 b op2 c ... It gives what the nested binary operators
+// (((a op1 b) op2 c) ...) give, evaluating the operands last to first and then
+// applying the operators from the left, without recursing once per operator.
+class ArithmeticChain final : public ExpAtom {
+public:
+    using Operation = ValueHandle (Value::*)(const ValueHandle&);
+    struct Link {
+        Operation operation;
+        ExpPtr operand;
+    };
+    // links holds at least two operators.
+    ArithmeticChain(ExpPtr first, std::vector<Link> links);
+
+    ValueHandle evaluate(const Frame& frame) const override;
+
+private:
+    ExpPtr first_;
+    std::vector<Link> links_;
+};
+
 // first less than second; second is evaluated first. "<" and ">" (with the
 // operands swapped) and, under a NegOp, ">=" and "<=".
 class LessOp final : public BinaryNode {
@@ -129,6 +151,20 @@ public:
 
     ValueHandle evaluate(const Frame& frame) const override { return Boolean::instance(test(frame)); }
     bool test(const Frame& frame) const override { return first_->test(frame) && second_->test(frame); }
+};
+
+// A run of three or more operands joined by "or" (any_true) or by "and":
+// tested from the left until one decides, as the nested binary nodes do.
+class LogicChain final : public ExpAtom {
+public:
+    LogicChain(std::vector<ExpPtr> operands, bool any_true);
+
+    ValueHandle evaluate(const Frame& frame) const override { return Boolean::instance(test(frame)); }
+    bool test(const Frame& frame) const override;
+
+private:
+    std::vector<ExpPtr> operands_;
+    bool any_true_;
 };
 
 // "not", and the negated comparisons.

@@ -11,14 +11,37 @@
 namespace qrn::Method {
 namespace {
 
-// Makes a node, refusing trees deeper than a text may nest (their evaluation and
-// destruction recurse once per level).
+// Makes a node, refusing trees deeper than the evaluator's stack allows (their
+// evaluation and destruction recurse once per level). Runs of one operator level
+// are single nodes, so only real nesting (parentheses, calls, comparisons)
+// deepens a tree, by a few levels per nesting level at most.
 template <class Node, class... Args>
 ExpPtr make_node(Tokenizer& tokenizer, Args&&... args)
 {
     auto node = std::make_unique<Node>(std::forward<Args>(args)...);
-    if (node->depth() > Tokenizer::kMaxNesting) tokenizer.error("Script nested too deeply");
+    if (node->depth() > Tokenizer::kMaxTreeDepth) tokenizer.error("Script nested too deeply");
     return node;
+}
+
+// One operand, one binary node or one chain node for a run of operators of one level.
+ExpPtr arithmetic_run(Tokenizer& tokenizer, ExpPtr first, std::vector<ArithmeticChain::Link> links)
+{
+    if (links.empty()) return first;
+    if (links.size() >= 2) return make_node<ArithmeticChain>(tokenizer, std::move(first), std::move(links));
+    ArithmeticChain::Link& link = links.front();
+    if (link.operation == &Value::plus) return make_node<PlusOp>(tokenizer, std::move(first), std::move(link.operand));
+    if (link.operation == &Value::minus) return make_node<MinusOp>(tokenizer, std::move(first), std::move(link.operand));
+    if (link.operation == &Value::multiply) return make_node<MulOp>(tokenizer, std::move(first), std::move(link.operand));
+    if (link.operation == &Value::divide) return make_node<DivOp>(tokenizer, std::move(first), std::move(link.operand));
+    return make_node<ModOp>(tokenizer, std::move(first), std::move(link.operand));
+}
+
+template <class Binary>
+ExpPtr logic_run(Tokenizer& tokenizer, std::vector<ExpPtr> operands, bool any_true)
+{
+    if (operands.size() == 1) return std::move(operands.front());
+    if (operands.size() == 2) return make_node<Binary>(tokenizer, std::move(operands[0]), std::move(operands[1]));
+    return make_node<LogicChain>(tokenizer, std::move(operands), any_true);
 }
 
 // Reads the next token and answers whether it is of kind; any other token is put back.
@@ -62,10 +85,10 @@ ExpPtr parse_atom(Tokenizer& tokenizer, const ParseScope* scope);
 
 ExpPtr parse_and(Tokenizer& tokenizer, const ParseScope* scope)
 {
-    ExpPtr tree = parse_not(tokenizer, scope);
-    while (accept(tokenizer, TokenKind::KwAnd))
-        tree = make_node<AndOp>(tokenizer, std::move(tree), parse_not(tokenizer, scope));
-    return tree;
+    std::vector<ExpPtr> operands;
+    operands.push_back(parse_not(tokenizer, scope));
+    while (accept(tokenizer, TokenKind::KwAnd)) operands.push_back(parse_not(tokenizer, scope));
+    return logic_run<AndOp>(tokenizer, std::move(operands), false);
 }
 
 // At most one "not"; it binds looser than the comparison after it.
@@ -104,34 +127,36 @@ ExpPtr parse_comparison(Tokenizer& tokenizer, const ParseScope* scope)
 
 ExpPtr parse_sum(Tokenizer& tokenizer, const ParseScope* scope)
 {
-    ExpPtr tree = parse_product(tokenizer, scope);
+    ExpPtr first = parse_product(tokenizer, scope);
+    std::vector<ArithmeticChain::Link> links;
     for (;;) {
         Token token = tokenizer.next_token();
         if (token.kind == TokenKind::Plus) {
-            tree = make_node<PlusOp>(tokenizer, std::move(tree), parse_product(tokenizer, scope));
+            links.push_back({&Value::plus, parse_product(tokenizer, scope)});
         } else if (token.kind == TokenKind::Minus) {
-            tree = make_node<MinusOp>(tokenizer, std::move(tree), parse_product(tokenizer, scope));
+            links.push_back({&Value::minus, parse_product(tokenizer, scope)});
         } else {
             tokenizer.put_back_token(std::move(token));
-            return tree;
+            return arithmetic_run(tokenizer, std::move(first), std::move(links));
         }
     }
 }
 
 ExpPtr parse_product(Tokenizer& tokenizer, const ParseScope* scope)
 {
-    ExpPtr tree = parse_postfix(tokenizer, scope);
+    ExpPtr first = parse_postfix(tokenizer, scope);
+    std::vector<ArithmeticChain::Link> links;
     for (;;) {
         Token token = tokenizer.next_token();
         if (token.kind == TokenKind::Star) {
-            tree = make_node<MulOp>(tokenizer, std::move(tree), parse_postfix(tokenizer, scope));
+            links.push_back({&Value::multiply, parse_postfix(tokenizer, scope)});
         } else if (token.kind == TokenKind::Slash) {
-            tree = make_node<DivOp>(tokenizer, std::move(tree), parse_postfix(tokenizer, scope));
+            links.push_back({&Value::divide, parse_postfix(tokenizer, scope)});
         } else if (token.kind == TokenKind::Percent) {
-            tree = make_node<ModOp>(tokenizer, std::move(tree), parse_postfix(tokenizer, scope));
+            links.push_back({&Value::modulo, parse_postfix(tokenizer, scope)});
         } else {
             tokenizer.put_back_token(std::move(token));
-            return tree;
+            return arithmetic_run(tokenizer, std::move(first), std::move(links));
         }
     }
 }
@@ -195,10 +220,10 @@ ExpPtr parse_atom(Tokenizer& tokenizer, const ParseScope* scope)
 ExpPtr parse_expression(Tokenizer& tokenizer, const ParseScope* parse_scope)
 {
     const Tokenizer::Nesting nesting(tokenizer);
-    ExpPtr tree = parse_and(tokenizer, parse_scope);
-    while (accept(tokenizer, TokenKind::KwOr))
-        tree = make_node<OrOp>(tokenizer, std::move(tree), parse_and(tokenizer, parse_scope));
-    return tree;
+    std::vector<ExpPtr> operands;
+    operands.push_back(parse_and(tokenizer, parse_scope));
+    while (accept(tokenizer, TokenKind::KwOr)) operands.push_back(parse_and(tokenizer, parse_scope));
+    return logic_run<OrOp>(tokenizer, std::move(operands), true);
 }
 
 std::vector<ExpPtr> parse_arguments(Tokenizer& tokenizer, const ParseScope* parse_scope)

@@ -1,14 +1,45 @@
 #include "engine/script/number_values.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 #include "engine/core/exceptions.h"
 #include "platform/win32/crt.h"
 
 namespace qrn {
 namespace {
 
-// Mixed integer and float operands are widened to long double, which holds both
-// exactly and whose sums, products and quotients round only once into a float.
+// Mixed integer and float products and quotients are computed in long double,
+// which holds both operands exactly and whose result rounds harmlessly into a
+// float. Sums need more care: see exact_sum.
 using Wide = long double;
+
+// The float nearest the exact sum of two doubles (each an int32 or a float
+// here), rounded once. The double sum rounds already, so the sum is first
+// made round-to-odd: its error, known exactly, sets the last bit, which no
+// tie then passes on into the float rounding.
+float exact_sum(double a, double b)
+{
+    const double sum = a + b;
+    if (!std::isfinite(sum)) return static_cast<float>(sum);
+    const double b_part = sum - a;
+    const double error = (a - (sum - b_part)) + (b - b_part);
+    if (error == 0.0) return static_cast<float>(sum);
+    // Truncate toward zero, then force the last bit to one.
+    const double truncated = (error > 0.0) == (sum > 0.0) ? sum : std::nextafter(sum, 0.0);
+    const auto odd = std::bit_cast<std::uint64_t>(truncated) | 1u;
+    return static_cast<float>(std::bit_cast<double>(odd));
+}
+
+struct ExactAdd {
+    float operator()(Wide a, Wide b) const { return exact_sum(static_cast<double>(a), static_cast<double>(b)); }
+    float operator()(float a, float b) const { return a + b; }
+};
+struct ExactSubtract {
+    float operator()(Wide a, Wide b) const { return exact_sum(static_cast<double>(a), -static_cast<double>(b)); }
+    float operator()(float a, float b) const { return a - b; }
+};
 
 std::int32_t integer_of(const ValueHandle& number) { return static_cast<NumberValue*>(number.get())->integer_value(); }
 float float_of(const ValueHandle& number) { return static_cast<NumberValue*>(number.get())->float_value(); }
@@ -41,8 +72,6 @@ void refuse_zero(std::int32_t divisor)
     if (divisor == 0) throw ScriptError(value_errors::kDivisionByZero);
 }
 
-constexpr auto add = [](auto a, auto b) { return a + b; };
-constexpr auto subtract = [](auto a, auto b) { return a - b; };
 constexpr auto times = [](auto a, auto b) { return a * b; };
 constexpr auto quotient = [](auto a, auto b) { return a / b; };
 
@@ -50,13 +79,14 @@ constexpr auto quotient = [](auto a, auto b) { return a / b; };
 
 ValueHandle Integer::plus(const ValueHandle& other)
 {
-    return integer_arithmetic(value_, other, [](std::int32_t a, std::int32_t b) { return wrap(bits(a) + bits(b)); }, add);
+    return integer_arithmetic(value_, other, [](std::int32_t a, std::int32_t b) { return wrap(bits(a) + bits(b)); },
+                              ExactAdd{});
 }
 
 ValueHandle Integer::minus(const ValueHandle& other)
 {
     return integer_arithmetic(value_, other, [](std::int32_t a, std::int32_t b) { return wrap(bits(a) - bits(b)); },
-                              subtract);
+                              ExactSubtract{});
 }
 
 ValueHandle Integer::multiply(const ValueHandle& other)
@@ -91,8 +121,8 @@ bool Integer::less(const ValueHandle& other)
     refuse_pair();
 }
 
-ValueHandle Float::plus(const ValueHandle& other) { return float_arithmetic(value_, other, add); }
-ValueHandle Float::minus(const ValueHandle& other) { return float_arithmetic(value_, other, subtract); }
+ValueHandle Float::plus(const ValueHandle& other) { return float_arithmetic(value_, other, ExactAdd{}); }
+ValueHandle Float::minus(const ValueHandle& other) { return float_arithmetic(value_, other, ExactSubtract{}); }
 ValueHandle Float::multiply(const ValueHandle& other) { return float_arithmetic(value_, other, times); }
 ValueHandle Float::divide(const ValueHandle& other) { return float_arithmetic(value_, other, quotient); }
 

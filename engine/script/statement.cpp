@@ -351,7 +351,7 @@ ExpPtr parse_lvalue(Tokenizer& tokenizer, const ParseScope* parse_scope)
             tokenizer.put_back_token(std::move(token));
             return chain;
         }
-        if (chain->depth() > Tokenizer::kMaxNesting) tokenizer.error("Script nested too deeply");
+        if (chain->depth() > Tokenizer::kMaxTreeDepth) tokenizer.error("Script nested too deeply");
     }
 }
 

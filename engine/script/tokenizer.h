@@ -64,6 +64,9 @@ public:
         Tokenizer& tokenizer_;
     };
     static constexpr int kMaxNesting = 200;
+    // The deepest expression tree the evaluator recurses through: a nesting
+    // level adds a few tree levels at most, a run of operators one.
+    static constexpr int kMaxTreeDepth = 4 * kMaxNesting;
 
 protected:
     Tokenizer() = default;

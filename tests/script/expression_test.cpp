@@ -121,6 +121,11 @@ TEST_F(Expressions, RightOperandsFirstAndEqualityEvaluatesTwice)
         {"r(0, \"a\") or r(1, \"b\")", "ab"},
         {"r(1, \"a\") or r(1, \"b\")", "a"},
         {"r(0, \"a\") and r(1, \"b\")", "a"},
+        // Longer runs keep the order of the nested operators they stand for.
+        {"r(1, \"a\") + r(2, \"b\") - r(3, \"c\")", "cba"},
+        {"r(2, \"a\") * r(2, \"b\") % r(3, \"c\") / r(1, \"d\")", "dcba"},
+        {"r(0, \"a\") or r(0, \"b\") or r(1, \"c\") or r(1, \"d\")", "abc"},
+        {"r(1, \"a\") and r(1, \"b\") and r(0, \"c\") and r(1, \"d\")", "abc"},
         // The function first, then the arguments from first to last, then the call.
         {"r(r, \"f\")(r(1, \"a\"), r(\"c\", \"b\"))", "fabc"},
     };
@@ -148,14 +153,51 @@ TEST_F(Expressions, AnIdentifierPassesTheCurrentValueNotTheVariable)
     EXPECT_EQ(value.get(), scripts.global_value("x").get());
 }
 
-TEST_F(Expressions, TextsNestedTooDeeplyAreRefused)
+TEST_F(Expressions, TextsNestedTooDeeplyAreRefusedButFlatRunsOfAnyLengthLoad)
 {
     const std::string parentheses = std::string(300, '(') + "1" + std::string(300, ')');
-    std::string sum = "1";
-    for (int i = 0; i < 300; ++i) sum += " + 1";
     EXPECT_EQ(result(parentheses), "error: Script nested too deeply");
-    EXPECT_EQ(result(sum), "error: Script nested too deeply");
     EXPECT_EQ(result(std::string(50, '(') + "1" + std::string(50, ')')), "Integer 1");
+
+    // Runs of one operator level are no nesting, however long.
+    const auto run = [](const std::string& first, const std::string& link, int count) {
+        std::string text = first;
+        for (int i = 0; i < count; ++i) text += link;
+        return text;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {run("1", " + 1", 300), "Integer 301"},
+        {run("1", " + 1", 200000), "Integer 200001"},
+        {run("1000000", " - 2", 200000), "Integer 600000"},
+        {run("\"\"", " + \"x\"", 210), "String " + std::string(210, 'x')},
+        {run("\"item\"", " + x", 3), "String item555"},
+        {run("1", " * 1", 100000), "Integer 1"},
+        {run("1000", " / 2 * 2 % 7", 3), "Integer 6"},
+        {run("false", " or false", 100000) + " or true", "Boolean true"},
+        {run("true", " and true", 100000) + " and false", "Boolean false"},
+        {"(" + run("1", " + 1", 150) + ") * (" + run("2", " - 1", 3) + ")", "Integer -151"},
+    };
+    for (const auto& [expression, expected] : cases) EXPECT_EQ(result(expression), expected) << expression.substr(0, 60);
+}
+
+TEST_F(Expressions, MixedIntegerAndFloatSumsRoundOnceFromTheExactValue)
+{
+    // 2^-50 as a float literal.
+    const std::string tiny = "0.00000000000000088817841970012523233890533447265625";
+    const std::pair<std::string, const char*> cases[] = {
+        {"16777217 + " + tiny, "Float 16777218.000000"},
+        {tiny + " + 16777217", "Float 16777218.000000"},
+        {"-16777217 - " + tiny, "Float -16777218.000000"},
+        {"16777219 - " + tiny, "Float 16777218.000000"},
+        {tiny + " - 16777219", "Float -16777218.000000"},
+        {"16777217 + 0.0", "Float 16777216.000000"},
+        {"16777219 + 0.0", "Float 16777220.000000"},
+        {"1 - 0.5", "Float 0.500000"},
+        {"2147483647 + 0.5", "Float 2147483648.000000"},
+        {"1 + 1.0 / 0.0", "Float inf"},
+        {"1 - 1.0 / 0.0", "Float -inf"},
+    };
+    for (const auto& [expression, expected] : cases) EXPECT_EQ(result(expression), expected) << expression;
 }
 
 }  // namespace
