@@ -6,8 +6,50 @@
 function(corvane_add_test name)
   cmake_parse_arguments(ARG "NO_LEAK_CHECK" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  set(leak_flag "")
+  if(ARG_NO_LEAK_CHECK)
+    set(leak_flag NO_LEAK_CHECK)
+  endif()
+  _corvane_test_program(${name} "${sources}" "${ARG_LIBS}" ${leak_flag})
+endfunction()
+
+# add_game_test(<name> [NO_LEAK_CHECK] [SOURCES <files...>] [REAL <units...>]
+#               [FAKE <units...>] [LIBS <targets...>])
+# A test program of game code. Every game unit it touches is named either REAL
+# (the unit's own code) or FAKE (its recording fake under tests/fakes), never
+# both; the units are filed with corvane_game_unit. SOURCES defaults to every
+# *_test.cpp of the calling directory.
+function(add_game_test name)
+  cmake_parse_arguments(ARG "NO_LEAK_CHECK" "" "SOURCES;REAL;FAKE;LIBS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  endif()
+  set(libs "")
+  foreach(unit IN LISTS ARG_REAL)
+    if(unit IN_LIST ARG_FAKE)
+      message(FATAL_ERROR "${name}: game unit '${unit}' is named both REAL and FAKE")
+    endif()
+  endforeach()
+  foreach(side REAL FAKE)
+    foreach(unit IN LISTS ARG_${side})
+      get_property(library GLOBAL PROPERTY CORVANE_UNIT_${side}_${unit})
+      if(NOT library)
+        message(FATAL_ERROR "${name}: game unit '${unit}' has no ${side} library")
+      endif()
+      list(APPEND libs ${library})
+    endforeach()
+  endforeach()
+  set(leak_flag "")
+  if(ARG_NO_LEAK_CHECK)
+    set(leak_flag NO_LEAK_CHECK)
+  endif()
+  _corvane_test_program(${name} "${ARG_SOURCES}" "${libs};${ARG_LIBS}" ${leak_flag})
+endfunction()
+
+function(_corvane_test_program name sources libs)
+  cmake_parse_arguments(ARG "NO_LEAK_CHECK" "" "" ${ARGN})
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
   # One variable per property: gtest_discover_tests splits a list value into
   # separate arguments, which would drop all but the first variable.
   set(properties ENVIRONMENT "CORVANE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")

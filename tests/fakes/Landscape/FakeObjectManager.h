@@ -1,0 +1,51 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Source/InGame/Core/ObjectHandleTable.h"
+#include "Source/Landscape/ObjectManager.h"
+#include "Source/Physics/Collision/contact_list.h"
+#include "tests/fakes/support/CallLog.h"
+#include "tests/fakes/support/TestAccess.h"
+
+// The fake object manager's state: the real handle table, and the answers a
+// test scripts for the queries. Every other call is recorded in log.
+struct ObjectManager::State {
+    Landscape* landscape = nullptr;
+    CallLog log;
+    ObjectHandleTable handles;
+
+    // ray_cast and sight_ray_cast answer these (fraction -1: no hit).
+    float ray_fraction = -1.0f;
+    qrn::Object3D* ray_object = nullptr;
+    RayHit ray_hit{};
+    float sight_fraction = -1.0f;
+    bool line_of_sight = true;
+    // The cone and radius searches give these handles in this order, cut at the maximum.
+    std::vector<ObjectHandle> cone_targets;
+    std::vector<ObjectHandle> cone_enemies;
+    std::vector<ObjectHandle> radius_targets;
+    std::vector<qrn::Object3D*> proximity_objects;
+
+    std::vector<std::string> areaboxes_here;  // what areaboxes_at answers
+    std::map<std::string, bool> areabox_flags;
+    std::map<std::string, qrn::Vector3> areabox_positions;
+    std::map<const qrn::Object3D*, std::int32_t> kinds;
+    std::map<const qrn::Object3D*, ObjectHandle> owners;
+    std::map<std::uint32_t, Factory> factories;
+    std::vector<qrn::Object3D*> created;  // made by create_object, deleted by unregister_object
+    TextureManager* texture_manager = nullptr;
+
+    std::vector<NamedNode> named_nodes;
+    std::vector<FortPlace> fort_places;
+    std::vector<ProjectilePlace> projectile_places;
+    std::vector<PickupPlace> pickup_places;
+    std::vector<AreaBox> area_boxes;
+    // find_animated_object answers the first entry of the asked node name.
+    std::vector<std::pair<std::string, AnimatedObject>> animated_objects;
+    std::vector<CollisionInstance> instances;
+};
+
+inline ObjectManager::State& fake(ObjectManager& manager) { return TestAccess::state(manager); }

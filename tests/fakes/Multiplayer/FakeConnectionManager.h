@@ -1,0 +1,30 @@
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Source/Multiplayer/ConnectionManager.h"
+#include "tests/fakes/support/CallLog.h"
+#include "tests/fakes/support/TestAccess.h"
+
+// The offline connection manager: no session unless a test switches one on.
+// Network ids are the identity outside a session and come from the two maps
+// inside one (a value not in the map becomes -1). The heartbeat flags, local
+// player handle, teams flag and team colours start as the real manager's.
+struct ConnectionManager::State {
+    CallLog log;
+    std::uint32_t state = kIdle;
+    std::map<std::uint32_t, std::int32_t> to_network;    // object handle -> network id
+    std::map<std::uint32_t, std::int32_t> from_network;  // network id -> object handle
+    net::netClient* client = nullptr;
+    net::netHost* host = nullptr;
+    std::map<std::string, qrn::Archive*> archives;  // what requestArchive serves (not owned)
+    std::uint32_t local_player_handle = 0;
+    bool team_play = false;
+    std::array<Color, 7> team_colors{
+        {{1, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}}};
+};
+
+inline ConnectionManager::State& fake(ConnectionManager& connection) { return TestAccess::state(connection); }
