@@ -6,11 +6,7 @@
 function(corvane_add_test name)
   cmake_parse_arguments(ARG "NO_LEAK_CHECK" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
-  set(leak_flag "")
-  if(ARG_NO_LEAK_CHECK)
-    set(leak_flag NO_LEAK_CHECK)
-  endif()
-  _corvane_test_program(${name} "${sources}" "${ARG_LIBS}" ${leak_flag})
+  _corvane_test_program(${name} "${sources}" "${ARG_LIBS}" ${ARG_NO_LEAK_CHECK})
 endfunction()
 
 # add_game_test(<name> [NO_LEAK_CHECK] [SOURCES <files...>] [REAL <units...>]
@@ -39,21 +35,17 @@ function(add_game_test name)
       list(APPEND libs ${library})
     endforeach()
   endforeach()
-  set(leak_flag "")
-  if(ARG_NO_LEAK_CHECK)
-    set(leak_flag NO_LEAK_CHECK)
-  endif()
-  _corvane_test_program(${name} "${ARG_SOURCES}" "${libs};${ARG_LIBS}" ${leak_flag})
+  _corvane_test_program(${name} "${ARG_SOURCES}" "${libs};${ARG_LIBS}" ${ARG_NO_LEAK_CHECK})
 endfunction()
 
-function(_corvane_test_program name sources libs)
-  cmake_parse_arguments(ARG "NO_LEAK_CHECK" "" "" ${ARGN})
+# no_leak_check: TRUE turns LeakSanitizer off for the program.
+function(_corvane_test_program name sources libs no_leak_check)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
   # One variable per property: gtest_discover_tests splits a list value into
   # separate arguments, which would drop all but the first variable.
   set(properties ENVIRONMENT "CORVANE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
-  if(ARG_NO_LEAK_CHECK)
+  if(no_leak_check)
     list(APPEND properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=set:detect_leaks=0")
   endif()
   gtest_discover_tests(${name}
