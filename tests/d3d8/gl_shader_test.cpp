@@ -72,6 +72,29 @@ protected:
         return own(made);
     }
 
+    // A 2x2 texture, rows top to bottom, sampled at texel centres.
+    IDirect3DTexture8* texture_2x2(D3DCOLOR top_left, D3DCOLOR top_right, D3DCOLOR bottom_left, D3DCOLOR bottom_right,
+                                   DWORD stage)
+    {
+        IDirect3DTexture8* made = nullptr;
+        EXPECT_EQ(device_->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &made), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(made->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        auto* rows = static_cast<BYTE*>(locked.pBits);
+        const D3DCOLOR top[2] = {top_left, top_right}, bottom[2] = {bottom_left, bottom_right};
+        std::memcpy(rows, top, sizeof top);
+        std::memcpy(rows + locked.Pitch, bottom, sizeof bottom);
+        made->UnlockRect(0);
+        point_sampling(stage);
+        return own(made);
+    }
+
+    void point_sampling(DWORD stage)
+    {
+        device_->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_POINT);
+        device_->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    }
+
     // A full-screen quad with the same colour and texture coordinates at every corner.
     void draw_quad(DWORD shader, D3DCOLOR colour, const float (&t)[4][4])
     {
@@ -196,6 +219,92 @@ TEST_F(PixelShaderTest, BumpEnvironmentOffsetsTheNextLookUp)
     device_->SetTextureStageState(1, D3DTSS_BUMPENVMAT11, float_bits(0.5f));
     draw_quad(shader, kVertex, coordinates);
     EXPECT_THAT(pixel(32, 32), RgbNear(0xFF00FF00, 0));  // u 0.125 + 0.25 lands on the second texel
+}
+
+// Colours of a 2x2 look-up texture, and the texels that address it.
+constexpr D3DCOLOR kTopLeft = 0xFFFF0000, kTopRight = 0xFF00FF00, kBottomLeft = 0xFF0000FF, kBottomRight = 0xFFFFFF00;
+
+TEST_F(PixelShaderTest, DependentReadsTakeTheirCoordinatesFromAnotherTextureRegister)
+{
+    struct Case {
+        const char* program;
+        D3DCOLOR address;  // the texel of stage 0 whose channels become stage 1's coordinates
+        D3DCOLOR expected;
+    };
+    const Case cases[] = {
+        // u from alpha, v from red.
+        {"ps.1.0\ntex t0\ntexreg2ar t1, t0\nmov r0, t1\n", 0xC0400000, kTopRight},
+        {"ps.1.0\ntex t0\ntexreg2ar t1, t0\nmov r0, t1\n", 0x40C00000, kBottomLeft},
+        // u from green, v from blue.
+        {"ps.1.1\ntex t0\ntexreg2gb t1, t0\nmov r0, t1\n", 0xFF00C0C0, kBottomRight},
+        {"ps.1.1\ntex t0\ntexreg2gb t1, t0\nmov r0, t1\n", 0xFF0040C0, kBottomLeft},
+        // u from red, v from green.
+        {"ps.1.2\ntex t0\ntexreg2rgb t1, t0\nmov r0, t1\n", 0xFFC04000, kTopRight},
+        {"ps.1.3\ntex t0\ntexreg2rgb t1, t0\nmov r0, t1\n", 0xFF40C0FF, kBottomLeft},
+    };
+    device_->SetTexture(1, texture_2x2(kTopLeft, kTopRight, kBottomLeft, kBottomRight, 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        device_->SetTexture(0, texture({c.address}));
+        draw_quad(pixel_shader(c.program), kVertex, kNoCoordinates);
+        EXPECT_THAT(pixel(32, 32), RgbNear(c.expected, 0));
+    }
+}
+
+TEST_F(PixelShaderTest, DotProductOfTheCoordinatesWithATextureRegister)
+{
+    device_->SetTexture(0, texture({0xFFFF8000}));  // (1, 0.5, 0)
+    device_->SetTexture(1, texture({0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}));
+    point_sampling(1);
+    // texdp3tex: u = (0.3, 0.6, 0.9) . (1, 0.5, 0) = 0.6, the third texel of the row.
+    const float third[4][4] = {{0.5f, 0.5f, 0, 1}, {0.3f, 0.6f, 0.9f, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
+    draw_quad(pixel_shader("ps.1.2\ntex t0\ntexdp3tex t1, t0\nmov r0, t1\n"), kVertex, third);
+    EXPECT_THAT(pixel(32, 32), RgbNear(0xFF0000FF, 0));
+    const float first[4][4] = {{0.5f, 0.5f, 0, 1}, {0.1f, 0.1f, 0.5f, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
+    draw_quad(pixel_shader("ps.1.2\ntex t0\ntexdp3tex t1, t0\nmov r0, t1\n"), kVertex, first);
+    EXPECT_THAT(pixel(32, 32), RgbNear(0xFFFF0000, 0));
+    // texdp3: the dot product itself in every channel, 0.25 + 0.5 * 0.5 = 0.5.
+    const float half[4][4] = {{0.5f, 0.5f, 0, 1}, {0.25f, 0.5f, 0.7f, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
+    draw_quad(pixel_shader("ps.1.2\ntex t0\ntexdp3 t1, t0\nmov r0, t1\n"), kVertex, half);
+    const float dot = 0.25f + 0.5f * unit(0x80);
+    EXPECT_THAT(pixel(32, 32), RgbNear(rgb(dot, dot, dot), 1));
+}
+
+TEST_F(PixelShaderTest, ThreeByThreeMatrixProductBecomesTheRegisterValue)
+{
+    device_->SetTexture(0, texture({0xFF4080FF}));  // (0.25, 0.5, 1)
+    // Rows pick x, y and three quarters of z.
+    const float rows[4][4] = {{0.5f, 0.5f, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 0.75f, 1}};
+    draw_quad(pixel_shader("ps.1.2\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3 t3, t0\nmov r0, t3\n"),
+              kVertex, rows);
+    EXPECT_THAT(pixel(32, 32), RgbNear(rgb(unit(0x40), unit(0x80), 0.75f), 1));
+}
+
+TEST_F(PixelShaderTest, MatrixDepthReplacesThePixelDepth)
+{
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device_->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+    device_->SetTexture(0, texture({0xFFFFFFFF}));  // (1, 1, 1)
+    const DWORD shader =
+        pixel_shader("ps.1.3\ntex t0\ntexm3x2pad t1, t0\ntexm3x2depth t2, t0\nmov r0, v0\n");
+    struct Case {
+        float z;  // first row: depth = z / 1
+        D3DCOLOR expected;
+    };
+    // A green quad at depth 0.5 drawn afterwards with "less" shows only over the farther depth.
+    for (const Case c : {Case{0.25f, kVertex}, Case{0.75f, 0xFF00FF00}}) {
+        const float rows[4][4] = {{0.5f, 0.5f, 0, 1}, {c.z, 0, 0, 1}, {1, 0, 0, 1}, {0, 0, 0, 1}};
+        device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+        draw_quad(shader, kVertex, rows);
+        device_->SetPixelShader(0);
+        device_->SetVertexShader(shader_);
+        device_->SetTexture(0, nullptr);
+        device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+        draw_rect(-1, 1, 1, -1, 0.5f, 0xFF00FF00);
+        present();
+        EXPECT_THAT(pixel(32, 32), RgbNear(c.expected, 1)) << c.z;
+        device_->SetTexture(0, texture({0xFFFFFFFF}));
+    }
 }
 
 TEST_F(PixelShaderTest, RefusesWhatTheCapsDoNotOffer)

@@ -268,6 +268,10 @@ std::uint32_t sampled_stages(const Program& program)
             case kTexM3x3Tex:
             case kTexM3x3Spec:
             case kTexM3x3VSpec:
+            case kTexReg2AR:
+            case kTexReg2GB:
+            case kTexReg2RGB:
+            case kTexDp3Tex:
                 stages |= 1u << ins.destination.index;
                 break;
             default:
@@ -350,20 +354,50 @@ std::string pixel_glsl(const Program& program, const std::array<TextureKind, 4>&
                 ++pad_rows;
                 break;
             }
-            case kTexM3x2Tex: {
+            case kTexM3x2Tex:
+            case kTexM3x2Depth: {
                 const std::string source = source_text(ins.sources[0], true);
                 s += "    m.y = dot(" + tcoord + ".xyz, (" + source + ").xyz);\n";
-                s += "    " + dest + " = " + sample(d, kinds, "vec4(m.xy, 0.0, 1.0)") + ";\n";
+                if (ins.opcode == kTexM3x2Tex) {
+                    s += "    " + dest + " = " + sample(d, kinds, "vec4(m.xy, 0.0, 1.0)") + ";\n";
+                } else {
+                    // The pixel's depth becomes the first row over the second (1 when that is 0).
+                    s += "    gl_FragDepth = m.y == 0.0 ? 1.0 : clamp(m.x / m.y, 0.0, 1.0);\n";
+                }
                 pad_rows = 0;
+                break;
+            }
+            case kTexReg2AR:
+            case kTexReg2GB:
+            case kTexReg2RGB: {
+                // Another texture register's components as this stage's coordinates.
+                const std::string source = "(" + source_text(ins.sources[0], true) + ")";
+                const std::string coordinate = ins.opcode == kTexReg2AR   ? "vec4(" + source + ".wx, 0.0, 1.0)"
+                                               : ins.opcode == kTexReg2GB ? "vec4(" + source + ".yz, 0.0, 1.0)"
+                                                                          : "vec4(" + source + ".xyz, 1.0)";
+                s += "    " + dest + " = " + sample(d, kinds, coordinate) + ";\n";
+                break;
+            }
+            case kTexDp3Tex:
+            case kTexDp3: {
+                const std::string dot = "dot(" + tcoord + ".xyz, (" + source_text(ins.sources[0], true) + ").xyz)";
+                if (ins.opcode == kTexDp3Tex) {
+                    s += "    " + dest + " = " + sample(d, kinds, "vec4(" + dot + ", 0.0, 0.0, 1.0)") + ";\n";
+                } else {
+                    s += "    " + dest + " = vec4(clamp(" + dot + ", -1.0, 1.0));\n";
+                }
                 break;
             }
             case kTexM3x3Tex:
             case kTexM3x3Spec:
-            case kTexM3x3VSpec: {
+            case kTexM3x3VSpec:
+            case kTexM3x3: {
                 const std::string source = source_text(ins.sources[0], true);
                 s += "    m.z = dot(" + tcoord + ".xyz, (" + source + ").xyz);\n";
                 if (ins.opcode == kTexM3x3Tex) {
                     s += "    " + dest + " = " + sample(d, kinds, "vec4(m, 1.0)") + ";\n";
+                } else if (ins.opcode == kTexM3x3) {
+                    s += "    " + dest + " = vec4(clamp(m, -1.0, 1.0), 1.0);\n";
                 } else {
                     // Reflect the eye vector about the normal m.
                     const std::string eye = ins.opcode == kTexM3x3Spec

@@ -47,6 +47,8 @@ constexpr OpcodeInfo kOpcodes[] = {
     {kTex, "tex", 0, false, 0},
     {kTexBem, "texbem", 1, false, 0},
     {kTexBemL, "texbeml", 1, false, 0},
+    {kTexReg2AR, "texreg2ar", 1, false, 0},
+    {kTexReg2GB, "texreg2gb", 1, false, 0},
     {kTexM3x2Pad, "texm3x2pad", 1, false, 0},
     {kTexM3x2Tex, "texm3x2tex", 1, false, 0},
     {kTexM3x3Pad, "texm3x3pad", 1, false, 0},
@@ -57,6 +59,11 @@ constexpr OpcodeInfo kOpcodes[] = {
     {kLogP, "logp", 1, true, kNoPixel},
     {kCnd, "cnd", 3, false, 0},
     {kDef, "def", 0, false, 0},
+    {kTexReg2RGB, "texreg2rgb", 1, false, 2},
+    {kTexDp3Tex, "texdp3tex", 1, false, 2},
+    {kTexM3x2Depth, "texm3x2depth", 1, false, 3},
+    {kTexDp3, "texdp3", 1, false, 2},
+    {kTexM3x3, "texm3x3", 1, false, 2},
     {kCmp, "cmp", 3, false, 2},
 };
 
@@ -105,6 +112,11 @@ bool register_in_range(bool pixel, RegisterType type, std::uint32_t index, bool 
 }
 
 }  // namespace
+
+bool is_texture_instruction(Opcode opcode)
+{
+    return (opcode >= kTexCoord && opcode <= kTexM3x3VSpec) || (opcode >= kTexReg2RGB && opcode <= kTexM3x3);
+}
 
 bool opcode_allowed(Opcode opcode, bool pixel, std::uint32_t minor)
 {
@@ -194,7 +206,7 @@ bool decode(const DWORD* tokens, std::size_t max_tokens, Program& program, std::
             if (program.pixel && shift != 0 && shift != 1 && shift != 2 && shift != 0xF) {
                 return fail("unknown result shift");
             }
-            const bool texture_op = opcode >= kTexCoord && opcode <= kTexM3x3VSpec;
+            const bool texture_op = is_texture_instruction(Opcode(opcode));
             if (texture_op && dest.type != kAddressOrTexture) return fail("texture instruction writes a non-texture");
             if (opcode == kDef && dest.type != kConst) return fail("def writes a non-constant");
         }

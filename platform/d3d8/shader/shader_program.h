@@ -58,6 +58,8 @@ enum Opcode : std::uint32_t {
     kTex = 66,
     kTexBem = 67,
     kTexBemL = 68,
+    kTexReg2AR = 69,
+    kTexReg2GB = 70,
     kTexM3x2Pad = 71,
     kTexM3x2Tex = 72,
     kTexM3x3Pad = 73,
@@ -68,6 +70,11 @@ enum Opcode : std::uint32_t {
     kLogP = 79,
     kCnd = 80,
     kDef = 81,
+    kTexReg2RGB = 82,
+    kTexDp3Tex = 83,
+    kTexM3x2Depth = 84,
+    kTexDp3 = 85,
+    kTexM3x3 = 86,
     kCmp = 88,
     kComment = 0xFFFE,
     kEnd = 0xFFFF,
@@ -142,6 +149,11 @@ inline constexpr std::size_t kMaxShaderTokens = 65536;
 // outside the instruction sets above, or out of register range, is refused
 // with a description in `error`; nothing is read past `max_tokens`.
 bool decode(const DWORD* tokens, std::size_t max_tokens, Program& program, std::string& error);
+
+// Texture-address instructions of pixel shaders (tex, texcoord, texkill,
+// texbem, texreg2*, texm3x*, texdp3*): they write t registers and come
+// before the arithmetic.
+bool is_texture_instruction(Opcode opcode);
 
 // Whether a shader of this kind and version has the instruction.
 bool opcode_allowed(Opcode opcode, bool pixel, std::uint32_t minor);
