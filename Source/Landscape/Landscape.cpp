@@ -30,6 +30,7 @@ bool Landscape::load(const std::string& map_name)
         load_block(map_name, block);
     stamp_block(map_name, 0.0f, 0.0f, true, true, false, false);
     window_position_ = qrn::Vector3(0.0f, 0.0f, 0.0f);
+    create_window();
 
     std::string folder;
     DataFileIndex::find_file("maps", map_name, folder);
@@ -96,7 +97,7 @@ int Landscape::stamp_block(const std::string& name, float x, float z, bool merge
         stamps_.push_back(stamp);
         result = next_stamp_id_++;
     }
-    // The window areas that show the change are refreshed by the terrain-mesh work.
+    if (index != 0) refresh_areas(ix, iz, ix_end, iz_end);
     return result;
 }
 
@@ -136,6 +137,17 @@ void Landscape::burn(const TerrainBlock& block, double fx, double fz, int ix, in
                 map.light_[3 * m + c] = mix(resample(block.light(), n, 3, c), map.light_[3 * m + c]);
         }
     }
+}
+
+void Landscape::create_window() {}
+
+void Landscape::refresh_areas(int, int, int, int) {}
+
+const LscpArea* Landscape::area_at(float, float) const { return nullptr; }
+
+bool Landscape::append_cell_triangles(const LscpArea&, float, float, const void*&, TerrainTriangleList&) const
+{
+    return false;
 }
 
 void Landscape::update_gravel(float, float, float) {}

@@ -21,6 +21,7 @@ class RenderDevice;
 class SimpleTexture;
 }  // namespace qrn
 class GameWorld;
+class LscpArea;
 
 // The terrain of one loaded map: an unbounded grid of samples, one every 250 world
 // units (column sx at x = 250 sx, row sz at z = -250 sz; +y is up), composed on demand
@@ -138,6 +139,21 @@ private:
     template <unsigned Channel>
     void compose_rectangle(int column0, int row0, int column1, int row1, std::uint8_t* out) const;
     void burn(const TerrainBlock& block, double fx, double fz, int ix, int iz, bool blend);
+
+    // The area window of the visible mesh: 17 x 17 areas of 16 x 16 cells around the
+    // camera, filled from a tile cache. The terrain-mesh work builds them; until then the
+    // window holds no areas, so these do nothing and area_at finds none.
+    static constexpr int kWindowSize = 17;
+    // Creates the areas, links them and places each at (i - 8, j - 8).
+    void create_window();
+    // Rebuilds the window areas whose samples overlap [ix, ix_end] x [iz, iz_end].
+    void refresh_areas(int ix, int iz, int ix_end, int iz_end);
+    // The window area holding world (x, z), or null.
+    const LscpArea* area_at(float x, float z) const;
+    // Appends the two full-resolution triangles of the area's cell holding (x, z); false
+    // when there are none or they are the pair `previous` names (updated on success).
+    bool append_cell_triangles(const LscpArea& area, float x, float z, const void*& previous,
+                               TerrainTriangleList& list) const;
 
     qrn::FileArchiveLocator& locator_;
     GameWorld* world_;

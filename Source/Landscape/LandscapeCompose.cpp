@@ -390,7 +390,20 @@ int Landscape::collide_sphere(float x, float z, float radius, std::span<TerrainC
     return count;
 }
 
-void Landscape::collect_triangles(float, float, float, float, float, TerrainTriangleList& list) const
+void Landscape::collect_triangles(float x, float, float z, float size_x, float size_z, TerrainTriangleList& list) const
 {
     list.count = 0;
+    if (!sample_coordinate(x) || !sample_coordinate(z) || !std::isfinite(size_x) || !std::isfinite(size_z)) return;
+    // No rectangle reaches beyond the area window, which spans 17 areas of 4000 units.
+    constexpr float kWindowExtent = kWindowSize * 4000.0f;
+    size_x = std::min(size_x, kWindowExtent);
+    size_z = std::min(size_z, kWindowExtent);
+    // One point per cell of the rectangle; a pair of triangles is added once even when
+    // several points fall in its cell.
+    const void* previous = nullptr;
+    for (float px = x - size_x * 0.5f; px < x + size_x * 0.5f; px += 250.0f)
+        for (float pz = z - size_z * 0.5f; pz < z + size_z * 0.5f; pz += 250.0f) {
+            if (list.count >= list.capacity - 1) return;
+            if (const LscpArea* area = area_at(px, pz)) append_cell_triangles(*area, px, pz, previous, list);
+        }
 }
