@@ -12,27 +12,9 @@
 #include <new>
 #include <vector>
 
+#include "bench/allocation_counter.h"
 #include "engine/scene/controller.h"
 #include "engine/scene/object3d.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// The replacement pair below counts every allocation. GCC takes the malloc inside
-// operator new for a mismatch with operator delete; it is the intended pairing.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -72,11 +54,11 @@ void BM_UpdateTransforms(benchmark::State& state)
     float step = 0;
     long frame_allocations = 0;
     for (auto _ : state) {
-        const long before = allocations.load(std::memory_order_relaxed);
+        const long before = corvane_bench::allocations.load(std::memory_order_relaxed);
         step += 1.0f;
         for (std::size_t k = 0; k < kNodes; k += 3) nodes[k]->set_position({step, 0, 0});
         for (const auto& node : nodes) node->update_transforms();
-        frame_allocations += allocations.load(std::memory_order_relaxed) - before;
+        frame_allocations += corvane_bench::allocations.load(std::memory_order_relaxed) - before;
         benchmark::DoNotOptimize(nodes.back()->world_matrix());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kNodes));

@@ -2,6 +2,7 @@
 
 #include "platform/win32/debug_output.h"
 #include "tests/input/input_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace qrn::testing {
 namespace {
@@ -20,6 +21,7 @@ DIEFFECTINFOA effect_info(const GUID& guid, DWORD type)
 // (the second is not), with spring and ramp effects; a keyboard beside it.
 struct WheelFixture : FakeHubFixture {
     std::string log;
+    corvane_test::TempFolder folder;
     InputHub::VirtualDevice* steer = nullptr;
 
     WheelFixture()
@@ -40,6 +42,9 @@ struct WheelFixture : FakeHubFixture {
         win32::testing::set_debug_output_sink([this](std::string_view text) { log += text; });
     }
     ~WheelFixture() { win32::testing::set_debug_output_sink(nullptr); }
+
+    // Writes a bindings file with the text and answers its path.
+    std::string folder_file(const std::string& text) { return folder.write("bindings.xml", text); }
 
     std::vector<std::string> effect_calls(int number) { return back_end.call_texts("effect " + std::to_string(number)); }
 };
@@ -107,6 +112,26 @@ TEST(ForceFeedback, EachCallMakesItsOwnEffectAndHandle)
     EXPECT_EQ(made.cbTypeSpecificParams, sizeof(DICONDITION));
     EXPECT_EQ(f.back_end.call_texts("Wheel").back(), "Wheel.CreateEffect(0x13541C27)");
     EXPECT_TRUE(f.effect_calls(1).empty()) << "an effect is neither downloaded nor started when made";
+}
+
+TEST(ForceFeedback, ControlsReleaseTheirEffectsWhenTheyGo)
+{
+    WheelFixture f;
+    f.steer->create_effect(7);
+    f.steer->create_effect(1);
+    auto& other = f.control("Other", I_VirtualDevice::kAxis);
+    other.add_binding(InputDevice::kSteeringWheel, InputDevice::kXAxis, -1, false);
+    other.create_effect(7);
+    EXPECT_EQ(f.back_end.live_effects, 3);
+    f.hub->load_bindings(f.folder_file("<bindings/>"));
+    EXPECT_EQ(f.back_end.live_effects, 0);
+
+    auto& again = f.control("Again", I_VirtualDevice::kAxis);
+    again.add_binding(InputDevice::kSteeringWheel, InputDevice::kXAxis, -1, false);
+    again.create_effect(7);
+    EXPECT_EQ(f.back_end.live_effects, 1);
+    f.hub.reset();
+    EXPECT_EQ(f.back_end.live_effects, 0);
 }
 
 TEST(ForceFeedback, UnsupportedOrExcludedTypesGiveEmptyHandles)

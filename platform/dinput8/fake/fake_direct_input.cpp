@@ -103,7 +103,7 @@ FakeDevice& FakeBackEnd::device(const std::string& product)
 
 void FakeBackEnd::record(const std::string& target, const std::string& name, const std::string& args)
 {
-    calls.push_back({target, name, args});
+    if (recording) calls.push_back({target, name, args});
 }
 
 namespace {
@@ -119,8 +119,12 @@ std::string hex(std::uint32_t value)
 
 class Effect final : public RefCounted<IDirectInputEffect> {
 public:
-    Effect(FakeBackEnd& back_end, int number) : back_end_(back_end), target_("effect " + std::to_string(number)),
-        number_(number) {}
+    Effect(FakeBackEnd& back_end, int number)
+        : back_end_(back_end), target_("effect " + std::to_string(number)), number_(number)
+    {
+        ++back_end_.live_effects;
+    }
+    ~Effect() override { --back_end_.live_effects; }
 
     HRESULT SetParameters(const DIEFFECT* effect, DWORD flags) override
     {
@@ -269,9 +273,9 @@ public:
 
 private:
     FakeDevice& device() { return back_end_.devices.at(index_); }
-    void record(const std::string& name, const std::string& args = "")
+    void record(const char* name, const std::string& args = {})
     {
-        back_end_.record(device().instance.tszProductName, name, args);
+        if (back_end_.recording) back_end_.record(device().instance.tszProductName, name, args);
     }
 
     FakeBackEnd& back_end_;

@@ -60,6 +60,7 @@ class FakeBackEnd {
 public:
     std::vector<FakeDevice> devices;  // in EnumDevices order
     std::vector<FakeCall> calls;
+    bool recording = true;      // while false, calls are answered but not recorded
     bool create_fails = false;  // DirectInput8Create answers E_FAIL
     // Results of the effect calls by method name ("CreateEffect", "Start", "Stop",
     // "Download", "SetParameters"); DI_OK for a name not listed.
@@ -67,6 +68,7 @@ public:
     // The last parameters each effect (by number, from 1) was created or set with.
     std::map<int, DIEFFECT> effect_parameters;
     int effects_made = 0;
+    int live_effects = 0;  // effects made and not yet released
 
     // A function shaped like DirectInput8Create that makes this back end's
     // interface; the back end must outlive everything it makes.

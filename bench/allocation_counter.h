@@ -1,0 +1,27 @@
+#pragma once
+
+// Counts every heap allocation of the benchmark program that includes it (once,
+// in one source file): benchmarks of paths that must not allocate report the
+// count per iteration.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace corvane_bench {
+
+inline std::atomic<long> allocations{0};
+
+}  // namespace corvane_bench
+
+// GCC takes the malloc inside operator new for a mismatch with operator delete;
+// it is the intended pairing.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size)
+{
+    corvane_bench::allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/event_pump.h"
+
+namespace win32 {
+namespace {
+
+class EventPump : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError(); }
+    void TearDown() override
+    {
+        for (int id : ids) {
+            remove_event_listener(id);
+            remove_pump_hook(id);
+        }
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    }
+
+    static void push_user(int code)
+    {
+        SDL_Event event{};
+        event.type = SDL_USEREVENT;
+        event.user.code = code;
+        SDL_PushEvent(&event);
+    }
+
+    std::vector<int> ids;
+    std::vector<std::string> heard;
+};
+
+TEST_F(EventPump, EveryListenerHearsEveryEventInRegistrationOrder)
+{
+    ids.push_back(add_event_listener([this](const SDL_Event& e) { heard.push_back(std::to_string(e.user.code).insert(0, "a")); }));
+    ids.push_back(add_event_listener([this](const SDL_Event& e) { heard.push_back(std::to_string(e.user.code).insert(0, "b")); }));
+    push_user(1);
+    push_user(2);
+    EXPECT_EQ(pump_events(), 2);
+    EXPECT_EQ(heard, (std::vector<std::string>{"a1", "b1", "a2", "b2"}));
+    EXPECT_EQ(pump_events(), 0);
+}
+
+TEST_F(EventPump, HooksRunFirstAndWhatTheyPushIsHandedOutInTheSamePass)
+{
+    ids.push_back(add_pump_hook([this] {
+        heard.push_back("hook");
+        push_user(7);
+    }));
+    ids.push_back(add_event_listener([this](const SDL_Event& e) { heard.push_back(std::to_string(e.user.code)); }));
+    EXPECT_EQ(pump_events(), 1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"hook", "7"}));
+}
+
+TEST_F(EventPump, ListenerMayRemoveItselfAndOthersWhileAnEventIsHandedOut)
+{
+    int second = 0;
+    const int first = add_event_listener([&](const SDL_Event&) {
+        heard.push_back("first");
+        remove_event_listener(second);
+    });
+    second = add_event_listener([this](const SDL_Event&) { heard.push_back("second"); });
+    ids = {first, second};
+    push_user(1);
+    pump_events();
+    remove_event_listener(first);
+    push_user(2);
+    pump_events();
+    EXPECT_EQ(heard, (std::vector<std::string>{"first"}));
+    remove_event_listener(12345);  // unknown ids are ignored
+}
+
+TEST(EventPumpWithoutSdl, DoesNothingBeforeTheEventSystemStarts)
+{
+    if (SDL_WasInit(SDL_INIT_EVENTS) != 0) GTEST_SKIP() << "another test left the event system running";
+    EXPECT_EQ(pump_events(), 0);
+}
+
+}  // namespace
+}  // namespace win32
