@@ -37,8 +37,8 @@ protected:
 
 TEST_F(EventPump, EveryListenerHearsEveryEventInRegistrationOrder)
 {
-    ids.push_back(add_event_listener([this](const SDL_Event& e) { heard.push_back(std::to_string(e.user.code).insert(0, "a")); }));
-    ids.push_back(add_event_listener([this](const SDL_Event& e) { heard.push_back(std::to_string(e.user.code).insert(0, "b")); }));
+    ids.push_back(add_event_listener([this](const SDL_Event& e) { heard.push_back(std::string{'a', char('0' + e.user.code)}); }));
+    ids.push_back(add_event_listener([this](const SDL_Event& e) { heard.push_back(std::string{'b', char('0' + e.user.code)}); }));
     push_user(1);
     push_user(2);
     EXPECT_EQ(pump_events(), 2);
