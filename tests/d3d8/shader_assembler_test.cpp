@@ -85,7 +85,11 @@ TEST(ShaderAssembler, ReportsTheLineOfAnError)
         {"vs.1.1\nmov r0, q7\n", "line 2: bad source"},
         {"vs.2.0\n", "line 1: expected vs.1.1"},
         {"; nothing\n", "no version line"},
-        {"vs.1.1\nmov r12, v0\n", "destination register out of range"},
+        // Found by the token reader: still the line of the instruction.
+        {"vs.1.1\nmov r12, v0\n", "line 2: destination register out of range"},
+        {"vs.1.1\nmov r0, v0\n\n; comment\nmov r1, v99\n", "line 5: source register out of range"},
+        {"ps.1.1\n+mov r0, v0\n", "line 2: co-issue without a preceding pixel instruction"},
+        {"vs.1.1\nmov r0, v0\nmov_sat oPos, r0\n", "line 3: result modifier in a vertex shader"},
         {"vs.1.1\ntex t0\n", "not in this shader version"},
         {"ps.1.0\ndp4 r0, v0, v1\n", "not in this shader version"},
         {"ps.1.1\nmov r0, c[a0.x + 1]\n", "bad source"},

@@ -261,6 +261,7 @@ AssemblyResult assemble(std::string_view text)
     bool pixel = false;
     std::uint32_t minor = 1;
     int line_number = 0;
+    std::vector<int> instruction_lines;  // the line of each instruction, for the decoder's findings
     auto fail = [&](const std::string& what) {
         result.tokens.clear();
         result.error = "line " + std::to_string(line_number) + ": " + what;
@@ -327,6 +328,7 @@ AssemblyResult assemble(std::string_view text)
         const std::size_t expected = opcode == kNop ? 0 : (opcode == kDef ? 5 : std::size_t(sources) + 1);
         if (operands.size() != expected) return fail("wrong number of operands for " + mnemonic);
         result.tokens.push_back(DWORD(opcode) | (co_issue ? kCoIssueBit : 0));
+        instruction_lines.push_back(line_number);
         if (opcode == kNop) continue;
         const auto destination = destination_token(operands[0], pixel, saturate, shift);
         if (!destination) return fail("bad destination \"" + std::string(operands[0]) + "\"");
@@ -355,8 +357,9 @@ AssemblyResult assemble(std::string_view text)
     // Everything the decoder refuses is refused here too.
     Program program;
     std::string error;
-    if (!decode(result.tokens.data(), result.tokens.size(), program, error)) {
-        line_number = 0;
+    std::size_t at = 0;
+    if (!decode(result.tokens.data(), result.tokens.size(), program, error, &at)) {
+        if (at < instruction_lines.size()) line_number = instruction_lines[at];
         return fail(error);
     }
     return result;

@@ -136,11 +136,13 @@ const char* opcode_name(Opcode opcode)
     return info ? info->name : "?";
 }
 
-bool decode(const DWORD* tokens, std::size_t max_tokens, Program& program, std::string& error)
+bool decode(const DWORD* tokens, std::size_t max_tokens, Program& program, std::string& error,
+            std::size_t* failed_instruction)
 {
     program = Program();
     auto fail = [&](const std::string& text) {
         error = text;
+        if (failed_instruction) *failed_instruction = program.instructions.size();
         return false;
     };
     if (!tokens || max_tokens == 0) return fail("no tokens");

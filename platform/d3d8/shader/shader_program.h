@@ -148,7 +148,10 @@ inline constexpr std::size_t kMaxShaderTokens = 65536;
 // Reads and checks a token stream of at most `max_tokens` tokens. Everything
 // outside the instruction sets above, or out of register range, is refused
 // with a description in `error`; nothing is read past `max_tokens`.
-bool decode(const DWORD* tokens, std::size_t max_tokens, Program& program, std::string& error);
+// `failed_instruction`, when given, receives the index of the instruction at
+// fault (0 for a fault in the version token).
+bool decode(const DWORD* tokens, std::size_t max_tokens, Program& program, std::string& error,
+            std::size_t* failed_instruction = nullptr);
 
 // Texture-address instructions of pixel shaders (tex, texcoord, texkill,
 // texbem, texreg2*, texm3x*, texdp3*): they write t registers and come
