@@ -15,6 +15,7 @@ inline constexpr char kLevelQuestionCaption[] = "!";
 inline constexpr char kLevelQuestion[] =
     "Обнаружено текущее или более позднее обновление!\r\nПродолжить установку?\r\n";
 inline constexpr char kUpdatingFile[] = "Обновляем файл %s....";
+inline constexpr char kFileInstalled[] = "Обновление успешно завершено!\r\n(%s)\r\n";
 inline constexpr char kFileError[] = "Ошибка в процессе обновления файла!\r\n(%s)\r\n";
 inline constexpr char kInstalled[] = "Обновление успешно установлено!\r\n";
 inline constexpr char kPackageDamaged[] = "Пакет обновления повреждён!\r\n(%s)\r\n";

@@ -1,5 +1,6 @@
 #include "updater/updater_worker.h"
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -141,15 +142,51 @@ private:
         return value ? value->data.substr(0, value->data.find('\0')) : std::string();
     }
 
-    bool write_patch_level(const RegistryKeys& keys)
+    bool write_patch_level(const std::string& key_path, const std::string& value_name, std::uint32_t level)
     {
         try {
-            registry_.set_value(win32::HKEY_LOCAL_MACHINE, keys.key_path, keys.patch_level_value,
-                                win32::RegistryValue::dword(keys.package_level));
+            registry_.set_value(win32::HKEY_LOCAL_MACHINE, key_path, value_name, win32::RegistryValue::dword(level));
             return true;
         } catch (const win32::RegistryError&) {
             return false;
         }
+    }
+
+    // What an interrupted install needs to record its patch level: key, value name, level.
+    static std::vector<std::string> patch_level_note(const RegistryKeys& keys)
+    {
+        return {keys.key_path, keys.patch_level_value, std::to_string(keys.package_level)};
+    }
+
+    bool write_patch_level(const std::vector<std::string>& note)
+    {
+        if (note.size() != 3) return false;
+        std::uint32_t level = 0;
+        const auto [end, error] = std::from_chars(note[2].data(), note[2].data() + note[2].size(), level);
+        if (error != std::errc() || end != note[2].data() + note[2].size()) return false;
+        return write_patch_level(note[0], note[1], level);
+    }
+
+    // Finishes or undoes an install into `base` that was cut off, before
+    // anything else looks at the program folder; false, with the reason shown,
+    // when its journal cannot be read.
+    bool recover(const fs::path& base)
+    {
+        try {
+            recover_install(base, [this](const std::vector<std::string>& note) { return write_patch_level(note); });
+            return true;
+        } catch (const FileTransactionError& failure) {
+            ui_.set_status_text(texts::format(texts::kFileError, failure.target().string()));
+            return false;
+        }
+    }
+
+    // The program folder without its trailing separator.
+    static fs::path folder_path(const std::string& folder)
+    {
+        fs::path base = win32::resolve_path(folder);
+        if (!base.has_filename()) base = base.parent_path();
+        return base;
     }
 
     UpdaterState install(const std::optional<fs::path>& package_file)
@@ -185,6 +222,10 @@ private:
         }
         std::string folder = as_text(folder_value);
         if (!folder.empty() && folder.back() != '/') folder += '/';
+        std::error_code error;
+        if (folder_value && !folder.empty() && fs::is_directory(folder_path(folder), error) &&
+            !recover(folder_path(folder)))
+            return UpdaterState::waiting;
         const fs::path program_file = win32::resolve_path(folder + as_text(name_value));
         if (!folder_value || !name_value || folder.empty() || !win32::file_exists(program_file.string())) {
             ui_.set_status_text(texts::kProgramNotFound);
@@ -207,9 +248,7 @@ private:
         const auto in_folder = [&folder](const std::string& name) {
             return fs::path(win32::resolve_path(folder + name));
         };
-        fs::path base = in_folder("");
-        if (!base.has_filename()) base = base.parent_path();  // without the trailing separator
-        FileTransaction transaction;
+        FileTransaction transaction(folder_path(folder));
         for (const std::string& name : plan.folders) transaction.create_folder(in_folder(name));
         for (const std::string& name : plan.removals) transaction.remove(in_folder(name));
 
@@ -217,22 +256,24 @@ private:
             const fs::path target = in_folder(file.install_name);
             ui_.set_status_text(texts::format(texts::kUpdatingFile, file.install_name));
             try {
-                transaction.stage(base, target, target == program_file,
+                transaction.stage(target, target == program_file,
                                   [&](const FileTransaction::Writer& write) { package.unpack(*file.entry, write); });
             } catch (const std::exception&) {
                 ui_.set_status_text(texts::format(texts::kFileError, target.string()));
                 return UpdaterState::waiting;  // the transaction rolls back
             }
         }
+        const RegistryKeys& keys = *plan.keys;
         try {
-            transaction.commit();
+            transaction.commit(patch_level_note(keys));
         } catch (const FileTransactionError& failure) {
             ui_.set_status_text(texts::format(texts::kFileError, failure.target().string()));
             return UpdaterState::waiting;
         }
+        for (const auto& file : plan.files)
+            ui_.set_status_text(texts::format(texts::kFileInstalled, in_folder(file.install_name).string()));
 
-        const RegistryKeys& keys = *plan.keys;
-        if (!write_patch_level(keys)) {
+        if (!write_patch_level(keys.key_path, keys.patch_level_value, keys.package_level)) {
             transaction.roll_back();
             ui_.set_status_text(texts::format(texts::kRegistryWriteError, keys.patch_level_value));
             return UpdaterState::waiting;

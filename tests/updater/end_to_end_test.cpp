@@ -3,6 +3,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "platform/win32/registry_store.h"
 #include "tests/support/temp_folder.h"
 #include "tests/updater/package_writer.h"
+#include "updater/file_transaction.h"
 #include "updater/updater_texts.h"
 
 extern char** environ;
@@ -24,9 +27,10 @@ struct ProgramRun {
     std::string output;
 };
 
-// Runs a program in the terminal mode (no display), with the registry store in
-// `registry`, standard input empty and standard output captured.
-ProgramRun run_program(const std::vector<std::string>& arguments, const fs::path& registry, const fs::path& output)
+// Starts a program in the terminal mode (no display), with the registry store in
+// `registry`, standard input empty and standard output going to `output`; 0 when
+// it cannot start.
+pid_t start_program(const std::vector<std::string>& arguments, const fs::path& registry, const fs::path& output)
 {
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -51,16 +55,34 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const fs::path
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    ProgramRun run;
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << arguments[0] << ": " << std::strerror(spawned);
-        return run;
+        return 0;
     }
+    return pid;
+}
+
+// Runs a program as start_program does and waits for its end.
+ProgramRun run_program(const std::vector<std::string>& arguments, const fs::path& registry, const fs::path& output)
+{
+    ProgramRun run;
+    const pid_t pid = start_program(arguments, registry, output);
+    if (pid == 0) return run;
     int status = 0;
     waitpid(pid, &status, 0);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.output = test::read_file(output);
     return run;
+}
+
+// Records a game in `game` at patch level 1 under `key` of the registry store in `registry`.
+void register_game(const fs::path& registry, const char* key, const fs::path& game)
+{
+    win32::RegistryStore store(registry.string());
+    store.create_key(win32::HKEY_LOCAL_MACHINE, key);
+    store.set_value(win32::HKEY_LOCAL_MACHINE, key, "ProgramPath", win32::RegistryValue::string(game.string()));
+    store.set_value(win32::HKEY_LOCAL_MACHINE, key, "ProgramName", win32::RegistryValue::string("Corvane"));
+    store.set_value(win32::HKEY_LOCAL_MACHINE, key, "PatchLevel", win32::RegistryValue::dword(1));
 }
 
 TEST(EndToEnd, MakeexeBuildsASelfInstallingUpdaterThatInstallsItsPackageWithYes)
@@ -77,13 +99,7 @@ TEST(EndToEnd, MakeexeBuildsASelfInstallingUpdaterThatInstallsItsPackageWithYes)
     fs::permissions(game / "Corvane", fs::perms(0755));
 
     constexpr char kKey[] = "Software\\Pelk\\Corvane";
-    {
-        win32::RegistryStore store(registry_folder.string());
-        store.create_key(win32::HKEY_LOCAL_MACHINE, kKey);
-        store.set_value(win32::HKEY_LOCAL_MACHINE, kKey, "ProgramPath", win32::RegistryValue::string(game.string()));
-        store.set_value(win32::HKEY_LOCAL_MACHINE, kKey, "ProgramName", win32::RegistryValue::string("Corvane"));
-        store.set_value(win32::HKEY_LOCAL_MACHINE, kKey, "PatchLevel", win32::RegistryValue::dword(1));
-    }
+    register_game(registry_folder, kKey, game);
     test::PackageWriter()
         .add(":StartupMsg", test::string_list({"Corvane", "\xD3\xF1\xF2\xE0\xED\xEE\xE2\xE8\xF2\xFC?"}))
         .add(":RegistryKeys", test::registry_keys_text(kKey, "ProgramPath", "ProgramName", "PatchLevel", 2))
@@ -121,6 +137,60 @@ TEST(EndToEnd, MakeexeBuildsASelfInstallingUpdaterThatInstallsItsPackageWithYes)
     // The plain program has no package appended to it.
     const ProgramRun plain = run_program({(tools / "KX_FIXUP").string()}, registry_folder, output);
     EXPECT_EQ(plain.output, std::string(texts::kUsage) + "\n");
+}
+
+TEST(EndToEnd, AnInstallKilledWhileItRunsIsWholeOldOrWholeNewAfterTheNextStart)
+{
+    const corvane_test::TempFolder root;
+    const fs::path game = root.path() / "game";
+    const fs::path registry_folder = root.path() / "registry";
+    const fs::path output = root.path() / "output.txt";
+    fs::create_directories(game);
+    constexpr char kKey[] = "Software\\Pelk\\Corvane";
+    register_game(registry_folder, kKey, game);
+    // Large entries of bytes that do not compress, so that the install takes a while.
+    std::string noise(16 << 20, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : noise) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    const std::string names[] = {"Corvane", "data\\one.pak", "data\\two.pak"};
+    test::write_file(game / "Corvane", "old program");
+    test::PackageWriter writer;
+    writer.add(":StartupMsg", test::string_list({"Corvane", "Install?"}))
+        .add(":RegistryKeys", test::registry_keys_text(kKey, "ProgramPath", "ProgramName", "PatchLevel", 2));
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        noise[0] = static_cast<char>('0' + i);
+        writer.add(names[i], noise);
+    }
+    writer.write(root.path() / "update.pak");
+
+    const pid_t pid = start_program({KX_FIXUP_PATH, (root.path() / "update.pak").string(), "--yes"}, registry_folder,
+                                    output);
+    ASSERT_NE(pid, 0);
+    // Killed as soon as its staged copies appear, or when it is done already.
+    int status = 0;
+    while (!fs::exists(game / kWorkFolderName) && waitpid(pid, &status, WNOHANG) == 0) usleep(200);
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+
+    // The next start recovers before its question, which the empty input cancels.
+    run_program({KX_FIXUP_PATH, (root.path() / "update.pak").string()}, registry_folder, output);
+    std::vector<std::string> left;
+    for (const auto& item : fs::recursive_directory_iterator(game)) left.push_back(item.path().filename().string());
+    std::sort(left.begin(), left.end());
+    const win32::RegistryStore store(registry_folder.string());
+    const auto level = store.value(win32::HKEY_LOCAL_MACHINE, kKey, "PatchLevel");
+    if (test::read_file(game / "Corvane") == "old program") {
+        EXPECT_EQ(left, std::vector<std::string>{"Corvane"});
+        EXPECT_EQ(level, win32::RegistryValue::dword(1));
+    } else {
+        EXPECT_EQ(left, (std::vector<std::string>{"Corvane", "data", "one.pak", "two.pak"}));
+        EXPECT_EQ(level, win32::RegistryValue::dword(2));
+        noise[0] = '1';
+        EXPECT_TRUE(test::read_file(game / "data" / "one.pak") == noise);
+    }
 }
 
 }  // namespace

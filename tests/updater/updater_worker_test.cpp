@@ -1,95 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <map>
-
-#include "platform/win32/registry_store.h"
-#include "tests/support/temp_folder.h"
-#include "tests/updater/package_writer.h"
-#include "tests/updater/recording_ui.h"
+#include "tests/updater/install_fixture.h"
 #include "updater/updater_texts.h"
-#include "updater/updater_worker.h"
 
 namespace updater {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Install;
+using test::kKey;
 using test::PackageWriter;
-
-constexpr char kKey[] = "Software\\Pelk\\Corvane";
-
-// Every file and folder under `root` with its contents, to compare whole trees.
-std::map<std::string, std::string> snapshot(const fs::path& root)
-{
-    std::map<std::string, std::string> tree;
-    for (const auto& item : fs::recursive_directory_iterator(root)) {
-        const std::string name = item.path().lexically_relative(root).generic_string();
-        tree[name] = item.is_directory() ? "<folder>" : test::read_file(item.path());
-    }
-    return tree;
-}
-
-// An installed game at patch level 2 and a package of level 3 for it.
-class Install : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        fs::create_directories(game_ / "data");
-        test::write_file(game_ / "Corvane", "old program");
-        fs::permissions(game_ / "Corvane", fs::perms(0755));
-        test::write_file(game_ / "data" / "readme.txt", "old readme");
-        test::write_file(game_ / "old.log", "to be removed");
-        // Written without a trailing separator on purpose: the updater adds one.
-        registry_.create_key(win32::HKEY_LOCAL_MACHINE, kKey);
-        set_value("ProgramPath", win32::RegistryValue::string(game_.string()));
-        set_value("ProgramName", win32::RegistryValue::string("Corvane"));
-        set_value("PatchLevel", win32::RegistryValue::dword(2));
-    }
-
-    void set_value(const char* name, win32::RegistryValue value)
-    {
-        registry_.set_value(win32::HKEY_LOCAL_MACHINE, kKey, name, std::move(value));
-    }
-
-    PackageWriter package(std::uint32_t level = 3, const char* key = kKey, const char* name_value = "ProgramName")
-    {
-        PackageWriter writer;
-        writer.add(":RegistryKeys", test::registry_keys_text(key, "ProgramPath", name_value, "PatchLevel", level));
-        return writer;
-    }
-
-    // The usual package: a new program, a changed readme, a library two folders
-    // deep and a removal.
-    PackageWriter full_package()
-    {
-        PackageWriter writer = package();
-        writer.add(":FilesToRemove", test::string_list({"old.log"}))
-            .add("Corvane",
-                 "\x7F"
-                 "ELF new program",
-                 true)
-            .add("data\\readme.txt", "new readme")
-            .add("data\\d3d\\nvlinker.dll", std::string(500, 'L'), true);
-        return writer;
-    }
-
-    UpdaterState run(const PackageWriter& writer)
-    {
-        writer.write(package_file_);
-        return UpdaterWorker({"KX_FIXUP", package_file_.string()}, ui_, registry_, "/nonexistent/KX_FIXUP");
-    }
-
-    std::uint32_t stored_level()
-    {
-        return test::get_u32(registry_.value(win32::HKEY_LOCAL_MACHINE, kKey, "PatchLevel")->data, 0);
-    }
-
-    corvane_test::TempFolder root_;
-    fs::path game_ = root_ / "game";
-    fs::path package_file_ = root_ / "update.pak";
-    test::RecordingUi ui_;
-    win32::RegistryStore registry_{root_ / "registry"};
-};
+using test::snapshot;
 
 TEST_F(Install, InstallsEveryFileRecordsTheLevelAndLeavesNoBackups)
 {
@@ -100,16 +22,7 @@ TEST_F(Install, InstallsEveryFileRecordsTheLevelAndLeavesNoBackups)
     EXPECT_EQ(ui_.buttons, std::vector<std::string>{"OK"});
     EXPECT_TRUE(ui_.questions.empty());
     EXPECT_EQ(stored_level(), 3u);
-    const std::map<std::string, std::string> expected = {
-        {"Corvane",
-         "\x7F"
-         "ELF new program"},
-        {"data", "<folder>"},
-        {"data/readme.txt", "new readme"},
-        {"data/d3d", "<folder>"},
-        {"data/d3d/nvlinker.dll", std::string(500, 'L')},
-    };
-    EXPECT_EQ(snapshot(game_), expected);
+    EXPECT_EQ(snapshot(game_), full_package_tree());
     EXPECT_NE(std::find(ui_.statuses.begin(), ui_.statuses.end(), "Обновляем файл data\\d3d\\nvlinker.dll...."),
               ui_.statuses.end());
 }
