@@ -34,7 +34,7 @@ class WeaponPool;
 // the effect, projectile and pickup managers, the HUD and the map script. One
 // lives inside the game world; the map is loaded into it when the world enters.
 // A message receiver that is never registered with the router.
-class PlayFieldDescription : public MessageReceiver {
+class PlayFieldDescription final : public MessageReceiver {
 public:
     // Builds the clans and teams (a bad formations file throws) and the
     // managers; the map-dependent parts stay null until load_scene.

@@ -1,6 +1,7 @@
 #include "tests/fakes/Car/FakeCarController.h"
 
 #include "Source/InGame/Core/Clan.h"
+#include "Source/InGame/Object/Car/Car.h"
 
 CarController::CarController(const qrn::FileArchiveLocator& locator, Landscape* landscape, const std::string& car_name,
                              const std::string& driver_name, std::int32_t kind_value, GameWorld* game_world,
@@ -16,6 +17,7 @@ CarController::CarController(const qrn::FileArchiveLocator& locator, Landscape* 
       state_(std::make_unique<State>())
 {
     state_->log.add("CarController", car_name, driver_name, kind_value, health_value, key);
+    state_->car = std::make_unique<Car>(game_world);
 }
 
 CarController::~CarController() = default;
@@ -46,7 +48,7 @@ void CarController::update() { ++state_->updates; }
 void CarController::update_radar() { ++state_->radar_updates; }
 std::int32_t CarController::order_word() const { return order_word_; }
 const std::string& CarController::name() const { return driver_name_; }
-Car* CarController::car() const { return nullptr; }
+Car* CarController::car() const { return state_->car.get(); }
 
 void CarController::set_name(const std::string& name)
 {

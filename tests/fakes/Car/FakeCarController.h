@@ -6,17 +6,19 @@
 #include "Source/InGame/Core/CarController.h"
 #include "Source/InGame/Core/ClassIds.h"
 #include "Source/InGame/Core/TeamMember.h"
+#include "Source/InGame/Object/Car/Car.h"
 #include "engine/io/file_archive_locator.h"
 #include "engine/math/matrix.h"
 #include "tests/fakes/support/CallLog.h"
 #include "tests/fakes/support/TestAccess.h"
 
-// The link fake of CarController: no car and no profile are loaded; the
+// The link fake of CarController: it makes a car without a profile; the
 // Target answers (position, transform, velocity, speed, radius) come from
 // this state, which a test sets; update, update_radar and die are counted or
 // recorded (die runs once), and so are set_weapons, place_at and set_target.
 struct CarController::State {
     CallLog log;
+    std::unique_ptr<Car> car;
     qrn::Vector3 position;
     qrn::Matrix transform;
     qrn::Vector3 velocity;

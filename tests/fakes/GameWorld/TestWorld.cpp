@@ -29,7 +29,11 @@ GameWorld::GameWorld() : state_(std::make_unique<State>())
 GameWorld::~GameWorld()
 {
     leave();
-    state_->playfield.reset();
+    // The drivers the play field deletes still reach it through playfield(),
+    // as they do in the real world, where it is a member: keep the pointer
+    // set while it is destroyed.
+    delete state_->playfield.get();
+    (void)state_->playfield.release();
 }
 
 bool GameWorld::is_a(std::uint32_t id) const { return id == class_id::GameWorld || World::is_a(id); }

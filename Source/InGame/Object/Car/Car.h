@@ -1,0 +1,106 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Source/InGame/Core/ObjectHandle.h"
+#include "Source/Physics/gear_box.h"
+#include "engine/math/matrix.h"
+#include "engine/math/vector3.h"
+
+class AmmoBox;
+class CarController;
+class GameWorld;
+class Landscape;
+class WeaponRack;
+
+// One car of a match: the car dynamics (through its gearbox base), the model
+// and its objects in the object manager, the weapon racks, nitro and the car's
+// sounds. A driver creates, loads and deletes its car. The fields other
+// folders read and write are public; the rest is private state.
+class Car : public CGearBox {
+public:
+    // Driver inputs, read by the step.
+    float throttle = 0.0f;  // 0 or more drives forward, below 0 backward
+    float brake = 0.0f;     // above 0.1 the front wheels lock
+    bool handbrake = false;
+    // The velocity the step measured (float copy of the dynamics' own).
+    qrn::Vector3 world_velocity;
+    // Follow-camera values of the profile.
+    float camera_height = 0.0f;
+    float camera_distance = 0.0f;
+    float camera_min_angle = 0.0f;
+    float camera_max_angle = 0.0f;
+    // Nitro charges held and the most the car can hold.
+    std::int32_t nitro_count = 0;
+    std::int32_t nr_nitro = 0;
+    // The selected secondary weapon slot, 0 to 4.
+    std::int8_t current_slot = 0;
+
+    explicit Car(GameWorld* world);
+    ~Car() override;
+    Car(const Car&) = delete;
+    Car& operator=(const Car&) = delete;
+
+    // Loads the shared models of the car car_name once before a map starts.
+    static void pre_load(GameWorld* world, const std::string& car_name);
+    // Loads the profile car_name for driver on landscape; throws when the profile is bad.
+    void Load(CarController* driver, Landscape* landscape, const std::string& car_name);
+
+    // One fixed simulation step of dt seconds, remaining seconds behind the frame.
+    void step(float dt, float remaining);
+    // After the frame's steps: models, sounds, effects.
+    void post_update();
+    void render();
+
+    const qrn::Vector3& position() const;
+    const qrn::Matrix& transform() const;
+    float speed() const;
+    float rpm() const;
+    // Moves the car to p (keeping only the vertical orientation, or dropping the height).
+    void move_to(const qrn::Vector3& p, bool keep_vertical_only, bool drop_vertical);
+    void set_position(const qrn::Vector3& p);
+    void set_orientation(const qrn::Matrix& orientation);
+    // Turns the car upright where it stands.
+    void place_upright();
+    void flip_upright();
+    // Steering angle in radians (clamped to the profile's maximum) and steering towards a point.
+    void steer(float angle);
+    void steer_towards(const qrn::Vector3& point);
+    // The racks' guns aim at target.
+    void set_target(ObjectHandle target);
+    // The sum of the racks' threat vectors against a body at position with velocity and radius.
+    qrn::Vector3 threat_vector(const qrn::Vector3& position, const qrn::Vector3& velocity, float radius) const;
+    void set_engine_sound(bool on);
+    // The 22 state values (rigid body, dynamics, steering angle) and back.
+    void get_state(std::array<double, 22>& out) const;
+    void set_state(const std::array<double, 22>& state);
+    void fire_primary();
+    void fire_secondary(int slot);
+    void apply_impulse(const qrn::Vector3& point, const qrn::Vector3& impulse);
+    // Adds nitro charges (at most nr_nitro); whether a charge can be used now.
+    void add_nitro(int count);
+    bool can_use_nitro() const;
+    AmmoBox* ammo_box() const;
+    const std::vector<WeaponRack*>& weapon_racks() const;
+    // The five secondary slots' racks.
+    const std::array<std::vector<WeaponRack*>, 5>& secondary_slots() const;
+    std::string weapon_name(int slot) const;
+    int weapon_count(int slot) const;
+    // The six profile weapon names into their sockets: primary, front_a, front_b, side_a, side_b, back_a.
+    void set_weapons(const std::array<std::string, 6>& weapons);
+    // The profile's aim and visual offsets in car coordinates.
+    const qrn::Vector3& aim_offset() const;
+    const qrn::Vector3& vis_offset() const;
+    // The chassis object's bounding radius.
+    float radius() const;
+
+    struct State;
+
+private:
+    friend struct TestAccess;
+    std::unique_ptr<State> state_;
+};

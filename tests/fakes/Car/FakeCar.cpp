@@ -1,0 +1,97 @@
+#include "tests/fakes/Car/FakeCar.h"
+
+#include <algorithm>
+
+namespace fake_car {
+
+CallLog& pre_loads()
+{
+    static CallLog calls;
+    return calls;
+}
+
+}  // namespace fake_car
+
+Car::Car(GameWorld*) : state_(std::make_unique<State>()) {}
+Car::~Car() = default;
+
+void Car::pre_load(GameWorld* world, const std::string& car_name)
+{
+    fake_car::pre_loads().add("pre_load", world, car_name);
+}
+
+void Car::Load(CarController* driver, Landscape*, const std::string& car_name)
+{
+    state_->log.add("Load", driver, car_name);
+}
+
+void Car::step(float dt, float remaining)
+{
+    (void)dt;
+    (void)remaining;
+    ++state_->steps;
+}
+
+void Car::post_update() { ++state_->post_updates; }
+void Car::render() { ++state_->renders; }
+const qrn::Vector3& Car::position() const { return state_->position; }
+const qrn::Matrix& Car::transform() const { return state_->transform; }
+float Car::speed() const { return state_->speed; }
+float Car::rpm() const { return state_->rpm; }
+
+void Car::move_to(const qrn::Vector3& p, bool keep_vertical_only, bool drop_vertical)
+{
+    state_->log.add("move_to", p, keep_vertical_only, drop_vertical);
+    state_->position = p;
+}
+
+void Car::set_position(const qrn::Vector3& p)
+{
+    state_->log.add("set_position", p);
+    state_->position = p;
+}
+
+void Car::set_orientation(const qrn::Matrix& orientation)
+{
+    state_->log.add("set_orientation", orientation.row(2));
+    state_->transform = orientation;
+}
+
+void Car::place_upright() { state_->log.add("place_upright"); }
+void Car::flip_upright() { state_->log.add("flip_upright"); }
+void Car::steer(float angle) { state_->log.add("steer", angle); }
+void Car::steer_towards(const qrn::Vector3& point) { state_->log.add("steer_towards", point); }
+void Car::set_target(ObjectHandle target) { state_->log.add("set_target", target); }
+qrn::Vector3 Car::threat_vector(const qrn::Vector3&, const qrn::Vector3&, float) const { return {}; }
+void Car::set_engine_sound(bool on) { state_->log.add("set_engine_sound", on); }
+void Car::get_state(std::array<double, 22>& out) const { out = state_->state; }
+void Car::set_state(const std::array<double, 22>& values) { state_->state = values; }
+void Car::fire_primary() { state_->log.add("fire_primary"); }
+void Car::fire_secondary(int slot) { state_->log.add("fire_secondary", slot); }
+
+void Car::apply_impulse(const qrn::Vector3& point, const qrn::Vector3& impulse)
+{
+    state_->log.add("apply_impulse", point, impulse);
+}
+
+void Car::add_nitro(int count)
+{
+    state_->log.add("add_nitro", count);
+    nitro_count = std::clamp(nitro_count + count, 0, nr_nitro);
+}
+
+bool Car::can_use_nitro() const { return state_->nitro_ready; }
+AmmoBox* Car::ammo_box() const { return state_->ammo_box; }
+const std::vector<WeaponRack*>& Car::weapon_racks() const { return state_->racks; }
+const std::array<std::vector<WeaponRack*>, 5>& Car::secondary_slots() const { return state_->slots; }
+std::string Car::weapon_name(int slot) const { return "slot" + std::to_string(slot); }
+int Car::weapon_count(int) const { return 0; }
+
+void Car::set_weapons(const std::array<std::string, 6>& weapons)
+{
+    state_->log.add("set_weapons", weapons[0], weapons[1], weapons[2], weapons[3], weapons[4], weapons[5]);
+}
+
+const qrn::Vector3& Car::aim_offset() const { return state_->aim_offset; }
+const qrn::Vector3& Car::vis_offset() const { return state_->vis_offset; }
+float Car::radius() const { return state_->radius; }

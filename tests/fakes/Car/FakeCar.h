@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "Source/InGame/Object/Car/Car.h"
+#include "tests/fakes/support/CallLog.h"
+#include "tests/fakes/support/TestAccess.h"
+
+// The fake car keeps the real dynamics base but loads no profile: position,
+// transform, speed and the offsets are what a test sets; steps, post-updates
+// and renders are counted; moves, placements and pre_load are recorded; the
+// nitro and the ammunition box are scripted.
+struct Car::State {
+    CallLog log;
+    qrn::Vector3 position;
+    qrn::Matrix transform;
+    float speed = 0.0f;
+    float rpm = 0.0f;
+    float radius = 0.0f;
+    qrn::Vector3 aim_offset;
+    qrn::Vector3 vis_offset;
+    int steps = 0;
+    int post_updates = 0;
+    int renders = 0;
+    bool nitro_ready = false;
+    AmmoBox* ammo_box = nullptr;  // not owned
+    std::vector<WeaponRack*> racks;
+    std::array<std::vector<WeaponRack*>, 5> slots;
+    std::array<double, 22> state{};
+};
+
+namespace fake_car {
+
+inline Car::State& state(Car& car) { return TestAccess::state(car); }
+// Every Car::pre_load call.
+CallLog& pre_loads();
+
+}  // namespace fake_car

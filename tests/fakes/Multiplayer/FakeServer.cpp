@@ -1,0 +1,44 @@
+#include "tests/fakes/Multiplayer/FakeServer.h"
+
+#include "Source/net/netPackage.h"
+
+Server::Server() : state_(std::make_unique<State>()) {}
+Server::~Server() = default;
+std::string Server::name() const { return "Server"; }
+
+void Server::postMessage(const Message& message)
+{
+    state_->log.add("postMessage", static_cast<int>(message.kind()));
+    state_->posted_kinds.push_back(message.kind());
+}
+
+void Server::queuePackage(net::netPackage* package)
+{
+    state_->log.add("queuePackage", package != nullptr ? package->typeId() : 0u);
+    state_->queued.emplace_back(package);
+}
+
+std::uint32_t Server::newHandle(std::uint32_t type)
+{
+    state_->log.add("newHandle", type);
+    return ++state_->handles_per_type[type];
+}
+
+bool Server::isReplaying() const { return false; }
+
+const void* Server::findPlayer(std::uint32_t handle) const
+{
+    const auto found = state_->players.find(handle);
+    return found == state_->players.end() ? nullptr : found->second;
+}
+
+void Server::deliverLocally(AbsoluteCarState& state) { state_->log.add("deliverLocally", &state); }
+void Server::callEnter(std::uint32_t net_key, const std::string& area) { state_->log.add("callEnter", net_key, area); }
+void Server::callLeave(std::uint32_t net_key, const std::string& area) { state_->log.add("callLeave", net_key, area); }
+
+void Server::addSpawnPoint(const qrn::Vector3& position, std::int32_t team)
+{
+    state_->log.add("addSpawnPoint", position, team);
+}
+
+void Server::invalidateArchive(const std::string& name) { state_->log.add("invalidateArchive", name); }

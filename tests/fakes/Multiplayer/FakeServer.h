@@ -1,0 +1,24 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Source/InGame/Core/Messages.h"
+#include "Source/Multiplayer/Server.h"
+#include "tests/fakes/support/CallLog.h"
+#include "tests/fakes/support/TestAccess.h"
+
+// The server exists only when a test makes one. It records its calls, keeps
+// the posted messages and queued packages, counts handles per type, never
+// replays, and finds players from a map.
+struct Server::State {
+    CallLog log;
+    std::vector<std::uint8_t> posted_kinds;
+    std::vector<std::unique_ptr<net::netPackage>> queued;
+    std::map<std::uint32_t, std::uint32_t> handles_per_type;
+    std::map<std::uint32_t, const void*> players;
+};
+
+inline Server::State& fake(Server& server) { return TestAccess::state(server); }

@@ -1,0 +1,57 @@
+#include "tests/fakes/ai/FakeNavigation.h"
+
+#include <stdexcept>
+
+ObstacleMap::ObstacleMap() : state_(std::make_unique<State>()) {}
+ObstacleMap::~ObstacleMap() = default;
+
+void ObstacleMap::load(qrn::Archive&, const TerrainBlock* heightmap, std::pair<float, float> world_size)
+{
+    state_->log.add("load", heightmap, world_size.first, world_size.second);
+}
+
+bool ObstacleMap::blocked(float, float) const { return false; }
+
+WaypointGraph::WaypointGraph() : state_(std::make_unique<State>()) {}
+WaypointGraph::~WaypointGraph() = default;
+
+void WaypointGraph::load(qrn::Archive* archive, std::pair<float, float> world_size, ObstacleMap&)
+{
+    state_->log.add("load", archive, world_size.first, world_size.second);
+    if (archive == nullptr) throw std::runtime_error("missing .wp-file");
+}
+
+std::vector<qrn::Vector3> WaypointGraph::find_path(const qrn::Vector3&, const qrn::Vector3&) const { return {}; }
+
+WaypointPaths::WaypointPaths() : state_(std::make_unique<State>()) {}
+WaypointPaths::~WaypointPaths() = default;
+
+void WaypointPaths::add_waypoint(qrn::Object3D* node, ObjectManager* objects, Landscape* landscape)
+{
+    state_->log.add("add_waypoint", node, objects, landscape);
+}
+
+bool WaypointPaths::check_complete()
+{
+    state_->log.add("check_complete");
+    return state_->complete;
+}
+
+const qrn::Vector3* WaypointPaths::waypoint(int, int) const { return nullptr; }
+int WaypointPaths::waypoint_count(int) const { return 0; }
+
+namespace fake_navigation {
+
+CallLog& avoid_log()
+{
+    static CallLog calls;
+    return calls;
+}
+
+}  // namespace fake_navigation
+
+AvoidDummy* AvoidDummy::create(qrn::Object3D* node, bool from_level)
+{
+    fake_navigation::avoid_log().add("create", node, from_level);
+    return nullptr;
+}

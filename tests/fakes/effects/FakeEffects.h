@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Source/InGame/Core/EffectTransform.h"
+#include "Source/InGame/Object/effects/ChockWave.h"
+#include "Source/InGame/Object/effects/EffectManager.h"
+#include "Source/InGame/Object/effects/TextureManager.h"
+#include "tests/fakes/support/CallLog.h"
+#include "tests/fakes/support/TestAccess.h"
+
+// The effect manager answers find_effect from a name table (the fixed ids 0
+// to 5 and whatever a test adds) and records every spawn_effect; an id not in
+// the table starts nothing.
+struct EffectManager::State {
+    CallLog log;
+    std::map<std::string, int> ids{{"effect0", 0}, {"effect1", 1}, {"effect2", 2},
+                                   {"effect3", 3}, {"effect4", 4}, {"effect5", 5}};
+    struct Spawn {
+        int id;
+        EffectTransform transform;
+        float age;
+    };
+    std::vector<Spawn> spawns;
+};
+
+// The texture manager hands out one shared dummy texture per name with a use
+// count; a name not in `available` calls the fatal-error hook (throws by default).
+struct TextureManager::State {
+    CallLog log;
+    std::vector<std::string> available;
+    std::map<std::string, int> uses;
+    std::function<void(const std::string&)> fatal_error;
+};
+
+struct ChockWave::State {
+    CallLog log;
+};
+
+namespace fake_effects {
+
+inline EffectManager::State& state(EffectManager& m) { return TestAccess::state(m); }
+inline TextureManager::State& state(TextureManager& m) { return TestAccess::state(m); }
+
+}  // namespace fake_effects

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Source/InGame/Core/Messages.h"
+#include "Source/InGame/Core/ProjectileProducer.h"
+#include "Source/InGame/Core/ProjectileShot.h"
+#include "Source/InGame/Object/weapons/AmmoBox.h"
+#include "Source/InGame/Object/weapons/Fort.h"
+#include "Source/InGame/Object/weapons/Gun.h"
+#include "Source/InGame/Object/weapons/PickUpManager.h"
+#include "Source/InGame/Object/weapons/ProjectileManager.h"
+#include "Source/InGame/Object/weapons/WeaponPool.h"
+#include "Source/InGame/Object/weapons/WeaponRack.h"
+#include "tests/fakes/support/CallLog.h"
+#include "tests/fakes/support/TestAccess.h"
+
+// Fakes of the arms: forts, the weapon pool, the projectile manager with its
+// ammunition boxes, the pickup manager and the weapon racks. Each records its
+// calls in its state's log and answers from the tables a test fills.
+
+// A producer that records every shot and answers fire with `result`.
+class RecordingProducer : public ProjectileProducer {
+public:
+    RecordingProducer(std::string type, ObjectHandle owner) : type(std::move(type)), owner(owner) {}
+    std::string type;
+    ObjectHandle owner;
+    bool result = true;
+    std::vector<ProjectileShot> shots;
+    std::vector<AmmoBox*> boxes;
+    bool fire(const ProjectileShot* shot, AmmoBox* box) override
+    {
+        shots.push_back(*shot);
+        boxes.push_back(box);
+        return result;
+    }
+};
+
+// A gun that records fire and set_target; its threat vector is zero.
+class RecordingGun : public Gun {
+public:
+    explicit RecordingGun(std::string weapon) : weapon_(std::move(weapon)) {}
+    CallLog log;
+    qrn::Matrix matrix;
+    bool fire() override
+    {
+        log.add("fire");
+        return true;
+    }
+    void set_target(ObjectHandle target) override { log.add("set_target", target); }
+    const qrn::Matrix& world_matrix() const override { return matrix; }
+    qrn::Vector3 threat_vector(const qrn::Vector3&, const qrn::Vector3&, float) const override { return {}; }
+    const std::string& name() const override { return weapon_; }
+    std::int32_t shots_left() const override { return -1; }
+    std::int32_t gun_type() const override { return 0; }
+    float rate_target() const override { return 0.0f; }
+
+private:
+    std::string weapon_;
+};
+
+struct Fort::State {
+    CallLog log;
+};
+
+struct WeaponPool::State {
+    int updates = 0;
+    int renders = 0;
+    ChockWave* shock_wave = nullptr;  // installed by a test, not owned
+};
+
+struct ProjectileManager::State {
+    CallLog log;
+    std::vector<std::string> types;       // create_producer makes producers for these names only
+    std::vector<std::string> ammo_types;  // the boxes' types
+    std::vector<std::uint32_t> ammo_max;  // per ammo type
+    std::vector<std::unique_ptr<RecordingProducer>> issued;
+    int kill_all_calls = 0;
+};
+
+struct AmmoBox::State {
+    std::vector<std::string> names;
+    std::vector<std::uint32_t> counts;
+    std::vector<std::uint32_t> max;
+};
+
+struct PickUpManager::State {
+    CallLog log;
+    std::vector<std::string> types;           // find_type answers the index here
+    std::vector<SpawnPickUpMessage> to_send;  // send_all_pickups appends these
+};
+
+struct WeaponRack::State {
+    CallLog log;
+    std::string name;
+    std::vector<std::string> accepted;
+    std::vector<std::unique_ptr<RecordingGun>> guns;
+    int current = 0;
+};
+
+namespace fake_arms {
+
+inline ProjectileManager::State& state(ProjectileManager& m) { return TestAccess::state(m); }
+inline PickUpManager::State& state(PickUpManager& m) { return TestAccess::state(m); }
+inline WeaponPool::State& state(WeaponPool& m) { return TestAccess::state(m); }
+inline Fort::State& state(Fort& m) { return TestAccess::state(m); }
+inline WeaponRack::State& state(WeaponRack& m) { return TestAccess::state(m); }
+
+}  // namespace fake_arms
