@@ -46,6 +46,8 @@ public:
     // Moves the cursor; refused (false, nothing changes) without storage or
     // when offset >= capacity.
     bool seek(uint32_t offset);
+    // Puts the cursor after the written bytes, where the next write appends.
+    void seekEnd() { cursor_ = size_; }
 
     // Copies n bytes at the cursor, growing the storage first if they do not
     // fit; cursor grows by n and size covers the written bytes. False (nothing
