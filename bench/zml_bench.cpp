@@ -18,32 +18,16 @@
 #include "engine/io/file_archive_locator.h"
 #include "engine/io/key_table.h"
 #include "engine/io/zml_node.h"
+#include "zml_documents.h"
 
 namespace {
 
 constexpr std::size_t kTargetSize = 5 * 1024 * 1024;
 
-std::string settings_text()
-{
-    std::string text = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<ScriptDataBase name=\"Settings\">\r\n";
-    for (int block = 0; text.size() < kTargetSize; ++block) {
-        text += "\t<block name=\"block_" + std::to_string(block) + "\">\r\n";
-        text += "\t\t<!-- values of block " + std::to_string(block) + " -->\r\n";
-        for (int value = 0; value < 20; ++value) {
-            const std::string name = "value_" + std::to_string(value);
-            text += "\t\t<float name=\"" + name + "_f\" value=\"" + std::to_string(value * 0.125) + "\"/>\r\n";
-            text += "\t\t<integer name=\"" + name + "_i\" value=\"" + std::to_string(block * 100 + value) + "\"/>\r\n";
-            text += "\t\t<string name=\"" + name + "_s\" value='Player \"" + std::to_string(value) + "\"'/>\r\n";
-        }
-        text += "\t</block>\r\n";
-    }
-    return text + "</ScriptDataBase>\r\n";
-}
-
 // The generated files, made once and removed at exit.
 class SettingsFiles {
 public:
-    SettingsFiles() : text_(settings_text())
+    SettingsFiles() : text_(corvane_bench::settings_document(kTargetSize))
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "corvane-zml-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
