@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/d3d8/shader/shader_assembler.h"
+#include "platform/vplink/temporaries.h"
 
 namespace vplink {
 
@@ -126,7 +127,7 @@ bool Linker::load(std::string_view text)
     for (std::size_t f = 0; f < fragments_.size(); ++f) {
         const int id = int(f);
         std::string error;
-        if (!join(std::span<const int>(&id, 1), error)) {
+        if (!join(std::span<const int>(&id, 1), true, error)) {
             line_number = fragments_[f].line;
             return fail("fragment \"" + fragments_[f].name + "\": " + error);
         }
@@ -155,11 +156,12 @@ int Linker::input_id(std::string_view name) const { return index_of(inputs_, nam
 std::unique_ptr<LinkedProgram> Linker::link(std::span<const int> fragment_ids)
 {
     error_.clear();
-    auto program = join(fragment_ids, error_);
+    auto program = join(fragment_ids, false, error_);
     return program;
 }
 
-std::unique_ptr<LinkedProgram> Linker::join(std::span<const int> fragment_ids, std::string& error) const
+std::unique_ptr<LinkedProgram> Linker::join(std::span<const int> fragment_ids, bool standalone,
+                                            std::string& error) const
 {
     if (fragment_ids.empty()) {
         error = "no fragments to link";
@@ -168,9 +170,8 @@ std::unique_ptr<LinkedProgram> Linker::join(std::span<const int> fragment_ids, s
     auto program = std::make_unique<LinkedProgram>();
     program->inputs_.assign(inputs_.size(), -1);
     std::vector<std::uint32_t> uses(constants_.size(), 0);  // instances handed out per per-use constant
-    std::map<std::string, std::uint32_t> temporaries;
     std::uint32_t next_constant = 0, next_input = 0;
-    std::string code;
+    std::vector<CodeLine> lines;
     std::string names = ";";
     for (const int id : fragment_ids) {
         if (id < 0 || std::size_t(id) >= fragments_.size()) {
@@ -203,7 +204,7 @@ std::unique_ptr<LinkedProgram> Linker::join(std::span<const int> fragment_ids, s
             }
             program->inputs_[std::size_t(input)] = int(next_input++);
         }
-        code += "; " + fragment.name + "\n";
+        lines.push_back({"; " + fragment.name, fragment.name});
         for (const std::string& line : fragment.code) {
             // Names become registers: constants and inputs as declared, r_<name> as temporaries.
             std::string out;
@@ -231,24 +232,19 @@ std::unique_ptr<LinkedProgram> Linker::join(std::span<const int> fragment_ids, s
                     }
                     out += 'v';
                     out += std::to_string(program->inputs_[std::size_t(input)]);
-                } else if (word.rfind("r_", 0) == 0) {
-                    auto found = temporaries.find(word);
-                    if (found == temporaries.end()) {
-                        if (temporaries.size() == kTemporaryRegisters) {
-                            error = "more than 12 temporary registers";
-                            return nullptr;
-                        }
-                        found = temporaries.emplace(word, std::uint32_t(temporaries.size())).first;
-                    }
-                    out += 'r';
-                    out += std::to_string(found->second);
                 } else {
                     out += word;
                 }
             }
-            code += out + "\n";
+            lines.push_back({out, fragment.name});
         }
     }
+    TemporaryAllocation temporaries;
+    if (!allocate_temporaries(lines, kTemporaryRegisters, standalone, temporaries, error)) return nullptr;
+    std::string code;
+    // Checked alone, a fragment's inputs from earlier fragments get a value first.
+    for (const std::uint32_t live_in : temporaries.live_in) code += "mov r" + std::to_string(live_in) + ", v0\n";
+    for (const CodeLine& line : lines) code += line.text + "\n";
     const d3d8::shader::AssemblyResult assembled = d3d8::shader::assemble("vs.1.1\n" + code);
     if (!assembled.ok()) {
         error = assembled.error;
@@ -266,7 +262,9 @@ std::unique_ptr<LinkedProgram> Linker::join(std::span<const int> fragment_ids, s
             listing += "; v" + std::to_string(program->inputs_[input]) + " = " + inputs_[input] + "\n";
         }
     }
-    for (const auto& [name, reg] : temporaries) listing += "; r" + std::to_string(reg) + " = " + name + "\n";
+    for (const auto& [name, reg] : temporaries.registers) {
+        listing += "; r" + std::to_string(reg) + " = " + name + "\n";
+    }
     program->listing_ = listing + "vs.1.1\n" + code;
     return program;
 }

@@ -15,7 +15,10 @@
 // Ids are positions in the file (fragments, constants and inputs each
 // counted from 0). Linking allocates constant registers in order of first
 // use (one per instance of a per-use constant: its k-th use is instance k),
-// input registers v0.. and temporaries r0.. likewise.
+// input registers v0.. likewise, and temporaries by liveness: a name holds
+// one of r0..r11 from its first write to its last read, so the list links
+// as long as no more than 12 are alive at once. A list that reads a
+// temporary before any fragment writes it is refused.
 
 #include <cstdint>
 #include <memory>
@@ -100,7 +103,9 @@ private:
         int line = 0;
     };
 
-    std::unique_ptr<LinkedProgram> join(std::span<const int> fragment_ids, std::string& error) const;
+    // `standalone`: one fragment checked alone, so temporaries it reads
+    // before writing are taken as given by earlier fragments.
+    std::unique_ptr<LinkedProgram> join(std::span<const int> fragment_ids, bool standalone, std::string& error) const;
 
     std::vector<Constant> constants_;
     std::vector<std::string> inputs_;

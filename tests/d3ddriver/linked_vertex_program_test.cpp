@@ -77,7 +77,8 @@ TEST_F(LinkedProgramTest, PositionProgramReadsFourProjectionColumnsAndThePositio
 
 TEST_F(LinkedProgramTest, EachLightDirectionReadsItsOwnLightPosition)
 {
-    const std::vector<std::int32_t> program = {0, 15, 6, 18, 18, 21, 13};
+    // Two light directions; the list writes every temporary before reading it.
+    const std::vector<std::int32_t> program = {0, 1, 4, 5, 15, 6, 18, 18, 16, 14, 21, 13};
     LinkedVertexProgram linked(binding_, program);
     ASSERT_EQ(linked.constants().size(), 7u);  // units once, four columns, two light positions
     EXPECT_EQ(linked.constants()[0].code, 0u);

@@ -9,6 +9,9 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "platform/d3d8/d3d8.h"
@@ -19,6 +22,7 @@ namespace vplink {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string fragment_file()
 {
@@ -119,8 +123,10 @@ TEST_F(LinkerTest, PositionProgramUsesTheFourProjectionColumnsAndOnlyThePosition
 TEST_F(LinkerTest, PerUseConstantsGetOneRegisterPerInstance)
 {
     const auto program =
-        link({"fetch_position", "xform_position_objspace_clipspace_4x4", "output_position", "make_lightdir_objspace",
-              "make_lightdir_objspace", "scale_texcoord2_signed_to_unsigned", "position_clipspace_to_texcoord1"});
+        link({"fetch_position", "fetch_normal", "fetch_s", "fetch_t", "xform_position_objspace_clipspace_4x4",
+              "output_position", "make_lightdir_objspace", "make_lightdir_objspace", "xform_lightdir_objspace_texspace",
+              "lightdir_texspace_normalized_to_texcoord2", "scale_texcoord2_signed_to_unsigned",
+              "position_clipspace_to_texcoord1"});
     ASSERT_NE(program, nullptr) << linker_.error();
     const auto first = program->constant_slot(9, 0);
     const auto second = program->constant_slot(9, 1);
@@ -152,6 +158,74 @@ TEST_F(LinkerTest, EveryEngineFragmentLinksWithTheConstantsItDeclares)
     }
 }
 
+TEST_F(LinkerTest, EveryFragmentInOneListSharesTwelveRegistersByLiveness)
+{
+    // All fragments but output_texcoord3 (nothing writes r_texcoord3): seventeen named temporaries.
+    const auto program = link(
+        {"fetch_position", "fetch_normal", "fetch_color0", "fetch_texcoord0", "fetch_s", "fetch_t",
+         "xform_position_objspace_clipspace_4x4", "output_position", "output_color0", "output_texcoord0",
+         "texcoord0_to_texcoord1", "position_clipspace_to_texcoord1", "output_texcoord1", "make_lightdir_objspace",
+         "xform_lightdir_objspace_texspace", "normalize_lightdir_texspace", "lightdir_texspace_normalized_to_texcoord2",
+         "scale_texcoord2_signed_to_unsigned", "output_texcoord2", "xform_texspacematrix_objspace_worldspace",
+         "make_eyevector_worldspace", "pack_texspacematrix_and_eyevector_worldspace_to_texcoord123"});
+    ASSERT_NE(program, nullptr) << linker_.error();
+    d3d8::shader::Program decoded;
+    std::string error;
+    ASSERT_TRUE(d3d8::shader::decode(program->tokens().data(), program->tokens().size(), decoded, error)) << error;
+    // Every temporary the program uses is in range, and some register serves two names.
+    std::map<std::string, std::set<std::string>> names_of;
+    std::istringstream listing(program->listing());
+    for (std::string line; std::getline(listing, line);) {
+        std::smatch match;
+        if (std::regex_match(line, match, std::regex("; (r[0-9]+) = (r_[a-z0-9_]+)"))) {
+            names_of[match[1]].insert(match[2]);
+        }
+    }
+    EXPECT_LE(names_of.size(), 12u);
+    std::size_t named = 0;
+    for (const auto& [reg, names] : names_of) named += names.size();
+    EXPECT_GE(named, 17u);
+    EXPECT_GT(named, names_of.size());
+}
+
+TEST_F(LinkerTest, RefusesAReadOfATemporaryNoEarlierFragmentWrote)
+{
+    struct Case {
+        std::initializer_list<const char*> names;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"output_position"}, "fragment \"output_position\" reads r_clip before any fragment writes it"},
+        {{"fetch_position", "output_texcoord3"}, "reads r_texcoord3 before"},
+        // Written only after it is read.
+        {{"fetch_position", "output_position", "xform_position_objspace_clipspace_4x4"}, "reads r_clip before"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(link(c.names), nullptr);
+        EXPECT_THAT(linker_.error(), HasSubstr(c.error));
+    }
+}
+
+TEST(LinkerTemporaries, LinksAnyLengthWhileFewAreAliveAndReusesTheirRegisters)
+{
+    // Forty fragments, each turning the previous fragment's value into its own.
+    std::string file = "input v_a\nfragment first\n    inputs v_a\n    mov r_n0, v_a\nend\n";
+    for (int i = 1; i < 40; ++i) {
+        file += "fragment step" + std::to_string(i) + "\n    add r_n" + std::to_string(i) + ", r_n" +
+                std::to_string(i - 1) + ", r_n" + std::to_string(i - 1) + "\nend\n";
+    }
+    file += "fragment last\n    mov oPos, r_n39\nend\n";
+    Linker linker;
+    ASSERT_TRUE(linker.load(file)) << linker.error();
+    std::vector<int> ids;
+    for (int id = 0; id < int(linker.fragment_count()); ++id) ids.push_back(id);
+    const auto program = linker.link(ids);
+    ASSERT_NE(program, nullptr) << linker.error();
+    // Each value dies where the next is made, so one register carries the chain.
+    EXPECT_THAT(program->listing(), HasSubstr("add r0, r0, r0"));
+    EXPECT_THAT(program->listing(), Not(HasSubstr("r1")));
+}
+
 TEST_F(LinkerTest, RefusesUnknownIdsAndEmptyLists)
 {
     for (const std::vector<int>& ids :
@@ -168,6 +242,11 @@ TEST(LinkerLoading, RefusesDamagedFragmentFiles)
         const char* error;
     };
     const std::string file = fragment_file();
+    // Thirteen values written, then all read: thirteen alive at once.
+    std::string thirteen_alive = "input v_a\nfragment f\n    inputs v_a\n";
+    for (char name = 'a'; name <= 'm'; ++name) thirteen_alive += std::string("    mov r_") + name + ", v_a\n";
+    for (char name = 'b'; name <= 'm'; ++name) thirteen_alive += std::string("    add r_a, r_a, r_") + name + "\n";
+    thirteen_alive += "    mov oPos, r_a\nend\n";
     const std::vector<Case> cases = {
         {"constant c_a\nfragment f\n    mov r_x, c_a\n", "has no end"},
         {"fragment f\n    constants c_missing\nend\n", "unknown constant"},
@@ -176,9 +255,7 @@ TEST(LinkerLoading, RefusesDamagedFragmentFiles)
         {"constant c_a\nconstant c_a\n", "defined twice"},
         {"bogus line\n", "unexpected"},
         {file.substr(0, file.size() / 2), "fragments line"},
-        {"fragment f\n    mov r_a, r_b\n    mov r_c, r_d\n    mov r_e, r_f\n    mov r_g, r_h\n    mov r_i, r_j\n"
-         "    mov r_k, r_l\n    mov r_m, r_n\nend\n",
-         "more than 12 temporary"},
+        {thirteen_alive, "more than 12 temporary"},
     };
     for (const Case& c : cases) {
         Linker linker;

@@ -96,26 +96,6 @@ std::optional<Register> parse_register(std::string_view text, bool pixel)
     }
 }
 
-int component(char c)
-{
-    switch (std::tolower(static_cast<unsigned char>(c))) {
-        case 'x':
-        case 'r':
-            return 0;
-        case 'y':
-        case 'g':
-            return 1;
-        case 'z':
-        case 'b':
-            return 2;
-        case 'w':
-        case 'a':
-            return 3;
-        default:
-            return -1;
-    }
-}
-
 // Splits "name.suffix" at the last dot that is not inside brackets.
 void split_suffix(std::string_view text, std::string_view& base, std::string_view& suffix)
 {
@@ -148,7 +128,7 @@ std::optional<DWORD> destination_token(std::string_view text, bool pixel, bool s
         mask = 0;
         int last = -1;
         for (char c : suffix) {
-            const int comp = component(c);
+            const int comp = component_of(c);
             if (comp <= last) return std::nullopt;  // components in order, each once
             mask |= 1u << comp;
             last = comp;
@@ -214,7 +194,7 @@ std::optional<DWORD> source_token(std::string_view text, bool pixel)
         swizzle = 0;
         int comp = 0;
         for (std::size_t i = 0; i < 4; ++i) {
-            if (i < suffix.size()) comp = component(suffix[i]);
+            if (i < suffix.size()) comp = component_of(suffix[i]);
             if (comp < 0) return std::nullopt;
             swizzle |= DWORD(comp) << (2 * i);  // a short swizzle repeats its last component
         }
@@ -253,6 +233,26 @@ Opcode opcode_of(const std::string& name, bool& found)
 }
 
 }  // namespace
+
+int component_of(char c)
+{
+    switch (std::tolower(static_cast<unsigned char>(c))) {
+        case 'x':
+        case 'r':
+            return 0;
+        case 'y':
+        case 'g':
+            return 1;
+        case 'z':
+        case 'b':
+            return 2;
+        case 'w':
+        case 'a':
+            return 3;
+        default:
+            return -1;
+    }
+}
 
 AssemblyResult assemble(std::string_view text)
 {

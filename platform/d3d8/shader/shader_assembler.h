@@ -23,6 +23,10 @@ struct AssemblyResult {
 
 AssemblyResult assemble(std::string_view text);
 
+// The component a letter of a mask or swizzle names: x or r 0, y or g 1,
+// z or b 2, w or a 3; -1 for any other character.
+int component_of(char letter);
+
 // The assembly text of a token stream (one instruction per line), for
 // listings and round trips; "" when the tokens do not decode.
 std::string disassemble(const DWORD* tokens, std::size_t max_tokens);
