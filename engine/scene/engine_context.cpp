@@ -21,6 +21,9 @@
 #include "engine/render/texture.h"
 #include "engine/scene/animation_data.h"
 #include "engine/scene/object3d.h"
+#include "engine/scene/sound.h"
+#include "engine/scene/sound_object3d.h"
+#include "engine/scene/wav_sound_parser.h"
 
 namespace qrn {
 
@@ -39,7 +42,7 @@ void register_persistent_classes()
 {
     register_classes<Object3D, LightSet, Geometry, SimpleTexture, CubicTexture, GeneralImageParser, Material,
                      MaterialGroup, NormalManagingGP, TextureSpaceGP, SkinBones, PhysiqueBones, BoneBlendingGP,
-                     Topology, TopologyIP, Light, AnimationData>();
+                     Topology, TopologyIP, Light, AnimationData, GeneralSoundParser, SoundObject3D, Sound>();
 }
 
 }  // namespace
@@ -56,6 +59,9 @@ EngineContext::EngineContext(const std::string& render_methods_path) : registrat
 {
     register_persistent_classes();
     GeneralImageParser::register_extension(".tga", [] { return std::make_unique<TargaImageParser>(); });
+    GeneralSoundParser::register_extension(".wav", [](Archive& archive) -> std::unique_ptr<SoundProducer> {
+        return std::make_unique<WavSoundParser>(archive);
+    });
     if (!render_methods_path.empty()) {
         FileArchiveLocator locator;
         const std::unique_ptr<Archive> archive = locator.open(render_methods_path);
