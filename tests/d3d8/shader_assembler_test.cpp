@@ -18,7 +18,7 @@ using ::testing::HasSubstr;
 
 // Each program: assembling, disassembling and assembling again gives the same tokens.
 const char* const kRoundTrips[] = {
-    "vs.1.1\nmov r0, v0\nadd r1.xy, r0, -c3\nsub r2, r1.wzyx, v1.x\nmad oPos, r0, c0, c1\nmul oD0, v5, c2\n",
+    "vs.1.1\nmov r0, v0\nadd r1.xy, r0, -c3\nsub r2, r1.wzyx, v1.x\nmad oPos, r0, c0, r1\nmul oD0, v5, c2\n",
     "vs.1.1\nrcp r0.w, v0.x\nrsq r1, r0.w\ndp3 r2.x, v3, v3\ndp4 r2.y, v0, c10\nmin r3, r0, r1\nmax r3.zw, r0, r1\n",
     "vs.1.1\nslt r0, v0, c0\nsge r1, v0, c0\nexpp r2, v0.y\nlogp r3, v0.w\nlit r4, v1\ndst r5, r0, r1\nfrc r6, v2\n",
     "vs.1.1\nm4x4 oPos, v0, c0\nm4x3 r0.xyz, v0, c4\nm3x4 r1, v3, c8\nm3x3 r2.xyz, v3, c12\nm3x2 oT0.xy, v7, c16\n",
@@ -33,8 +33,8 @@ const char* const kRoundTrips[] = {
     "ps.1.1\ntex t0\ntex t1\ntexcoord t2\nmov r0, t1_bx2\ndp3_sat r0.rgb, r0, t2\nmul r0, r0, t0\n",
     "ps.1.0\ntex t0\ntexm3x3pad t1, t0_bx2\ntexm3x3pad t2, t0_bx2\ntexm3x3vspec t3, t0_bx2\nmov r0, t3\n",
     "ps.1.0\ntex t0\ntexbem t1, t0\nmov r0, t1\n",
-    "ps.1.1\nadd_x2 r0, 1-v0, -t0_bias\nsub_d2 r1, v1.b, r0_bx2\nmul_x4_sat r0, r1, c7\ncnd r0, r0.a, v0, v1\n",
-    "ps.1.3\ntex t0\ndp4 r0, t0, c1\ncmp r1, r0, v0, v1\ntexkill t1\n",
+    "ps.1.1\ntex t0\nadd_x2 r0, 1-v0, -t0_bias\nsub_d2 r1, v1.b, r0_bx2\nmul_x4_sat r0, r1, c7\ncnd r0, r0.a, v0, v1\n",
+    "ps.1.3\ntex t0\ntexkill t1\ndp4 r0, t0, c1\ncmp r1, r0, v0, v1\n",
 };
 
 TEST(ShaderAssembler, RoundTripsEveryInstructionForm)
@@ -53,15 +53,18 @@ TEST(ShaderAssembler, RoundTripsEveryInstructionForm)
 
 TEST(ShaderAssembler, EncodesTheDirect3DTokenLayout)
 {
-    const AssemblyResult result = assemble("vs.1.1\ndp4 oPos.x, v0, c[a0.x + 5]\n");
+    const AssemblyResult result = assemble("vs.1.1\nmov a0.x, v1.x\ndp4 oPos.x, v0, c[a0.x + 5]\n");
     ASSERT_TRUE(result.ok()) << result.error;
-    ASSERT_EQ(result.tokens.size(), 6u);
+    ASSERT_EQ(result.tokens.size(), 9u);
     EXPECT_EQ(result.tokens[0], 0xFFFE0101u);                                          // version
-    EXPECT_EQ(result.tokens[1], 9u);                                                   // dp4
-    EXPECT_EQ(result.tokens[2], 0x80000000u | 4u << 28 | 1u << 16);                    // oPos.x
-    EXPECT_EQ(result.tokens[3], 0x80000000u | 1u << 28 | 0xE4u << 16);                 // v0
-    EXPECT_EQ(result.tokens[4], 0x80000000u | 2u << 28 | 0xE4u << 16 | 0x2000u | 5u);  // c[a0.x + 5]
-    EXPECT_EQ(result.tokens[5], 0x0000FFFFu);                                          // end
+    EXPECT_EQ(result.tokens[1], 1u);                                                   // mov
+    EXPECT_EQ(result.tokens[2], 0x80000000u | 3u << 28 | 1u << 16);                    // a0.x
+    EXPECT_EQ(result.tokens[3], 0x80000000u | 1u << 28 | 1u);                          // v1.x (xxxx)
+    EXPECT_EQ(result.tokens[4], 9u);                                                   // dp4
+    EXPECT_EQ(result.tokens[5], 0x80000000u | 4u << 28 | 1u << 16);                    // oPos.x
+    EXPECT_EQ(result.tokens[6], 0x80000000u | 1u << 28 | 0xE4u << 16);                 // v0
+    EXPECT_EQ(result.tokens[7], 0x80000000u | 2u << 28 | 0xE4u << 16 | 0x2000u | 5u);  // c[a0.x + 5]
+    EXPECT_EQ(result.tokens[8], 0x0000FFFFu);                                          // end
 
     const AssemblyResult pixel = assemble("ps.1.1\ntex t0\n+mov_sat r0.a, 1-t0_bx2.b\n");
     ASSERT_FALSE(pixel.ok());  // 1 - x and _bx2 do not combine

@@ -245,6 +245,11 @@ bool decode(const DWORD* tokens, std::size_t max_tokens, Program& program, std::
         program.instructions.push_back(std::move(instruction));
     }
     program.token_count = i;
+    std::size_t at = 0;
+    if (!validate(program, error, at)) {
+        if (failed_instruction) *failed_instruction = at;
+        return false;
+    }
     return true;
 }
 

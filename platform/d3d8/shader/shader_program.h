@@ -146,12 +146,20 @@ inline constexpr std::uint32_t kPixelTextures = 4;
 inline constexpr std::size_t kMaxShaderTokens = 65536;
 
 // Reads and checks a token stream of at most `max_tokens` tokens. Everything
-// outside the instruction sets above, or out of register range, is refused
-// with a description in `error`; nothing is read past `max_tokens`.
+// outside the instruction sets above, out of register range, or against the
+// shader model's rules (validate) is refused with a description in `error`;
+// nothing is read past `max_tokens`.
 // `failed_instruction`, when given, receives the index of the instruction at
 // fault (0 for a fault in the version token).
 bool decode(const DWORD* tokens, std::size_t max_tokens, Program& program, std::string& error,
             std::size_t* failed_instruction = nullptr);
+
+// The shader model's rules for a decoded program: instruction order and
+// counts, registers read before they are written, read-port limits, write
+// masks, co-issue pairs, cnd's condition and the texm3x2 / texm3x3 sequences.
+// On a violation: false, a description in `error` and the index of the
+// instruction at fault in `failed_instruction`.
+bool validate(const Program& program, std::string& error, std::size_t& failed_instruction);
 
 // Texture-address instructions of pixel shaders (tex, texcoord, texkill,
 // texbem, texreg2*, texm3x*, texdp3*): they write t registers and come
