@@ -50,6 +50,7 @@ public:
 
     std::int32_t parameter_kind() const noexcept { return parameter_kind_; }
     std::int32_t type_code() const noexcept { return type_code_; }
+    const EffectInfo& info() const noexcept { return info_; }
     InputDevice* device() const noexcept { return device_; }
     DeviceObject* object() const noexcept { return object_; }
     dinput8::IDirectInputEffect* effect() const noexcept { return effect_; }

@@ -97,6 +97,9 @@ TEST(ForceFeedback, EachCallMakesItsOwnEffectAndHandle)
     EXPECT_NE(first, second);
     EXPECT_NE(first->effect(), second->effect());
     EXPECT_EQ(f.back_end.effects_made, 2);
+    EXPECT_EQ(first->effect()->type_code(), 7);
+    EXPECT_EQ(first->effect()->info().info.guid, GUID_Spring);
+    EXPECT_EQ(first->effect()->object(), &f.object("SWHL 1", "X Axis 1"));
 
     const DIEFFECT& made = f.back_end.effect_parameters[1];
     const auto& axis = f.object("SWHL 1", "X Axis 1");

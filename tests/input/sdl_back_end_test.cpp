@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/dinput8/input_playback.h"
+#include "platform/win32/debug_output.h"
 #include "platform/win32/event_pump.h"
 #include "platform/win32/window.h"
 #include "tests/input/input_support.h"
@@ -238,6 +239,19 @@ TEST_F(SdlHubFixture, PlaybackFileDrivesTheKeyboardAtItsTimes)
     pass();
     EXPECT_EQ(object("KEBD 1", "A").value(), -1.0f);
     EXPECT_EQ(object("KEBD 1", "W").value(), 1.0f);
+}
+
+TEST(InputPlayback, FileThatCannotBePlayedWritesOneLineAndPlaysNothing)
+{
+    corvane_test::TempFolder folder;
+    std::string log;
+    win32::testing::set_debug_output_sink([&](std::string_view text) { log += text; });
+    start_input_playback(folder / "missing.inp");
+    const std::string bad = folder.write("bad.inp", "0 key_down 30\nsoon key_up 30\n");
+    start_input_playback(bad);
+    win32::testing::set_debug_output_sink(nullptr);
+    EXPECT_EQ(log, "Input playback: cannot read " + (folder / "missing.inp") + "\nInput playback: " + bad +
+                       "(2): the time is not a number of seconds\n");
 }
 
 TEST(InputPlayback, LinesBecomeTimedEventsInTimeOrder)
