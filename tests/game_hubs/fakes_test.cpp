@@ -4,12 +4,14 @@
 #include <stdexcept>
 
 #include "Source/InGame/Core/MessageRouter.h"
+#include "engine/io/file_archive_locator.h"
 #include "engine/scene/object3d.h"
 #include "tests/fakes/Car/FakeCar.h"
 #include "tests/fakes/Car/FakeCarController.h"
 #include "tests/fakes/GameWorld/FakeGameCamera.h"
 #include "tests/fakes/GameWorld/TestWorld.h"
 #include "tests/fakes/Interface/FakeInterface.h"
+#include "tests/fakes/Landscape/FakeLandscape.h"
 #include "tests/fakes/Landscape/FakeObjectManager.h"
 #include "tests/fakes/Multiplayer/FakeConnectionManager.h"
 #include "tests/fakes/Multiplayer/FakeServer.h"
@@ -345,6 +347,46 @@ TEST(TestWorld, TheClockRunsOnlyAfterItStartsAndTheCinemaFlagIsCopiedPerFrame)
     EXPECT_EQ(world.playfield().object_manager(), nullptr);
     EXPECT_EQ(world.playfield().clan_by_id(3)->name(), "Bikers Clan");
     EXPECT_EQ(world.playfield().clan_by_id(6), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FakeLandscape, AnswersFromItsHeightFunctionAndRecordsTheTerrainEdits)
+{
+    qrn::FileArchiveLocator locator;
+    Landscape land(locator, nullptr);
+    fake_landscape::terrain(land).height = [](float x, float) { return x < 500.0f ? 0.0f : 100.0f; };
+    EXPECT_FLOAT_EQ(land.height_at(10, -10), 0.0f);
+    EXPECT_FLOAT_EQ(land.height_at(600, -10), 100.0f);
+    EXPECT_EQ(land.normal_at(0, 0), (qrn::Vector3{0, 1, 0}));
+    EXPECT_TRUE(land.contains(10, -10));
+    EXPECT_FALSE(land.contains(-10, -10));
+    ASSERT_NE(land.heightmap_data(), nullptr);
+
+    struct Case {
+        const char* what;
+        qrn::Vector3 start;
+        qrn::Vector3 direction;
+        float length;
+        float fraction;
+    };
+    const Case cases[] = {
+        {"down onto flat ground", {10, 50, -10}, {0, -1, 0}, 100, 0.5f},
+        {"level into the step", {0, 50, -10}, {1, 0, 0}, 1000, 0.5f},
+        {"too short", {10, 50, -10}, {0, -1, 0}, 40, -1.0f},
+        {"starting below the ground", {600, 50, -10}, {0, 1, 0}, 10, 0.0f},
+    };
+    for (const Case& c : cases) {
+        ContactRecord hit{};
+        EXPECT_NEAR(land.ray_cast(c.start, c.direction, c.length, hit), c.fraction, 1e-3f) << c.what;
+    }
+    land.apply_crater(1, 2, 3, 5000);
+    land.update_gravel(0, 50, 0);
+    EXPECT_EQ(land.stamp_block("boom0", 1, 2, true, false, false, true), -1);
+    EXPECT_EQ(fake_landscape::terrain(land).log.names(),
+              (std::vector<std::string>{"apply_crater", "update_gravel", "stamp_block"}));
 }
 
 }  // namespace
