@@ -152,21 +152,23 @@ void BM_Lua_Loop5M(benchmark::State& state)
 }
 BENCHMARK(BM_Lua_Loop5M)->Unit(benchmark::kMillisecond);
 
-void BM_Ours_ScriptCalls1M(benchmark::State& state)
+// A program without arguments, run whole per iteration.
+void BM_Ours_Program(benchmark::State& state, const char* name)
 {
     const OurPrograms programs;
-    const ValueHandle calls = programs.find("calls");
+    const ValueHandle program = programs.find(name);
     ValueList arguments;
-    for (auto _ : state) call_ours(calls, arguments);
+    for (auto _ : state) call_ours(program, arguments);
 }
-BENCHMARK(BM_Ours_ScriptCalls1M)->Unit(benchmark::kMillisecond);
 
-void BM_Lua_ScriptCalls1M(benchmark::State& state)
+void BM_Lua_Program(benchmark::State& state, const char* name)
 {
     const LuaPrograms programs;
-    for (auto _ : state) programs.call("calls", {});
+    for (auto _ : state) programs.call(name, {});
 }
-BENCHMARK(BM_Lua_ScriptCalls1M)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_Ours_Program, ScriptCalls1M, "calls")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lua_Program, ScriptCalls1M, "calls")->Unit(benchmark::kMillisecond);
 
 void BM_Ours_NativeCalls1M(benchmark::State& state)
 {
@@ -191,20 +193,7 @@ void BM_Lua_NativeCalls1M(benchmark::State& state)
 }
 BENCHMARK(BM_Lua_NativeCalls1M)->Unit(benchmark::kMillisecond);
 
-void BM_Ours_Strings20K(benchmark::State& state)
-{
-    const OurPrograms programs;
-    const ValueHandle strings = programs.find("strings");
-    ValueList arguments;
-    for (auto _ : state) call_ours(strings, arguments);
-}
-BENCHMARK(BM_Ours_Strings20K)->Unit(benchmark::kMillisecond);
-
-void BM_Lua_Strings20K(benchmark::State& state)
-{
-    const LuaPrograms programs;
-    for (auto _ : state) programs.call("strings", {});
-}
-BENCHMARK(BM_Lua_Strings20K)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Ours_Program, Strings20K, "strings")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lua_Program, Strings20K, "strings")->Unit(benchmark::kMillisecond);
 
 }  // namespace

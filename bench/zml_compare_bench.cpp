@@ -25,38 +25,42 @@ const std::string& document(int kind)
     return kind == 0 ? settings : mixed;
 }
 
-void BM_Zml(benchmark::State& state)
+// Parses the benchmark's document once per iteration with `parse` (which builds
+// and frees a whole tree) and reports the bytes parsed.
+template <class Parse>
+void parse_document(benchmark::State& state, Parse parse)
 {
     const std::string& text = document(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
+    for (auto _ : state) parse(text);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_Zml(benchmark::State& state)
+{
+    parse_document(state, [](const std::string& text) {
         qrn::ZMLNode root;
         root.load_from_string(text);
         benchmark::DoNotOptimize(root.child_count());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    });
 }
 
 void BM_Pugixml(benchmark::State& state)
 {
-    const std::string& text = document(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
+    parse_document(state, [](const std::string& text) {
         pugi::xml_document parsed;
         if (!parsed.load_buffer(text.data(), text.size())) throw std::runtime_error("pugixml refused the document");
         benchmark::DoNotOptimize(parsed.first_child());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    });
 }
 
 void BM_TinyXml2(benchmark::State& state)
 {
-    const std::string& text = document(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
+    parse_document(state, [](const std::string& text) {
         tinyxml2::XMLDocument parsed;
         if (parsed.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
             throw std::runtime_error("TinyXML-2 refused the document");
         benchmark::DoNotOptimize(parsed.RootElement());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    });
 }
 
 // Argument 0: the settings document; 1: the mixed document.
