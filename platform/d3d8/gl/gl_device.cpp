@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "platform/d3d8/format_info.h"
 #include "platform/d3d8/gl/shader_translator.h"
 
@@ -40,11 +44,32 @@ int transform_slot(DWORD state)
 
 }  // namespace
 
+namespace {
+
+// A software GL driver (Mesa's llvmpipe) records each frame's commands in
+// 64 KB heap blocks, one or more per draw, and frees them all once the frame
+// is rasterized. glibc then hands the freed top of the heap back to the
+// kernel, and the next frame pays a page fault for every page it takes back:
+// with the driver's threads that doubled the frame time. Freed memory up to
+// this size stays with the process instead.
+constexpr int kKeptHeapBytes = 256 * 1024 * 1024;
+
+void keep_freed_heap()
+{
+#ifdef __GLIBC__
+    static const bool set = mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes) != 0;
+    (void)set;
+#endif
+}
+
+}  // namespace
+
 GlDevice::GlDevice(IDirect3D8* parent, SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters,
                    const D3DCAPS8& caps, bool dxt)
     : parent_(parent), window_(window), parameters_(parameters), caps_(caps), dxt_(dxt)
 {
     parent_->AddRef();
+    keep_freed_heap();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
