@@ -1,5 +1,6 @@
 #include "Source/net/netIoInterface.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "Source/net/netEvents.h"
@@ -122,6 +123,7 @@ void netIoInterface::deliverQueue(netQueue& local)
 
 void netIoInterface::processAll()
 {
+    assert(onOwnerThread());
     purge();
     netQueue local;
     {
@@ -134,6 +136,7 @@ void netIoInterface::processAll()
 
 void netIoInterface::processType(uint32_t typeId)
 {
+    assert(onOwnerThread());
     purge();
     netQueue local;
     {
@@ -152,6 +155,7 @@ void netIoInterface::processType(uint32_t typeId)
 
 void netIoInterface::deliver(netPackage& package)
 {
+    assert(onOwnerThread());
     purge();
     handOut(package);
     purge();

@@ -4,10 +4,12 @@
 // the handlers registered for their (type id, target id).
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,6 +62,7 @@ public:
     template <class T>
     netIoPackageHandler* addHandler(uint32_t typeId, uint32_t targetId, T* owner, void (T::*method)(netPackage*))
     {
+        assert(onOwnerThread());
         auto handler = std::make_unique<netObjHandler<T>>(owner, method);
         netIoPackageHandler* raw = handler.get();
         pendingHandlers_.push_back(Pending{{typeId, targetId}, std::move(handler)});
@@ -114,6 +117,9 @@ private:
         std::unique_ptr<netIoPackageHandler> handler;
     };
 
+    // Handlers and delivery belong to the thread that made the interface
+    // (the main thread); debug builds check it.
+    bool onOwnerThread() const { return std::this_thread::get_id() == ownerThread_; }
     void purge();
     void deliverQueue(netQueue& local);
     void handOut(netPackage& package);
@@ -128,7 +134,8 @@ private:
     std::vector<Pending> pendingHandlers_;
     netQueue queue_;
     netMutex mutex_;
-    int deliveryDepth_ = 0;  // > 0 while handlers run; nested purges wait
+    int deliveryDepth_ = 0;
+    std::thread::id ownerThread_ = std::this_thread::get_id();  // > 0 while handlers run; nested purges wait
 };
 
 }  // namespace net
