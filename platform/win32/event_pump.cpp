@@ -21,10 +21,11 @@ struct Pump {
     int next_id = 1;
 };
 
+// Never destroyed: listeners and hooks held by other statics may go after it at exit.
 Pump& pump()
 {
-    static Pump instance;
-    return instance;
+    static Pump* instance = new Pump;
+    return *instance;
 }
 
 template <class F>
