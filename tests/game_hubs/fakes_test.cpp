@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "Source/InGame/Core/MessagePackage.h"
 #include "Source/InGame/Core/MessageRouter.h"
 #include "engine/io/file_archive_locator.h"
 #include "engine/scene/object3d.h"
@@ -170,7 +171,7 @@ TEST(FakeProjectileManager, MakesRecordingProducersForKnownTypesAndChecksRelease
     EXPECT_EQ(fake_arms::state(projectiles).kill_all_calls, 1);
 }
 
-TEST(FakePickUpManager, RegistersWithTheRouterAndAnswersTypesAndRecordsSpawns)
+TEST(FakePickUpManager, RegistersWithTheRouterAnswersTypesAndAppendsTheGivenSpawns)
 {
     MessageRouter router;
     {
@@ -183,6 +184,18 @@ TEST(FakePickUpManager, RegistersWithTheRouterAndAnswersTypesAndRecordsSpawns)
         pickups.spawn_pickup(1, true, &at, nullptr, nullptr, -1);
         EXPECT_EQ(fake_arms::state(pickups).log.named("spawn_pickup").front().args,
                   (std::vector<std::string>{"1", "true", "(5, 0, 5)", "(0, 0, 0)", "(0, 0, 0)", "-1"}));
+        SpawnPickUpMessage spawn;
+        spawn.pickup_id = 9;
+        fake_arms::state(pickups).to_send = {spawn, spawn};
+        MessagePackage package;
+        pickups.send_all_pickups(package);
+        struct Receiver : MessageReceiver {
+            std::vector<std::int32_t> ids;
+            void on_spawn_pickup(SpawnPickUpMessage& m) override { ids.push_back(m.pickup_id); }
+        } receiver;
+        package.messages.seek(0);
+        package.dispatchMessages({&receiver});
+        EXPECT_EQ(receiver.ids, (std::vector<std::int32_t>{9, 9}));
     }
     EXPECT_TRUE(router.receivers().empty());
 }

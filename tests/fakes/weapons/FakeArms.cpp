@@ -162,11 +162,7 @@ void PickUpManager::apply_pickup(Target* taker, std::int32_t pickup_id)
 void PickUpManager::send_all_pickups(MessagePackage& package)
 {
     state_->log.add("send_all_pickups", state_->to_send.size());
-    // The package's own layout: the kind byte, then the body.
-    for (const SpawnPickUpMessage& message : state_->to_send) {
-        package.messages.write(message.kind());
-        message.write(package.messages);
-    }
+    for (const SpawnPickUpMessage& message : state_->to_send) package.addMessage(message);
 }
 
 void PickUpManager::on_spawn_pickup(SpawnPickUpMessage& message)
