@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The free message box (MessageBoxA without owner window): SDL's simple
+// message box when there is a display; without one, one line
+// "MessageBox[<caption>]: <text>" on standard error, answered by the next entry
+// of the environment variable CORVANE_UI_ANSWERS (comma-separated button names
+// "ok", "cancel", "abort", "retry", "ignore", "yes", "no", or their numbers) or
+// else by the box's cancel-most button. Blocks until answered.
+namespace ui {
+
+// Button sets (the low bits of the style).
+constexpr unsigned MB_OK = 0;
+constexpr unsigned MB_OKCANCEL = 1;
+constexpr unsigned MB_ABORTRETRYIGNORE = 2;
+constexpr unsigned MB_YESNOCANCEL = 3;
+constexpr unsigned MB_YESNO = 4;
+constexpr unsigned MB_RETRYCANCEL = 5;
+
+// Answers.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// Shows the box and answers the button chosen.
+int MessageBoxA(void* owner, const std::string& text, const std::string& caption, unsigned style);
+
+// The button a box of this style answers when nobody can choose: Cancel where
+// there is one, else No, Abort or OK.
+int cancel_most_button(unsigned style) noexcept;
+
+namespace testing {
+
+// While set, every box goes to handler (caption, text, style) and answers what it
+// returns; an empty function restores the real box.
+using MessageBoxHandler = std::function<int(const std::string& caption, const std::string& text, unsigned style)>;
+void set_message_box_handler(MessageBoxHandler handler);
+
+}  // namespace testing
+}  // namespace ui
