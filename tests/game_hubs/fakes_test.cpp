@@ -6,6 +6,7 @@
 #include "Source/InGame/Core/MessagePackage.h"
 #include "Source/InGame/Core/MessageRouter.h"
 #include "engine/io/file_archive_locator.h"
+#include "engine/scene/engine_context.h"
 #include "engine/scene/object3d.h"
 #include "tests/fakes/Car/FakeCar.h"
 #include "tests/fakes/Car/FakeCarController.h"
@@ -19,6 +20,7 @@
 #include "tests/fakes/ai/FakeNavigation.h"
 #include "tests/fakes/effects/FakeEffects.h"
 #include "tests/fakes/weapons/FakeArms.h"
+#include "tests/render/recording_device.h"
 
 namespace {
 
@@ -236,8 +238,9 @@ TEST(FakeEffects, FindEffectUsesTheNameTableAndSpawnRefusesUnknownIds)
 
 TEST(FakeTextureManager, SharesKnownTexturesAndCallsTheFatalHookForMissingOnes)
 {
-    qrn::RenderDevice* no_device = nullptr;
-    TextureManager textures(*no_device);
+    qrn::EngineContext context("");
+    qrn::testing::RecordingDevice device;
+    TextureManager textures(device);
     fake_effects::state(textures).available = {"blip"};
     qrn::Texture* first = textures.load_texture("hud", "blip", false, false, true);
     EXPECT_EQ(textures.load_texture("hud", "blip", false, false, true), first);
