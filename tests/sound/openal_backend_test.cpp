@@ -78,14 +78,18 @@ protected:
 
 TEST_F(OpenALLoopback, PositionedSampleIsLouderOnItsSide)
 {
+    // A stereo file loaded for 3D is mixed down to mono, so it is placed too.
+    write_sine(folder / "stereo.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 0.5);
     const struct {
+        const char* file;
         float x;
         bool left_louder;
-    } cases[] = {{-300.0f, true}, {300.0f, false}};
-    FSOUND_SAMPLE* sample = FSOUND_Sample_Load(-1, (folder / "mono.wav").c_str(), FSOUND_HW3D, 0);
-    ASSERT_NE(sample, nullptr);
-    ASSERT_TRUE(FSOUND_Sample_SetMinMaxDistance(sample, 100.0f, 1e6f));
+    } cases[] = {{"mono.wav", -300.0f, true}, {"mono.wav", 300.0f, false}, {"stereo.wav", -300.0f, true},
+                 {"stereo.wav", 300.0f, false}};
     for (const auto& c : cases) {
+        FSOUND_SAMPLE* sample = FSOUND_Sample_Load(-1, (folder / c.file).c_str(), FSOUND_HW3D, 0);
+        ASSERT_NE(sample, nullptr);
+        ASSERT_TRUE(FSOUND_Sample_SetMinMaxDistance(sample, 100.0f, 1e6f));
         const int channel = FSOUND_PlaySound(-1, sample);
         ASSERT_GE(channel, 0);
         const float position[3] = {c.x, 0, 0};
@@ -93,10 +97,11 @@ TEST_F(OpenALLoopback, PositionedSampleIsLouderOnItsSide)
         ASSERT_TRUE(FSOUND_3D_SetAttributes(channel, position, still));
         const Loudness loudness = render(4096);
         FSOUND_StopSound(channel);
+        FSOUND_Sample_Free(sample);
         const double louder = c.left_louder ? loudness.left : loudness.right;
         const double quieter = c.left_louder ? loudness.right : loudness.left;
-        EXPECT_GT(louder, 100.0) << c.x;
-        EXPECT_GT(louder, 2.0 * quieter) << c.x;
+        EXPECT_GT(louder, 100.0) << c.file << " " << c.x;
+        EXPECT_GT(louder, 2.0 * quieter) << c.file << " " << c.x;
     }
 }
 
