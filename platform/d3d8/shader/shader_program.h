@@ -154,9 +154,10 @@ inline constexpr std::size_t kMaxShaderTokens = 65536;
 bool decode(const DWORD* tokens, std::size_t max_tokens, Program& program, std::string& error,
             std::size_t* failed_instruction = nullptr);
 
-// The shader model's rules for a decoded program: instruction order and
-// counts, registers read before they are written, read-port limits, write
-// masks, co-issue pairs, cnd's condition and the texm3x2 / texm3x3 sequences.
+// The shader model's rules for a program decode has read (registers in
+// range): instruction order and counts, registers read before they are
+// written, read-port limits, write masks, co-issue pairs, cnd's condition and
+// the texm3x2 / texm3x3 sequences.
 // On a violation: false, a description in `error` and the index of the
 // instruction at fault in `failed_instruction`.
 bool validate(const Program& program, std::string& error, std::size_t& failed_instruction);

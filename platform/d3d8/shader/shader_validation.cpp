@@ -200,6 +200,7 @@ private:
 
     bool co_issue_pair(std::size_t i)
     {
+        if (i == 0) return fail(i, "co-issue without an arithmetic instruction before it");
         const Instruction& first = program_->instructions[i - 1];
         const Instruction& second = program_->instructions[i];
         if (first.co_issue || is_texture_instruction(first.opcode) || first.opcode == kDef || first.opcode == kNop) {
