@@ -9,7 +9,9 @@
 // is reported; the layer's overhead is the ratio of the two benchmarks (goal:
 // at most 1.25). On a shared machine, run with LP_NUM_THREADS=0 so that
 // llvmpipe renders on the calling thread and compare the CPU times: wall
-// time then mostly measures the machine's other load.
+// time then mostly measures the machine's other load. The raw frame keeps
+// freed heap memory the way the Direct3D device sets the allocator up, so the
+// two compare the same way whichever runs first.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -20,6 +22,10 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "platform/d3d8/d3d8.h"
 
@@ -153,6 +159,9 @@ GLuint compile(GLenum type, const char* source)
 // The same scene written directly against OpenGL, as lean as a hand-written renderer would be.
 void BM_RawGlFrame(benchmark::State& state)
 {
+#ifdef __GLIBC__
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
     SDL_Window* window = make_window();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
