@@ -10,7 +10,20 @@ void ObstacleMap::load(qrn::Archive&, const TerrainBlock* heightmap, std::pair<f
     state_->log.add("load", heightmap, world_size.first, world_size.second);
 }
 
+void ObstacleMap::load(qrn::Archive&, int width, int height, std::pair<float, float> world_size)
+{
+    state_->log.add("load_size", width, height, world_size.first, world_size.second);
+}
+
 bool ObstacleMap::blocked(float, float) const { return false; }
+bool ObstacleMap::blocked_cell(int, int) const { return false; }
+float ObstacleMap::distance_at(float, float) const { return 0.0f; }
+qrn::Vector3 ObstacleMap::gradient_at(float, float) const { return {0.0f, 1.0f, 0.0f}; }
+qrn::Vector3 ObstacleMap::gradient_at_cell(int) const { return {0.0f, 1.0f, 0.0f}; }
+bool ObstacleMap::line_clear(float, float, float, float) const { return true; }
+bool ObstacleMap::corridor_clear(float, float, float, float, float) const { return true; }
+int ObstacleMap::width() const { return 0; }
+int ObstacleMap::height() const { return 0; }
 
 WaypointGraph::WaypointGraph() : state_(std::make_unique<State>()) {}
 WaypointGraph::~WaypointGraph() = default;

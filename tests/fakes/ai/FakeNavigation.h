@@ -9,7 +9,8 @@
 #include "tests/fakes/support/CallLog.h"
 #include "tests/fakes/support/TestAccess.h"
 
-// The AI's navigation data load nothing: the obstacle map blocks nothing,
+// The AI's navigation data load nothing: the obstacle map blocks nothing (every
+// walk is clear, the field 0),
 // the graph finds no path (a null ".wp" archive still throws "missing .wp-file"),
 // the waypoint paths record add_waypoint and answer check_complete as set, and
 // AvoidDummy::create makes no volume.
