@@ -66,6 +66,7 @@ public:
         auto handler = std::make_unique<netObjHandler<T>>(owner, method);
         netIoPackageHandler* raw = handler.get();
         pendingHandlers_.push_back(Pending{{typeId, targetId}, std::move(handler)});
+        handlerAdded(typeId, targetId, owner);
         return raw;
     }
 
@@ -91,7 +92,7 @@ public:
 
     // Hands a package made by the caller straight to its handlers, without
     // queueing or copying; the caller keeps it. Collections are not unpacked.
-    void deliver(netPackage& package);
+    virtual void deliver(netPackage& package);
 
     const std::string& name() const { return name_; }
 
@@ -107,6 +108,8 @@ protected:
     // For the transports' receive and send paths.
     void countReceived(uint32_t bytes);
     void countSent(uint32_t bytes);
+    // Told of each registration once it is queued; a recording double overrides it.
+    virtual void handlerAdded(uint32_t /*typeId*/, uint32_t /*targetId*/, const void* /*owner*/) {}
 
     std::string name_ = "netIoInterface";
 

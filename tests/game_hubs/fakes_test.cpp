@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
 #include "Source/InGame/Core/MessagePackage.h"
 #include "Source/InGame/Core/MessageRouter.h"
+#include "Source/Multiplayer/Packages/SessionPackages.h"
 #include "engine/io/file_archive_locator.h"
 #include "engine/scene/engine_context.h"
 #include "engine/scene/object3d.h"
@@ -121,6 +123,79 @@ TEST(FakeConnectionManager, TeamColoursFollowTheTeamIndexWithRedOutsideTheTable)
         EXPECT_EQ(colour.r, c.r) << c.team;
         EXPECT_EQ(colour.g, c.g) << c.team;
         EXPECT_EQ(colour.b, c.b) << c.team;
+    }
+}
+
+TEST(FakeConnectionManager, ClientIsNullOfflineAndTheRecordingDoubleInASessionOrOnceInstalled)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t state;
+        bool install;
+        bool has_client;
+    };
+    for (const Case& c : {Case{"idle", ConnectionManager::kIdle, false, false},
+                          Case{"searching", ConnectionManager::kSearching, false, false},
+                          Case{"connecting", ConnectionManager::kConnecting, false, false},
+                          Case{"connected", ConnectionManager::kConnected, false, true},
+                          Case{"hosting", ConnectionManager::kHosting, false, true},
+                          Case{"installed while idle", ConnectionManager::kIdle, true, true}}) {
+        ConnectionManager connection;
+        fake(connection).state = c.state;
+        if (c.install) install_recording_client(connection);
+        net::netClient* client = connection.client();
+        EXPECT_EQ(client != nullptr, c.has_client) << c.what;
+        if (client == nullptr) continue;
+        EXPECT_NE(dynamic_cast<RecordingClient*>(client), nullptr) << c.what;
+        EXPECT_EQ(connection.client(), client) << c.what << ": one double for the whole session";
+    }
+}
+
+TEST(FakeConnectionManager, RecordingClientLogsEachCallWithItsArgumentsAndStillReachesTheHandlers)
+{
+    struct Receiver {
+        std::vector<std::uint32_t> targets;
+        void on(net::netPackage* package) { targets.push_back(package->targetId); }
+    };
+    ConnectionManager connection;
+    fake(connection).state = ConnectionManager::kConnected;
+    net::netClient& client = *connection.client();
+    Receiver receiver;
+    const std::string owner = call_arg::text(static_cast<const void*>(&receiver));
+    std::uint32_t async = 0;
+    net::netIoPackageHandler* handler = nullptr;
+    const auto package = [](std::uint32_t target) {
+        RespawnMe respawn;
+        respawn.targetId = target;
+        return respawn;
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Call recorded;
+        std::vector<std::uint32_t> delivered;  // targets the receiver has seen afterwards
+    };
+    const std::string type = std::to_string(RespawnMe::kTypeId);
+    const Step steps[] = {
+        {"register", [&] { handler = client.addHandler(RespawnMe::kTypeId, 7, &receiver, &Receiver::on); },
+         Call{"addHandler", {type, "7", owner}}, {}},
+        {"deliver to the handler's target", [&] { auto p = package(7); client.deliver(p); },
+         Call{"deliver", {type, "7"}}, {7}},
+        {"deliver to another target", [&] { auto p = package(8); client.deliver(p); }, Call{"deliver", {type, "8"}},
+         {7}},
+        {"send synchronously", [&] { auto p = package(9); client.send(p, nullptr, 3); },
+         Call{"send", {type, "9", "false", "3"}}, {7}},
+        {"send to a player asynchronously", [&] { auto p = package(4); client.sendTo(12, p, &async, 5); },
+         Call{"sendTo", {"12", type, "4", "true", "5"}}, {7}},
+        {"deliver after retiring", [&] { handler->active = 0; auto p = package(7); client.deliver(p); },
+         Call{"deliver", {type, "7"}}, {7}},
+    };
+    for (const Step& step : steps) {
+        fake(connection).log.clear();
+        step.act();
+        EXPECT_EQ(fake(connection).log.calls(), std::vector<Call>{step.recorded}) << step.what;
+        EXPECT_EQ(receiver.targets, step.delivered) << step.what;
     }
 }
 

@@ -13,7 +13,13 @@ void ConnectionManager::collectListBoxes(std::vector<qrn::Renderable*>& out)
 ScriptListBox* ConnectionManager::messageList() { return nullptr; }
 ScriptListBox* ConnectionManager::playerList() { return nullptr; }
 ScriptListBox* ConnectionManager::teamList() { return nullptr; }
-net::netClient* ConnectionManager::client() { return state_->client; }
+net::netClient* ConnectionManager::client()
+{
+    if (state_->client != nullptr) return state_->client;
+    if (!multiplayerActive()) return nullptr;
+    if (!state_->recording_client) state_->recording_client = std::make_unique<RecordingClient>(state_->log);
+    return state_->recording_client.get();
+}
 net::netHost* ConnectionManager::hostInterface() { return state_->host; }
 
 bool ConnectionManager::multiplayerActive() const { return state_->state == kConnected || state_->state == kHosting; }

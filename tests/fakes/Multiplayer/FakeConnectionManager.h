@@ -2,10 +2,12 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Source/Multiplayer/ConnectionManager.h"
+#include "tests/fakes/Multiplayer/RecordingClient.h"
 #include "tests/fakes/support/CallLog.h"
 #include "tests/fakes/support/TestAccess.h"
 
@@ -13,12 +15,15 @@
 // Network ids are the identity outside a session and come from the two maps
 // inside one (a value not in the map becomes -1). The heartbeat flags, local
 // player handle, teams flag and team colours start as the real manager's.
+// client() answers `client` when a test sets one, else the recording client
+// (made on first use, logging into `log`) while a session is on, else null.
 struct ConnectionManager::State {
     CallLog log;
     std::uint32_t state = kIdle;
     std::map<std::uint32_t, std::int32_t> to_network;    // object handle -> network id
     std::map<std::uint32_t, std::int32_t> from_network;  // network id -> object handle
-    net::netClient* client = nullptr;
+    net::netClient* client = nullptr;                   // installed by a test (not owned)
+    std::unique_ptr<RecordingClient> recording_client;  // the session's double
     net::netHost* host = nullptr;
     std::map<std::string, qrn::Archive*> archives;  // what requestArchive serves (not owned)
     std::uint32_t local_player_handle = 0;
@@ -28,3 +33,12 @@ struct ConnectionManager::State {
 };
 
 inline ConnectionManager::State& fake(ConnectionManager& connection) { return TestAccess::state(connection); }
+
+// Installs the recording client even outside a session and answers it.
+inline RecordingClient& install_recording_client(ConnectionManager& connection)
+{
+    ConnectionManager::State& state = fake(connection);
+    if (!state.recording_client) state.recording_client = std::make_unique<RecordingClient>(state.log);
+    state.client = state.recording_client.get();
+    return *state.recording_client;
+}
