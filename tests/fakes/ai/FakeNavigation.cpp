@@ -36,6 +36,21 @@ void WaypointGraph::load(qrn::Archive* archive, std::pair<float, float> world_si
 
 std::vector<qrn::Vector3> WaypointGraph::find_path(const qrn::Vector3&, const qrn::Vector3&) const { return {}; }
 
+bool WaypointGraph::find_path(float, float, float, float, std::vector<std::int16_t>& path) const
+{
+    path.clear();
+    return false;
+}
+
+const WaypointNode& WaypointGraph::node(int) const
+{
+    static const WaypointNode blank;
+    return blank;
+}
+
+int WaypointGraph::node_count() const { return 0; }
+int WaypointGraph::edge_count() const { return 0; }
+
 WaypointPaths::WaypointPaths() : state_(std::make_unique<State>()) {}
 WaypointPaths::~WaypointPaths() = default;
 
