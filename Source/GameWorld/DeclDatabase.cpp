@@ -366,9 +366,16 @@ DeclDatabase::~DeclDatabase() = default;
 void DeclDatabase::load(qrn::Archive& archive)
 {
     tables_ = std::make_unique<Tables>();
-    decl::parse(archive, *tables_);
-    tables_->resolve_references();
-    tables_->check_records();
+    try {
+        decl::parse(archive, *tables_);
+        tables_->resolve_references();
+        tables_->check_records();
+    } catch (...) {
+        // Half-built tables hold unresolved references that a query would
+        // follow out of bounds; a failed load leaves the database empty.
+        tables_ = std::make_unique<Tables>();
+        throw;
+    }
 }
 
 void DeclDatabase::get_integer(const std::string& name, std::int32_t& out) const

@@ -24,7 +24,7 @@ public:
     // archive from its position. The archive is only borrowed during the call.
     // Throws std::runtime_error (syntax and semantic errors) or the archive's
     // std::range_error when the text ends without a final white-space character;
-    // a failed load keeps what was built so far until the next load.
+    // after a failed load the database is empty.
     void load(qrn::Archive& archive);
 
     // The value of the dotted name converted to the asked kind. Throw

@@ -151,6 +151,21 @@ INSTANTIATE_TEST_SUITE_P(
                  ""}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.label); });
 
+TEST(DeclDatabaseReload, AFailedLoadLeavesNothingToQuery)
+{
+    DeclDatabase database;
+    // b's references were never resolved when the load stopped at c.
+    EXPECT_THROW(load_text(database, "integer b = p + q + r; integer c = (;\n"), std::runtime_error);
+    std::int32_t value = -1;
+    try {
+        database.get_integer("b", value);
+        ADD_FAILURE() << "answered " << value;
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Object not defined");
+    }
+    EXPECT_EQ(value, -1);
+}
+
 TEST(DeclDatabaseReload, ALaterLoadStartsFromAnEmptyDatabase)
 {
     DeclDatabase database;
