@@ -2,14 +2,13 @@
 
 #include <new>
 
+#include "engine/core/sanitizer.h"
+
 namespace qrn {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;  // let the sanitizer see every block's lifetime
-#else
-constexpr bool kPooled = true;
-#endif
+// Off under AddressSanitizer: a block kept in the list would hide a use after free.
+constexpr bool kPooled = !QRN_ADDRESS_SANITIZER;
 
 // A thread's freed blocks, linked through their first bytes. The list is kept
 // short so a burst of numbers does not hold memory for good. When the thread

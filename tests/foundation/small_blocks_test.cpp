@@ -4,16 +4,17 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/sanitizer.h"
 #include "engine/core/small_blocks.h"
+
+#if QRN_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace qrn {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
+constexpr bool kPooled = !QRN_ADDRESS_SANITIZER;
 
 TEST(SmallBlocks, AFreedBlockIsReusedByItsThreadAndOtherSizesPassThrough)
 {
@@ -31,6 +32,18 @@ TEST(SmallBlocks, AFreedBlockIsReusedByItsThreadAndOtherSizesPassThrough)
     SmallBlocks::release(large, 100);
     SmallBlocks::release(nullptr, SmallBlocks::kBlockSize);
 }
+
+#if QRN_ADDRESS_SANITIZER
+// Under AddressSanitizer (GCC or clang) a released block goes back to the heap at
+// once, so touching it afterwards is reported instead of hidden in the list.
+TEST(SmallBlocks, AReleasedBlockIsPoisonedUnderAddressSanitizer)
+{
+    void* block = SmallBlocks::allocate(SmallBlocks::kBlockSize);
+    EXPECT_EQ(__asan_address_is_poisoned(block), 0);
+    SmallBlocks::release(block, SmallBlocks::kBlockSize);
+    EXPECT_NE(__asan_address_is_poisoned(block), 0);
+}
+#endif
 
 TEST(SmallBlocks, BlocksMayBeFreedOnAnotherThreadAndInBulk)
 {
