@@ -15,6 +15,7 @@
 namespace qrn {
 namespace {
 
+using testing::draw_all;
 using testing::make_geometry;
 using testing::make_topology;
 using testing::set_channel;
@@ -57,27 +58,6 @@ std::string model_file()
     lights.lights = {&light};
     return corvane_test::write_database({geometry.get(), topology.get(), &indices, &normals, &texture_space, &bone_a,
                                          &bone_b, &bones, &skin, &material, &group, &light, &lights});
-}
-
-// Fills every producer of the database the way a device would.
-void draw_all(const ObjectDatabase& database)
-{
-    for (const auto& object : database.objects()) {
-        if (auto* producer = dynamic_cast<GeometryProducer*>(object.get())) {
-            VertexFormat format;
-            std::uint32_t count = 0;
-            producer->vertex_format(format, count);
-            std::vector<std::uint8_t> buffer(std::size_t{vertex_size(format)} * count);
-            producer->fill(buffer.data(), 0, count);
-        } else if (auto* indices = dynamic_cast<IndexProducer*>(object.get())) {
-            std::uint32_t type = 0, count = 0;
-            indices->index_format(type, count);
-            std::vector<std::uint16_t> buffer(count);
-            indices->fill(buffer.data(), 0, count);
-        } else if (auto* bones = dynamic_cast<Bones*>(object.get())) {
-            bones->update_transforms();
-        }
-    }
 }
 
 TEST(MeshRecords, AValidModelLoadsAndDraws)

@@ -6,8 +6,13 @@
 #include <vector>
 
 #include "engine/math/vector3.h"
+#include "engine/mesh/bones.h"
 #include "engine/mesh/geometry.h"
 #include "engine/mesh/topology.h"
+#include "engine/persist/object_database.h"
+#include "engine/render/geometry_producer.h"
+#include "engine/render/index_producer.h"
+#include "engine/render/vertex_format.h"
 
 namespace qrn::testing {
 
@@ -59,5 +64,26 @@ private:
     std::uint32_t stride_;
     std::vector<std::uint8_t> bytes_;
 };
+
+// Fills every producer of the database the way a device would.
+inline void draw_all(const ObjectDatabase& database)
+{
+    for (const auto& object : database.objects()) {
+        if (auto* producer = dynamic_cast<GeometryProducer*>(object.get())) {
+            VertexFormat format;
+            std::uint32_t count = 0;
+            producer->vertex_format(format, count);
+            std::vector<std::uint8_t> buffer(std::size_t{vertex_size(format)} * count);
+            producer->fill(buffer.data(), 0, count);
+        } else if (auto* indices = dynamic_cast<IndexProducer*>(object.get())) {
+            std::uint32_t type = 0, count = 0;
+            indices->index_format(type, count);
+            std::vector<std::uint16_t> buffer(count);
+            indices->fill(buffer.data(), 0, count);
+        } else if (auto* bones = dynamic_cast<Bones*>(object.get())) {
+            bones->update_transforms();
+        }
+    }
+}
 
 }  // namespace qrn::testing

@@ -1,0 +1,10 @@
+// TGA image files.
+
+#include "engine/image/targa_image_parser.h"
+#include "fuzz/image_reading.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    corvane_fuzz::read_image_file<qrn::TargaImageParser>("fuzz.tga", corvane_fuzz::input_text(data, size));
+    return 0;
+}
