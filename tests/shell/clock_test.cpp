@@ -94,8 +94,8 @@ TEST_F(ClockTest, EachRoleHasOneClockReachedThroughItsInstancePointer)
         Clock interface(Clock::Role::interface);
         EXPECT_EQ(Clock::application(), &application);
         EXPECT_EQ(Clock::interface_clock(), &interface);
-        EXPECT_THROW(Clock(Clock::Role::application), std::logic_error);
-        EXPECT_THROW(Clock(Clock::Role::interface), std::logic_error);
+        EXPECT_THROW(Clock{Clock::Role::application}, std::logic_error);
+        EXPECT_THROW(Clock{Clock::Role::interface}, std::logic_error);
         EXPECT_EQ(Clock::application(), &application);  // the refused clock withdrew nothing
         EXPECT_EQ(qrn::ApplicationClock::installed(), &application.reading());
     }
