@@ -96,9 +96,12 @@ void place_along_arms(const std::vector<qrn::Vector3>& arms, std::vector<TeamMem
     for (const qrn::Vector3& arm : arms) tips.push_back((leader_radius + spacing) * arm);
     while (!members.empty()) {
         const std::size_t k = first_smallest(tips.size(), [&](std::size_t i) { return squared(tips[i]); });
-        const qrn::Vector3 point = leader->transform()->transform_point(tips[k]);
-        const std::size_t nearest = first_smallest(
-            members.size(), [&](std::size_t i) { return squared(*members[i]->position() - point); });
+        const qrn::Matrix* frame = leader->transform();
+        const qrn::Vector3 point = frame != nullptr ? frame->transform_point(tips[k]) : tips[k];
+        const std::size_t nearest = first_smallest(members.size(), [&](std::size_t i) {
+            const qrn::Vector3* position = members[i]->position();
+            return squared((position != nullptr ? *position : qrn::Vector3{}) - point);
+        });
         TeamMember* const member = members[nearest];
         members.erase(members.begin() + static_cast<std::ptrdiff_t>(nearest));
         if (member == leader) continue;
