@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/message_box.h"
+
 // Builders of navigation files for the tests.
 namespace nav_test {
 
@@ -45,5 +47,20 @@ void append(std::string& bytes, T value)
     std::memcpy(raw, &value, sizeof(T));
     bytes.append(raw, sizeof(T));
 }
+
+// Records every message box as "<caption>: <text>" while it lives, answering OK.
+struct RecordedBoxes {
+    RecordedBoxes()
+    {
+        ui::testing::set_message_box_handler([this](const std::string& caption, const std::string& text, unsigned) {
+            shown.push_back(caption + ": " + text);
+            return ui::IDOK;
+        });
+    }
+    ~RecordedBoxes() { ui::testing::set_message_box_handler({}); }
+    RecordedBoxes(const RecordedBoxes&) = delete;
+    RecordedBoxes& operator=(const RecordedBoxes&) = delete;
+    std::vector<std::string> shown;
+};
 
 }  // namespace nav_test

@@ -68,6 +68,15 @@ bool WaypointPaths::check_complete()
 const qrn::Vector3* WaypointPaths::waypoint(int, int) const { return nullptr; }
 int WaypointPaths::waypoint_count(int) const { return 0; }
 
+const std::vector<qrn::Vector3>& WaypointPaths::path(int letter_index) const
+{
+    if (letter_index < 0 || letter_index >= kPaths) throw std::runtime_error("illegal waypoint name");
+    static const std::vector<qrn::Vector3> empty;
+    return empty;
+}
+
+bool WaypointPaths::is_unset(const qrn::Vector3&) { return false; }
+
 namespace fake_navigation {
 
 CallLog& avoid_log()
