@@ -72,6 +72,21 @@ run_case member_in_a_fake pass tests/fakes/Landscape/Another.cpp - --no-compile 
 void ObjectManager::build_quadtree() {}
 CODE
 
+# A namespaced helper type of a game folder is no hub: a foundation class of
+# the same name defines its members freely, while a global one stays guarded.
+namespace_tree="$scratch/namespaced"
+mkdir -p "$namespace_tree/Source/GameWorld" "$namespace_tree/Source/Shell"
+printf '#pragma once\nnamespace detail {\nstruct Record {\n    int a;\n};\n}  // namespace detail\nstruct Ledger {\n    void add();\n};\n' \
+  > "$namespace_tree/Source/GameWorld/Tables.h"
+printf 'void Record::clear() {}\nvoid Ledger::add() {}\n' > "$namespace_tree/Source/Shell/record.cpp"
+output="$("$checker" --root "$namespace_tree" --no-compile 2>&1)"
+if [ $? -eq 1 ] && grep -qF "Source/Shell/record.cpp:2: defines a member of Ledger" <<<"$output" \
+   && ! grep -qF "record.cpp:1:" <<<"$output"; then
+  echo "ok   namespaced_type_is_no_hub"
+else
+  echo "FAIL namespaced_type_is_no_hub:"; echo "$output"; failures=$((failures + 1))
+fi
+
 # Compile only the planted header: a tree with nothing else in the game folders.
 compile_tree="$scratch/compile"
 mkdir -p "$compile_tree/Source/GameWorld"
