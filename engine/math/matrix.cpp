@@ -22,13 +22,6 @@ void subtract_row(float (&row)[4], const float (&source)[4], float factor)
     for (int column = 0; column < 4; ++column) row[column] -= factor * source[column];
 }
 
-Vector3 normalized_or_zero(const Vector3& v)
-{
-    const float length = v.length();
-    if (length < kOrthonormalThreshold) return {};
-    return v * (1.0f / length);
-}
-
 }  // namespace
 
 Matrix::Matrix() : Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1) {}
@@ -86,8 +79,8 @@ void Matrix::invert_rigid()
 
 void Matrix::orthonormalize()
 {
-    const Vector3 x = normalized_or_zero(row(0));
-    const Vector3 y = normalized_or_zero(row(1) - x * dot(row(1), x));
+    const Vector3 x = normalized_or_zero(row(0), kOrthonormalThreshold);
+    const Vector3 y = normalized_or_zero(row(1) - x * dot(row(1), x), kOrthonormalThreshold);
     set_row(0, x);
     set_row(1, y);
     set_row(2, cross(x, y));

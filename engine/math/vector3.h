@@ -47,6 +47,14 @@ constexpr Vector3 operator-(const Vector3& a) { return {-a.x, -a.y, -a.z}; }
 constexpr Vector3 operator*(Vector3 a, float s) { return a *= s; }
 constexpr Vector3 operator*(float s, Vector3 a) { return a *= s; }
 
+// v divided by its length, or (0, 0, 0) when the length is below epsilon
+// (summed normals, degenerate aims and axes count as zero there).
+inline Vector3 normalized_or_zero(const Vector3& v, float epsilon = 0.0001f)
+{
+    const float length = v.length();
+    return length < epsilon ? Vector3() : v * (1.0f / length);
+}
+
 constexpr float dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // Right-handed cross product.

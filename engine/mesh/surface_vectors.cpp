@@ -4,12 +4,6 @@
 
 namespace qrn {
 
-Vector3 normalized_or_zero(const Vector3& v)
-{
-    const float length = v.length();
-    return length < kShortVector ? Vector3() : v * (1.0f / length);
-}
-
 std::vector<Vector3> face_normal_sums(const Vector3* positions, const Topology& topology, std::uint32_t vertex_count)
 {
     std::vector<Vector3> sums(vertex_count);

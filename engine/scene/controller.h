@@ -48,6 +48,15 @@ class RotationController : public TController<GQuat, 0x564E7A11> {
 public:
     // The rotation at the ramp's current time as a 4x4 matrix.
     virtual void matrix_at(const TimeRamp* ramp, Matrix* out) const = 0;
+
+protected:
+    // For tracks that compute a matrix: the quaternion of matrix_at over the identity.
+    void quaternion_from_matrix(const TimeRamp* ramp, GQuat* out) const
+    {
+        Matrix rotation;
+        matrix_at(ramp, &rotation);
+        out->from_matrix(rotation);
+    }
 };
 
 }  // namespace qrn

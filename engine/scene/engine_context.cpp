@@ -20,7 +20,13 @@
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
 #include "engine/scene/animation_data.h"
+#include "engine/scene/bezier_group.h"
+#include "engine/scene/constant_controllers.h"
+#include "engine/scene/euler_rotation_controller.h"
+#include "engine/scene/key_controllers.h"
+#include "engine/scene/look_at_controllers.h"
 #include "engine/scene/object3d.h"
+#include "engine/scene/scene_partition.h"
 #include "engine/scene/sound.h"
 #include "engine/scene/sound_object3d.h"
 #include "engine/scene/wav_sound_parser.h"
@@ -42,7 +48,11 @@ void register_persistent_classes()
 {
     register_classes<Object3D, LightSet, Geometry, SimpleTexture, CubicTexture, GeneralImageParser, Material,
                      MaterialGroup, NormalManagingGP, TextureSpaceGP, SkinBones, PhysiqueBones, BoneBlendingGP,
-                     Topology, TopologyIP, Light, AnimationData, GeneralSoundParser, SoundObject3D, Sound>();
+                     Topology, TopologyIP, ScenePartition, Light, BezierGroup, GeneralSoundParser, SoundObject3D, Sound,
+                     ConstFloatController, LinearFloatController, BezierFloatController, ConstVector3Controller,
+                     LinearVector3Controller, BezierVector3Controller, ConstRotationController, EulerRotationController,
+                     QuatLinearRotationController, QuatBezRotationController, LookAtRotationController,
+                     LookAtConstrRotationController, AnimationData>();
 }
 
 }  // namespace

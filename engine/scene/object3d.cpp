@@ -27,13 +27,6 @@ Matrix combine_affine(const Matrix& local, const Matrix& frame)
     return result;
 }
 
-// v divided by its length, or zero when it is shorter than 0.0001.
-Vector3 normalised_or_zero(const Vector3& v)
-{
-    const float length = v.length();
-    return length < 0.0001f ? Vector3() : v * (1.0f / length);
-}
-
 // Degrees to radians in single precision, as the script interface has always done it.
 constexpr float kDegreesToRadians = 3.1415927f * 0.0055555557f;
 
@@ -164,8 +157,8 @@ void Object3D::update_world_transform()
 
 void Object3D::look_at(const Vector3& target, const Vector3& up)
 {
-    const Vector3 z = normalised_or_zero(position_ - target);
-    Vector3 x = normalised_or_zero(cross(up, z));
+    const Vector3 z = normalized_or_zero(position_ - target);
+    Vector3 x = normalized_or_zero(cross(up, z));
     if (x.length_squared() < 0.5f) {
         // Up is parallel to the view direction: take the axis of up's smallest component.
         const float ax = std::abs(up.x), ay = std::abs(up.y), az = std::abs(up.z);

@@ -11,7 +11,13 @@
 #include "engine/persist/object_database.h"
 #include "engine/scene/animation_data.h"
 #include "engine/scene/application_clock.h"
+#include "engine/scene/bezier_group.h"
+#include "engine/scene/constant_controllers.h"
+#include "engine/scene/euler_rotation_controller.h"
+#include "engine/scene/key_controllers.h"
+#include "engine/scene/look_at_controllers.h"
 #include "engine/scene/object3d.h"
+#include "engine/scene/scene_partition.h"
 #include "engine/script/constant_values.h"
 #include "engine/script/number_values.h"
 #include "engine/script/script_math.h"
@@ -46,7 +52,25 @@ inline void register_scene_test_classes()
     registry.register_class(FixedFloat().class_id(), &ClassRegistry::make<FixedFloat>);
     registry.register_class(FixedVector().class_id(), &ClassRegistry::make<FixedVector>);
     registry.register_class(FixedRotation().class_id(), &ClassRegistry::make<FixedRotation>);
+    registry.register_class(BezierGroup::type_id, &ClassRegistry::make<BezierGroup>);
+    registry.register_class(ScenePartition::type_id, &ClassRegistry::make<ScenePartition>);
+    registry.register_class(ConstFloatController::type_id, &ClassRegistry::make<ConstFloatController>);
+    registry.register_class(LinearFloatController::type_id, &ClassRegistry::make<LinearFloatController>);
+    registry.register_class(BezierFloatController::type_id, &ClassRegistry::make<BezierFloatController>);
+    registry.register_class(ConstVector3Controller::type_id, &ClassRegistry::make<ConstVector3Controller>);
+    registry.register_class(LinearVector3Controller::type_id, &ClassRegistry::make<LinearVector3Controller>);
+    registry.register_class(BezierVector3Controller::type_id, &ClassRegistry::make<BezierVector3Controller>);
+    registry.register_class(ConstRotationController::type_id, &ClassRegistry::make<ConstRotationController>);
+    registry.register_class(EulerRotationController::type_id, &ClassRegistry::make<EulerRotationController>);
+    registry.register_class(QuatLinearRotationController::type_id, &ClassRegistry::make<QuatLinearRotationController>);
+    registry.register_class(QuatBezRotationController::type_id, &ClassRegistry::make<QuatBezRotationController>);
+    registry.register_class(LookAtRotationController::type_id, &ClassRegistry::make<LookAtRotationController>);
+    registry.register_class(LookAtConstrRotationController::type_id,
+                            &ClassRegistry::make<LookAtConstrRotationController>);
 }
+
+// A ramp that stands at time t whatever the application clock reads.
+inline TimeRamp at_time(float t) { return TimeRamp{0.0f, t, 0.0f}; }
 
 // Loads a database file's bytes; faults pass through.
 inline std::unique_ptr<ObjectDatabase> load_file(const std::string& bytes)
