@@ -21,6 +21,7 @@
 #include "engine/render/texture.h"
 #include "engine/scene/animation_data.h"
 #include "engine/scene/bezier_group.h"
+#include "engine/scene/camera.h"
 #include "engine/scene/constant_controllers.h"
 #include "engine/scene/euler_rotation_controller.h"
 #include "engine/scene/key_controllers.h"
@@ -48,11 +49,11 @@ void register_persistent_classes()
 {
     register_classes<Object3D, LightSet, Geometry, SimpleTexture, CubicTexture, GeneralImageParser, Material,
                      MaterialGroup, NormalManagingGP, TextureSpaceGP, SkinBones, PhysiqueBones, BoneBlendingGP,
-                     Topology, TopologyIP, ScenePartition, Light, BezierGroup, GeneralSoundParser, SoundObject3D, Sound,
-                     ConstFloatController, LinearFloatController, BezierFloatController, ConstVector3Controller,
-                     LinearVector3Controller, BezierVector3Controller, ConstRotationController, EulerRotationController,
-                     QuatLinearRotationController, QuatBezRotationController, LookAtRotationController,
-                     LookAtConstrRotationController, AnimationData>();
+                     Topology, TopologyIP, Camera, ScenePartition, Light, BezierGroup, GeneralSoundParser,
+                     SoundObject3D, Sound, ConstFloatController, LinearFloatController, BezierFloatController,
+                     ConstVector3Controller, LinearVector3Controller, BezierVector3Controller, ConstRotationController,
+                     EulerRotationController, QuatLinearRotationController, QuatBezRotationController,
+                     LookAtRotationController, LookAtConstrRotationController, AnimationData>();
 }
 
 }  // namespace
