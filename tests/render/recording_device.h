@@ -7,15 +7,31 @@
 #include <vector>
 
 #include "engine/render/render_device.h"
+#include "engine/render/render_item.h"
 
 namespace qrn::testing {
 
 // A render device that draws nothing and records the resource-gone notices it
 // hears as "<operation> <resource address>" lines; when given a shared log, it
 // also appends itself there for every notice, so tests can see the order in
-// which devices were told. It keeps the items handed to its draws.
+// which devices were told. It keeps the items handed to its draws, and with
+// every draw what the item said at the moment it was queued, so a test can tell
+// a batch changed after queueing from one queued that way. It remembers the
+// wireframe switch.
 class RecordingDevice : public RenderDevice {
 public:
+    // One draw as queued: the item, which call queued it, and the item's values then.
+    struct QueuedBatch {
+        RenderItem* item = nullptr;
+        bool indexed = false;
+        std::uint32_t layer = 0;
+        std::uint32_t primitive_type = 0;
+        std::uint32_t primitive_count = 0;
+        std::uint32_t first_vertex = 0;
+        std::uint32_t first_index = 0;
+        std::uint32_t vertex_count = 0;
+    };
+
     explicit RecordingDevice(std::vector<const RenderDevice*>* order = nullptr) : order_(order) {}
 
     static std::string line(const char* operation, const void* resource)
@@ -28,6 +44,11 @@ public:
     std::vector<std::string> heard;
     std::vector<RenderItem*> indexed_draws;
     std::vector<RenderItem*> draws;
+    // Every draw and indexed draw in call order.
+    std::vector<QueuedBatch> batches;
+    bool wireframe = false;
+    // How often set_wireframe was called.
+    std::uint32_t wireframe_switches = 0;
 
     void go_fullscreen(std::uint32_t, std::uint32_t) override {}
     void go_windowed() override {}
@@ -59,17 +80,35 @@ public:
     std::uint32_t vertex_buffer_count() override { return 0; }
     std::uint32_t buffer_memory() override { return 0; }
     void set_immediate(bool) override {}
-    void set_wireframe(bool) override {}
-    bool is_wireframe() override { return false; }
+    void set_wireframe(bool on) override
+    {
+        wireframe = on;
+        ++wireframe_switches;
+    }
+    bool is_wireframe() override { return wireframe; }
     void set_render_target(Texture*) override {}
     void begin_scene() override {}
     void clear(std::uint32_t) override {}
-    void draw_indexed(RenderItem* item) override { indexed_draws.push_back(item); }
-    void draw(RenderItem* item) override { draws.push_back(item); }
+    void draw_indexed(RenderItem* item) override
+    {
+        indexed_draws.push_back(item);
+        queue(item, true);
+    }
+    void draw(RenderItem* item) override
+    {
+        draws.push_back(item);
+        queue(item, false);
+    }
     void end_scene() override {}
     bool present(std::uint32_t) override { return false; }
 
 private:
+    void queue(RenderItem* item, bool indexed)
+    {
+        batches.push_back({item, indexed, item->layer, item->primitive_type, item->primitive_count,
+                           item->first_vertex, item->first_index, item->vertex_count});
+    }
+
     void record(const char* operation, const void* resource)
     {
         heard.push_back(line(operation, resource));
