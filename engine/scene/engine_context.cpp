@@ -24,8 +24,10 @@
 #include "engine/scene/camera.h"
 #include "engine/scene/constant_controllers.h"
 #include "engine/scene/euler_rotation_controller.h"
+#include "engine/scene/halo.h"
 #include "engine/scene/key_controllers.h"
 #include "engine/scene/look_at_controllers.h"
+#include "engine/scene/noise_tables.h"
 #include "engine/scene/object3d.h"
 #include "engine/scene/scene_partition.h"
 #include "engine/scene/sound.h"
@@ -47,7 +49,7 @@ void register_classes()
 // engine's registration order.
 void register_persistent_classes()
 {
-    register_classes<Object3D, LightSet, Geometry, SimpleTexture, CubicTexture, GeneralImageParser, Material,
+    register_classes<Object3D, LightSet, Halo, Geometry, SimpleTexture, CubicTexture, GeneralImageParser, Material,
                      MaterialGroup, NormalManagingGP, TextureSpaceGP, SkinBones, PhysiqueBones, BoneBlendingGP,
                      Topology, TopologyIP, Camera, ScenePartition, Light, BezierGroup, GeneralSoundParser,
                      SoundObject3D, Sound, ConstFloatController, LinearFloatController, BezierFloatController,
@@ -66,7 +68,8 @@ EngineContext::Registration::Registration(EngineContext* context)
 
 EngineContext::Registration::~Registration() { instance_ = nullptr; }
 
-EngineContext::EngineContext(const std::string& render_methods_path) : registration_(this)
+EngineContext::EngineContext(const std::string& render_methods_path)
+    : registration_(this), halo_square_(std::make_unique<Halo::SquareProducer>())
 {
     register_persistent_classes();
     GeneralImageParser::register_extension(".tga", [] { return std::make_unique<TargaImageParser>(); });
@@ -80,6 +83,7 @@ EngineContext::EngineContext(const std::string& render_methods_path) : registrat
         render_methods_.parse(*archive);
     }
     init_sqrt_tables();
+    init_noise_tables();
 }
 
 EngineContext::~EngineContext() = default;

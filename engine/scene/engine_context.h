@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/render/device_set.h"
@@ -7,10 +8,14 @@
 
 namespace qrn {
 
+class GeometryProducer;
+
 // The engine's one global context, made at start-up before any render device,
 // image, texture or object database, and destroyed after the last render
-// device. It holds the set of live render devices and the render-method
-// registry, and prepares the process-wide tables the engine relies on.
+// device. It holds the set of live render devices, the render-method registry
+// and the square every halo draws, registers the engine's persistent classes
+// and file parsers, and prepares the process-wide tables the engine relies on
+// (square roots, gradient noise).
 class EngineContext {
 public:
     // Reads the render methods from the file at render_methods_path (used as
@@ -29,6 +34,8 @@ public:
 
     DeviceSet& devices() noexcept { return devices_; }
     RenderMethodRegistry& render_methods() noexcept { return render_methods_; }
+    // The shared square of the halos (a Halo::SquareProducer), alive as long as the context.
+    GeometryProducer& halo_square() noexcept { return *halo_square_; }
 
 private:
     // Publishes the context for the whole of its construction and destruction,
@@ -43,6 +50,8 @@ private:
     Registration registration_;
     DeviceSet devices_;
     RenderMethodRegistry render_methods_;
+    // Destroyed first, while the device set can still hear that it is gone.
+    std::unique_ptr<GeometryProducer> halo_square_;
 };
 
 }  // namespace qrn
