@@ -31,6 +31,13 @@ constexpr HRESULT DPNERR_USERCANCEL = 0x80158700;
 constexpr HRESULT DPNERR_CONNECTIONLOST = 0x801580C0;
 constexpr HRESULT DPNERR_SENDTOOLARGE = 0x801587D0;
 constexpr HRESULT DPNERR_DOESNOTEXIST = 0x801580F0;
+constexpr HRESULT DPNERR_INVALIDAPPLICATION = 0x80158300;
+constexpr HRESULT DPNERR_HOSTREJECTEDCONNECTION = 0x801582D0;
+constexpr HRESULT DPNERR_ALREADYCONNECTED = 0x80158050;
+constexpr HRESULT DPNERR_ENUMQUERYTOOLARGE = 0x80158180;
+constexpr HRESULT DPNERR_INVALIDPARAM = 0x80070057;
+constexpr HRESULT DPNERR_INVALIDHANDLE = 0x80158290;
+constexpr HRESULT DPNERR_NOTHOST = 0x80158530;
 
 constexpr uint32_t DPNSESSION_CLIENT_SERVER = 0x1;
 constexpr uint32_t DPNSESSION_REQUIREPASSWORD = 0x80;
@@ -210,6 +217,8 @@ public:
     virtual HRESULT RemovePlayerFromGroup(DPNID group, DPNID player, Context context, DPNHANDLE* asyncHandle,
                                           uint32_t flags) = 0;
     virtual HRESULT GetClientInfo(DPNID client, DPN_PLAYER_INFO& info, uint32_t flags) = 0;
+    // Fills `address` with the "hostname" and "port" the session listens on.
+    virtual HRESULT GetLocalHostAddresses(Address& /*address*/, uint32_t /*flags*/) { return E_NOTIMPL; }
     virtual HRESULT Close(uint32_t flags) = 0;
 };
 

@@ -1,0 +1,306 @@
+#include "platform/dplay8/enet_endpoint.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "platform/dplay8/session_wire.h"
+
+namespace dplay8 {
+
+namespace {
+
+// The endpoint whose service thread is running here (ENet's intercept hook
+// has no context of its own).
+thread_local EnetEndpoint* serviced = nullptr;
+
+// Longest sleep of the service loop: ENet's resends and pings need it.
+constexpr int kTickMs = 10;
+// Datagrams kept between two service rounds; more are dropped.
+constexpr size_t kMaxDatagrams = 256;
+
+bool enetReady()
+{
+    static const bool ready = [] { return enet_initialize() == 0; }();
+    return ready;
+}
+
+}  // namespace
+
+EnetEndpoint::EnetEndpoint(const EnetSettings& settings) : settings_(settings) {}
+
+EnetEndpoint::~EnetEndpoint()
+{
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+HRESULT EnetEndpoint::initialize(void* context, MessageHandler handler)
+{
+    if (!handler) return E_FAIL;
+    context_ = context;
+    handler_ = handler;
+    return DPN_OK;
+}
+
+HRESULT EnetEndpoint::start(const ENetAddress* bind, size_t peers)
+{
+    if (running() || !enetReady()) return E_FAIL;
+    host_ = enet_host_create(bind, peers, 1, 0, 0);
+    if (!host_) return E_FAIL;
+    // Room for the largest message plus its kind byte, and for a few of them
+    // waiting to be delivered.
+    host_->maximumPacketSize = wire::kMaxMessage + 1;
+    host_->maximumWaitingData = 2 * (wire::kMaxMessage + 1);
+    host_->intercept = &EnetEndpoint::intercept;
+    if (wakeFd_ < 0) wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) {
+        enet_host_destroy(host_);
+        host_ = nullptr;
+        return E_FAIL;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        running_ = true;
+        stopping_ = false;
+    }
+    thread_ = std::thread([this] { serviceLoop(); });
+    return DPN_OK;
+}
+
+void EnetEndpoint::stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!running_) return;
+        stopping_ = true;
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+    if (thread_.joinable()) thread_.join();
+}
+
+bool EnetEndpoint::running() const
+{
+    std::lock_guard lock(mutex_);
+    return running_ && !stopping_;
+}
+
+bool EnetEndpoint::post(std::function<void()> work)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!running_ || stopping_) return false;
+        commands_.push_back(std::move(work));
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+    return true;
+}
+
+HRESULT EnetEndpoint::call(const std::function<HRESULT()>& work, HRESULT fallback)
+{
+    if (std::this_thread::get_id() == serviceId_.load()) return work();
+    auto done = std::make_shared<std::promise<HRESULT>>();
+    std::future<HRESULT> result = done->get_future();
+    if (!post([this, &work, done, fallback] { done->set_value(host_ ? work() : fallback); })) return fallback;
+    // A command still queued when the loop stops is run by its last round.
+    return result.get();
+}
+
+HRESULT EnetEndpoint::raise(uint32_t messageId, void* message)
+{
+    return handler_ ? handler_(context_, messageId, message) : DPN_OK;
+}
+
+DPNHANDLE EnetEndpoint::newHandle()
+{
+    // Handles are never 0; a wrap starts again at 1.
+    if (nextHandle_ == 0 || nextHandle_ == 0xFFFFFFFF) nextHandle_ = 1;
+    return nextHandle_++;
+}
+
+void EnetEndpoint::sendControl(ENetPeer* peer, const std::vector<uint8_t>& packet)
+{
+    ENetPacket* p = enet_packet_create(packet.data(), packet.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (p && enet_peer_send(peer, 0, p) != 0) enet_packet_destroy(p);
+}
+
+HRESULT EnetEndpoint::sendMessage(const std::vector<ENetPeer*>& peers, const uint8_t* bytes, uint32_t size,
+                                  Context context, DPNHANDLE handle, HRESULT failure)
+{
+    if (failure == DPN_OK && size > wire::kMaxMessage) failure = DPNERR_SENDTOOLARGE;
+    if (handle) sends_[handle] = Send{context, 1, DPN_OK};
+    for (ENetPeer* peer : failure ? std::vector<ENetPeer*>{} : peers) {
+        ENetPacket* packet = enet_packet_create(nullptr, size_t{size} + 1, ENET_PACKET_FLAG_RELIABLE);
+        if (!packet) {
+            failure = E_OUTOFMEMORY;
+            break;
+        }
+        packet->data[0] = static_cast<uint8_t>(wire::Kind::data);
+        if (size) std::memcpy(packet->data + 1, bytes, size);
+        if (handle) {
+            packet->userData = new PartTag{this, handle, peer};
+            packet->freeCallback = &EnetEndpoint::onPacketFreed;
+            ++sends_[handle].partsLeft;
+        }
+        if (enet_peer_send(peer, 0, packet) != 0) {
+            // The free callback (if any) reports the part as lost.
+            if (!handle) failure = DPNERR_CONNECTIONLOST;
+            enet_packet_destroy(packet);
+        }
+    }
+    if (handle) partDone(handle, failure);  // the part held while queueing
+    return failure;
+}
+
+void EnetEndpoint::onPacketFreed(ENetPacket* packet)
+{
+    auto* tag = static_cast<PartTag*>(packet->userData);
+    if (!tag) return;
+    // A packet freed while its peer is being reset was never acknowledged.
+    const HRESULT result = tag->peer->state == ENET_PEER_STATE_DISCONNECTED ? DPNERR_CONNECTIONLOST : DPN_OK;
+    tag->owner->partDone(tag->handle, result);
+    delete tag;
+    packet->userData = nullptr;
+}
+
+void EnetEndpoint::partDone(DPNHANDLE handle, HRESULT result)
+{
+    const auto it = sends_.find(handle);
+    if (it == sends_.end()) return;  // cancelled or ended already
+    Send& send = it->second;
+    if (result != DPN_OK && send.result == DPN_OK) send.result = result;
+    if (--send.partsLeft > 0) return;
+    completions_.push_back(DPNMSG_SEND_COMPLETE{handle, send.context, send.result});
+    sends_.erase(it);
+}
+
+bool EnetEndpoint::endSends(DPNHANDLE handle, HRESULT result)
+{
+    bool found = false;
+    for (auto it = sends_.begin(); it != sends_.end();) {
+        if (handle != 0 && it->first != handle) {
+            ++it;
+            continue;
+        }
+        completions_.push_back(DPNMSG_SEND_COMPLETE{it->first, it->second.context, result});
+        it = sends_.erase(it);
+        found = true;
+    }
+    raiseCompletions();
+    return found;
+}
+
+void EnetEndpoint::raiseCompletions()
+{
+    std::vector<DPNMSG_SEND_COMPLETE> ready;
+    ready.swap(completions_);
+    for (DPNMSG_SEND_COMPLETE& m : ready) raise(DPN_MSGID_SEND_COMPLETE, &m);
+}
+
+void EnetEndpoint::sendDatagram(const ENetAddress& to, const std::vector<uint8_t>& bytes)
+{
+    ENetBuffer buffer;
+    buffer.data = const_cast<uint8_t*>(bytes.data());
+    buffer.dataLength = bytes.size();
+    enet_socket_send(host_->socket, &to, &buffer, 1);
+}
+
+int EnetEndpoint::intercept(ENetHost* host, ENetEvent*)
+{
+    EnetEndpoint* self = serviced;
+    if (!self || host != self->host_ || !self->wantsDatagram(host->receivedData, host->receivedDataLength)) return 0;
+    // Handled after ENet returns, so handlers never run inside ENet.
+    if (self->datagrams_.size() < kMaxDatagrams) {
+        self->datagrams_.emplace_back(host->receivedAddress,
+                                      std::vector<uint8_t>(host->receivedData,
+                                                           host->receivedData + host->receivedDataLength));
+    }
+    return 1;
+}
+
+void EnetEndpoint::runCommands()
+{
+    std::deque<std::function<void()>> work;
+    {
+        std::lock_guard lock(mutex_);
+        work.swap(commands_);
+    }
+    for (auto& command : work) command();
+}
+
+void EnetEndpoint::serviceLoop()
+{
+    serviced = this;
+    serviceId_ = std::this_thread::get_id();
+    for (;;) {
+        bool stopping;
+        {
+            std::lock_guard lock(mutex_);
+            stopping = stopping_;
+        }
+        runCommands();
+        if (stopping) break;
+        ENetEvent event;
+        while (enet_host_service(host_, &event, 0) > 0) {
+            raiseCompletions();
+            onEvent(event);
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+        }
+        raiseCompletions();
+        std::vector<std::pair<ENetAddress, std::vector<uint8_t>>> datagrams;
+        datagrams.swap(datagrams_);
+        for (auto& [from, bytes] : datagrams) onDatagram(from, bytes);
+        onTick();
+        raiseCompletions();
+        enet_host_flush(host_);
+        pollfd fds[2] = {{static_cast<int>(host_->socket), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        ::poll(fds, 2, kTickMs);
+        uint64_t count;
+        [[maybe_unused]] const auto read = ::read(wakeFd_, &count, sizeof count);
+    }
+    shutdown();
+    endSends(0, DPNERR_USERCANCEL);
+    enet_host_flush(host_);
+    enet_host_destroy(host_);
+    host_ = nullptr;
+    raiseCompletions();
+    {
+        std::lock_guard lock(mutex_);
+        running_ = false;
+        // Commands posted after the last round still get their answer.
+        for (auto& command : commands_) command();
+        commands_.clear();
+    }
+    serviced = nullptr;
+}
+
+bool resolveText(const std::string& host, uint16_t port, ENetAddress& out)
+{
+    if (host.empty()) return false;
+    out.port = port;
+    if (enet_address_set_host_ip(&out, host.c_str()) == 0) return true;
+    return enet_address_set_host(&out, host.c_str()) == 0;
+}
+
+bool resolve(const Address& address, uint16_t defaultPort, ENetAddress& out)
+{
+    std::u16string host;
+    if (!address.GetComponent("hostname", host)) return false;
+    uint32_t port = defaultPort;
+    address.GetComponent("port", port);
+    if (port == 0 || port > 0xFFFF) return false;
+    return resolveText(narrow(host, 255), static_cast<uint16_t>(port), out);
+}
+
+std::u16string hostText(const ENetAddress& address)
+{
+    char text[64] = {};
+    if (enet_address_get_host_ip(&address, text, sizeof text) != 0) return {};
+    return widen(text, sizeof text);
+}
+
+}  // namespace dplay8

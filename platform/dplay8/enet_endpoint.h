@@ -1,0 +1,118 @@
+#pragma once
+// What the ENet server and client share: the ENet host, owned by one service
+// thread that alone calls ENet; the queue through which the caller's thread
+// reaches it (with a wake-up); the message handler, always called on that
+// thread; and the bookkeeping of asynchronous sends, each of which gets
+// exactly one SEND_COMPLETE.
+
+#include <enet/enet.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/dplay8/dplay8.h"
+#include "platform/dplay8/enet_factory.h"
+
+namespace dplay8 {
+
+class EnetEndpoint {
+public:
+    explicit EnetEndpoint(const EnetSettings& settings);
+    virtual ~EnetEndpoint();
+    EnetEndpoint(const EnetEndpoint&) = delete;
+    EnetEndpoint& operator=(const EnetEndpoint&) = delete;
+
+protected:
+    HRESULT initialize(void* context, MessageHandler handler);
+    // Creates the ENet host and starts the service thread. Caller's thread.
+    HRESULT start(const ENetAddress* bind, size_t peers);
+    // Runs `shutdown` on the service thread, then stops and joins it. Safe
+    // to call twice; the derived destructor must call it.
+    void stop();
+    bool running() const;
+
+    // Runs `work` on the service thread and waits for its result; inline
+    // when called there (a handler calling back). `fallback` when stopped.
+    HRESULT call(const std::function<HRESULT()>& work, HRESULT fallback);
+    // Runs `work` later on the service thread; false when stopped.
+    bool post(std::function<void()> work);
+
+    // Service thread only from here on.
+    HRESULT raise(uint32_t messageId, void* message);
+    uint32_t now() const { return enet_time_get(); }
+
+    // Sends one message to each of `peers` on the channel. With `handle`
+    // an asynchronous operation is made whose SEND_COMPLETE follows when
+    // every copy is acknowledged or lost. Returns the failure for a
+    // synchronous send.
+    // A `failure` given ends the send with it before anything is sent.
+    HRESULT sendMessage(const std::vector<ENetPeer*>& peers, const uint8_t* bytes, uint32_t size, Context context,
+                        DPNHANDLE handle, HRESULT failure = DPN_OK);
+    // Sends a handshake packet (already framed) to `peer`.
+    static void sendControl(ENetPeer* peer, const std::vector<uint8_t>& packet);
+    DPNHANDLE newHandle();
+    // Ends send `handle` (or every one when 0) with `result`; false when
+    // there is no such send.
+    bool endSends(DPNHANDLE handle, HRESULT result);
+    void sendDatagram(const ENetAddress& to, const std::vector<uint8_t>& bytes);
+
+    // Derived behaviour, all on the service thread.
+    virtual void onEvent(ENetEvent& event) = 0;
+    virtual void onDatagram(const ENetAddress& from, const std::vector<uint8_t>& bytes) = 0;
+    virtual bool wantsDatagram(const uint8_t* bytes, size_t size) const = 0;
+    virtual void onTick() {}
+    virtual void shutdown() {}
+
+    const EnetSettings settings_;
+    ENetHost* host_ = nullptr;
+
+private:
+    struct Send {
+        Context context = 0;
+        int partsLeft = 0;
+        HRESULT result = DPN_OK;
+    };
+    struct PartTag {
+        EnetEndpoint* owner;
+        DPNHANDLE handle;
+        ENetPeer* peer;
+    };
+    static void onPacketFreed(ENetPacket* packet);
+    static int intercept(ENetHost* host, ENetEvent* event);
+    void partDone(DPNHANDLE handle, HRESULT result);
+    void serviceLoop();
+    void runCommands();
+    void raiseCompletions();
+
+    void* context_ = nullptr;
+    MessageHandler handler_ = nullptr;
+    int wakeFd_ = -1;
+    std::thread thread_;
+    std::atomic<std::thread::id> serviceId_{};
+
+    mutable std::mutex mutex_;  // guards commands_, running_ and stopping_
+    std::deque<std::function<void()>> commands_;
+    bool running_ = false;
+    bool stopping_ = false;
+
+    std::map<DPNHANDLE, Send> sends_;
+    std::vector<DPNMSG_SEND_COMPLETE> completions_;
+    std::vector<std::pair<ENetAddress, std::vector<uint8_t>>> datagrams_;
+    DPNHANDLE nextHandle_ = 1;
+};
+
+// Reads "hostname" (required) and "port" (default `defaultPort`) of
+// `address` into an ENet address, resolving names. False when unusable.
+bool resolve(const Address& address, uint16_t defaultPort, ENetAddress& out);
+bool resolveText(const std::string& host, uint16_t port, ENetAddress& out);
+// The dotted text of an IPv4 address.
+std::u16string hostText(const ENetAddress& address);
+
+}  // namespace dplay8
