@@ -8,8 +8,6 @@ namespace dplay8 {
 
 namespace {
 
-bool passedDeadline(uint32_t now, uint32_t deadline) { return static_cast<int32_t>(now - deadline) >= 0; }
-
 // Answers older than this many repetitions are not matched any more.
 constexpr uint32_t kRemembered = 16;
 

@@ -108,6 +108,9 @@ private:
     DPNHANDLE nextHandle_ = 1;
 };
 
+// True once the ENet time `now` has reached `deadline` (wrap-safe).
+inline bool passedDeadline(uint32_t now, uint32_t deadline) { return static_cast<int32_t>(now - deadline) >= 0; }
+
 // Reads "hostname" (required) and "port" (default `defaultPort`) of
 // `address` into an ENet address, resolving names. False when unusable.
 bool resolve(const Address& address, uint16_t defaultPort, ENetAddress& out);

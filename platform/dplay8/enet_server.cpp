@@ -12,8 +12,6 @@ constexpr int kMaxPendingPerAddress = 4;
 constexpr size_t kSpareSlots = 16;
 constexpr size_t kMaxSlots = 4095;
 
-bool passedDeadline(uint32_t now, uint32_t deadline) { return static_cast<int32_t>(now - deadline) >= 0; }
-
 }  // namespace
 
 EnetServer::EnetServer(const EnetSettings& settings) : EnetEndpoint(settings) {}
