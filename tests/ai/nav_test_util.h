@@ -48,6 +48,37 @@ void append(std::string& bytes, T value)
     bytes.append(raw, sizeof(T));
 }
 
+// One node of a ".wp" file: position in heightmap samples and outgoing edges.
+struct GraphNode {
+    float x, z;  // heightmap samples, z counted from the last row
+    std::vector<std::pair<std::uint32_t, float>> edges;
+    int edge_field = -1;  // the record's edge count when not the edges' number
+};
+
+// A ".wp" file of nodes with their edges laid out in node order; edge_delta
+// changes the stored edge count.
+inline std::string graph_file(const std::vector<GraphNode>& nodes, int edge_delta = 0)
+{
+    std::string bytes;
+    append<std::uint32_t>(bytes, static_cast<std::uint32_t>(nodes.size()));
+    std::uint32_t first = 0;
+    for (const GraphNode& n : nodes) {
+        append<float>(bytes, n.x);
+        append<float>(bytes, n.z);
+        append<std::uint16_t>(bytes, static_cast<std::uint16_t>(n.edge_field >= 0 ? n.edge_field : n.edges.size()));
+        append<std::uint32_t>(bytes, first);
+        first += static_cast<std::uint32_t>(n.edges.size());
+    }
+    append<std::uint32_t>(bytes, first + edge_delta);
+    for (const GraphNode& n : nodes) {
+        for (auto [target, cost] : n.edges) {
+            append<std::uint32_t>(bytes, target);
+            append<float>(bytes, cost);
+        }
+    }
+    return bytes;
+}
+
 // Records every message box as "<caption>: <text>" while it lives, answering OK.
 struct RecordedBoxes {
     RecordedBoxes()

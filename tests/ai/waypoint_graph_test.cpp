@@ -19,35 +19,8 @@ using nav_test::append;
 constexpr int kSide = 40;                        // heightmap samples per side
 constexpr float kWorld = kSide * nav_test::kCell;  // 10000 world units
 
-struct Node {
-    float x, z;  // heightmap samples, z counted from the last row
-    std::vector<std::pair<std::uint32_t, float>> edges;
-    int edge_field = -1;  // the record's edge count when not the edges' number
-};
-
-// A ".wp" file of nodes with their edges laid out in node order; edge_delta
-// changes the stored edge count.
-std::string graph_file(const std::vector<Node>& nodes, int edge_delta = 0)
-{
-    std::string bytes;
-    append<std::uint32_t>(bytes, static_cast<std::uint32_t>(nodes.size()));
-    std::uint32_t first = 0;
-    for (const Node& n : nodes) {
-        append<float>(bytes, n.x);
-        append<float>(bytes, n.z);
-        append<std::uint16_t>(bytes, static_cast<std::uint16_t>(n.edge_field >= 0 ? n.edge_field : n.edges.size()));
-        append<std::uint32_t>(bytes, first);
-        first += static_cast<std::uint32_t>(n.edges.size());
-    }
-    append<std::uint32_t>(bytes, first + edge_delta);
-    for (const Node& n : nodes) {
-        for (auto [target, cost] : n.edges) {
-            append<std::uint32_t>(bytes, target);
-            append<float>(bytes, cost);
-        }
-    }
-    return bytes;
-}
+using nav_test::graph_file;
+using Node = nav_test::GraphNode;
 
 // World x and z of a node placed at samples (x, z).
 float world_x(float x) { return x * 250.0f; }

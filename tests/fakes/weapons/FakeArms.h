@@ -40,12 +40,19 @@ public:
     }
 };
 
-// A gun that records fire and set_target; its threat vector is zero.
+// A gun that records fire and set_target; its threat vector is zero and its
+// kind, rating and aiming cone are what a test sets.
 class RecordingGun : public Gun {
 public:
     explicit RecordingGun(std::string weapon) : weapon_(std::move(weapon)) {}
-    CallLog log;
+    mutable CallLog log;
     qrn::Matrix matrix;
+    std::string type = "fixed_cannon";
+    float rating = 0.0f;
+    float cone_x = 1.0f;
+    float cone_y = 1.0f;
+    float near_range = 0.0f;
+    float far_range = 30000.0f;
     bool fire() override
     {
         log.add("fire");
@@ -56,8 +63,16 @@ public:
     qrn::Vector3 threat_vector(const qrn::Vector3&, const qrn::Vector3&, float) const override { return {}; }
     const std::string& name() const override { return weapon_; }
     std::int32_t shots_left() const override { return -1; }
-    std::int32_t gun_type() const override { return 0; }
-    float rate_target() const override { return 0.0f; }
+    const std::string& gun_type() const override { return type; }
+    float rate_target(const qrn::Vector3& point, const qrn::Vector3& velocity, float radius) const override
+    {
+        log.add("rate_target", point, velocity, radius);
+        return rating;
+    }
+    float x_limit() const override { return cone_x; }
+    float y_limit() const override { return cone_y; }
+    float near() const override { return near_range; }
+    float range() const override { return far_range; }
 
 private:
     std::string weapon_;

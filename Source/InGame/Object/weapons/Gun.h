@@ -26,8 +26,16 @@ public:
     virtual const std::string& name() const = 0;
     // Shots left in the owner's ammunition, -1 when unlimited.
     virtual std::int32_t shots_left() const = 0;
-    // The weapon's kind word from its property file.
-    virtual std::int32_t gun_type() const = 0;
-    // How good the current target is to shoot at (higher is better).
-    virtual float rate_target() const = 0;
+    // The weapon's kind from its property file: "tower" or "fixed_cannon".
+    virtual const std::string& gun_type() const = 0;
+    // How well a body at point with velocity and radius lies in the gun's
+    // reach (range plus radius) and aim; 0 when out of reach, higher is better.
+    virtual float rate_target(const qrn::Vector3& point, const qrn::Vector3& velocity, float radius) const = 0;
+    // The aiming cone for the AI's own tests: the largest direction cosines
+    // along the side (x) and up (y) rows of the world matrix, and the nearest
+    // and farthest distance of a target, in world units.
+    virtual float x_limit() const = 0;
+    virtual float y_limit() const = 0;
+    virtual float near() const = 0;
+    virtual float range() const = 0;
 };
