@@ -27,6 +27,7 @@
 #include "engine/scene/halo.h"
 #include "engine/scene/key_controllers.h"
 #include "engine/scene/look_at_controllers.h"
+#include "engine/scene/model.h"
 #include "engine/scene/noise_tables.h"
 #include "engine/scene/object3d.h"
 #include "engine/scene/scene_partition.h"
@@ -55,7 +56,7 @@ void register_persistent_classes()
                      SoundObject3D, Sound, ConstFloatController, LinearFloatController, BezierFloatController,
                      ConstVector3Controller, LinearVector3Controller, BezierVector3Controller, ConstRotationController,
                      EulerRotationController, QuatLinearRotationController, QuatBezRotationController,
-                     LookAtRotationController, LookAtConstrRotationController, AnimationData>();
+                     LookAtRotationController, LookAtConstrRotationController, AnimationData, Model>();
 }
 
 }  // namespace

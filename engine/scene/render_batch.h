@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/math/matrix.h"
 #include "engine/render/render_item.h"
 
 namespace qrn {
@@ -30,6 +31,13 @@ constexpr std::uint32_t index_count(std::uint32_t primitive_type, std::uint32_t 
 inline std::uint32_t index_count(const RenderBatch& batch) noexcept
 {
     return index_count(batch.primitive_type, batch.primitive_count);
+}
+
+// The depth key of a drawable at world position p: its view-space z, the z
+// column of the view matrix applied to p (row vectors).
+inline float view_depth(const Matrix& view, const Vector3& p) noexcept
+{
+    return view.m[0][2] * p.x + view.m[1][2] * p.y + view.m[2][2] * p.z + view.m[3][2];
 }
 
 }  // namespace qrn
