@@ -29,6 +29,7 @@ std::int64_t counter_frequency()
 InputHub::InputHub(const GUID& application_guid, std::string title, HWND window, DirectInputFactory factory)
     : window_(window), title_(std::move(title)), application_guid_(application_guid)
 {
+    ++lifetime_stamp_;
     counter_frequency();
     void* made = nullptr;
     if (!factory || FAILED(factory(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, &made, nullptr)) || !made) {
@@ -40,6 +41,7 @@ InputHub::InputHub(const GUID& application_guid, std::string title, HWND window,
 
 InputHub::~InputHub()
 {
+    ++lifetime_stamp_;
     bindings_.clear();  // each leaves its control's list and its object's and device's counts
     for (const auto& device : devices_) device->unacquire();
     controls_.clear();

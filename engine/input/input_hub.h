@@ -40,6 +40,10 @@ public:
 
     bool is_a(std::uint32_t id) const override { return id == type_id; }
 
+    // Changes whenever a hub is made or destroyed: whoever keeps pointers to a
+    // hub's controls compares it to know that they still belong to the live hub.
+    static std::uint64_t lifetime_stamp() noexcept { return lifetime_stamp_; }
+
     // The index of the first control made with that exact name, or -1.
     std::int32_t find_virtual_device(const std::string& name) const;
     // Makes a control (type 0 axis, 1 button, 2 pov) and answers its index. A second
@@ -88,6 +92,8 @@ public:
 private:
     static dinput8::BOOL on_device_found(const dinput8::DIDEVICEINSTANCEA* instance, void* context);
     void remove_everything();
+
+    static inline std::uint64_t lifetime_stamp_ = 0;
 
     dinput8::HWND window_;
     dinput8::IDirectInput8A* direct_input_ = nullptr;

@@ -19,6 +19,7 @@ struct Pump {
     std::vector<Registration<EventListener>> listeners;
     std::vector<Registration<PumpHook>> hooks;
     int next_id = 1;
+    std::optional<int> quit_code;
 };
 
 // Never destroyed: listeners and hooks held by other statics may go after it at exit.
@@ -87,5 +88,18 @@ int pump_events()
     compact(state.hooks);
     return count;
 }
+
+void post_quit(int code)
+{
+    pump().quit_code = code;
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+}
+
+std::optional<int> posted_quit() { return pump().quit_code; }
+
+std::optional<int> take_quit() { return std::exchange(pump().quit_code, std::nullopt); }
 
 }  // namespace win32

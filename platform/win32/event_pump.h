@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 union SDL_Event;
 
@@ -30,5 +31,14 @@ void remove_pump_hook(int id);
 // every listener; answers how many events were handed out. Does nothing (0) before
 // SDL's event system has been started.
 int pump_events();
+
+// Asks the main loop to end with exit `code` (the quit message): the request is
+// kept until taken, and a quit event goes into SDL's queue when SDL's events run,
+// so a waiting pump wakes. A later post replaces the code of an untaken one.
+void post_quit(int code);
+// The code of the posted quit request, or nothing; the request stays.
+std::optional<int> posted_quit();
+// Takes the posted request: answers its code (or nothing) and clears it.
+std::optional<int> take_quit();
 
 }  // namespace win32

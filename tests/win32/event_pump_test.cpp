@@ -81,5 +81,26 @@ TEST(EventPumpWithoutSdl, DoesNothingBeforeTheEventSystemStarts)
     EXPECT_EQ(pump_events(), 0);
 }
 
+TEST_F(EventPump, PostedQuitKeepsTheLastCodeUntilTakenAndWakesThePump)
+{
+    bool quit_heard = false;
+    ids.push_back(add_event_listener([&](const SDL_Event& e) { quit_heard = quit_heard || e.type == SDL_QUIT; }));
+    post_quit(0);
+    post_quit(1);
+    EXPECT_EQ(posted_quit(), 1);
+    EXPECT_GE(pump_events(), 1);
+    EXPECT_TRUE(quit_heard);
+    EXPECT_EQ(take_quit(), 1);
+    EXPECT_EQ(posted_quit(), std::nullopt);
+    EXPECT_EQ(take_quit(), std::nullopt);
+}
+
+TEST(EventPumpQuit, PostWithoutSdlEventsIsKeptAsARequest)
+{
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_EVENTS), 0u);
+    post_quit(3);
+    EXPECT_EQ(take_quit(), 3);
+}
+
 }  // namespace
 }  // namespace win32
