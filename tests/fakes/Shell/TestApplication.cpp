@@ -1,0 +1,40 @@
+#include "tests/fakes/Shell/TestApplication.h"
+
+#include <stdexcept>
+
+namespace {
+
+Application* current = nullptr;
+
+}  // namespace
+
+Application::Application() : state_(std::make_unique<State>())
+{
+    if (current != nullptr) throw std::logic_error("Application: an application exists already");
+    current = this;
+}
+
+Application::~Application() { current = nullptr; }
+
+Application* Application::instance() noexcept { return current; }
+
+void Application::request_menu(const std::string& name) { state_->log.add("request_menu", name); }
+void Application::request_game(const std::string& name) { state_->log.add("request_game", name); }
+
+void Application::play_movie(const std::string& file)
+{
+    state_->log.add("play_movie", file);
+    if (state_->on_movie) state_->on_movie(file);
+}
+
+bool Application::was_typed(std::int32_t code) const
+{
+    return code >= 0 && code <= 255 && state_->typed[static_cast<std::size_t>(code)];
+}
+
+void Application::set_typed(std::int32_t code, bool typed)
+{
+    if (code >= 0 && code <= 255) state_->typed[static_cast<std::size_t>(code)] = typed;
+}
+
+void Application::clear_typed() { state_->typed.fill(false); }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "Source/Shell/application.h"
+#include "tests/fakes/support/CallLog.h"
+#include "tests/fakes/support/TestAccess.h"
+
+// The recording test application: the link fake of the application's services.
+// It records every request and movie, and answers the typed-character test from
+// flags the test sets per pass. Movies "play" by running on_movie when set.
+
+struct Application::State {
+    CallLog log;
+    std::array<bool, 256> typed{};
+    std::function<void(const std::string&)> on_movie;
+};
+
+namespace test_application {
+
+inline Application::State& state(Application& application) { return TestAccess::state(application); }
+
+}  // namespace test_application
