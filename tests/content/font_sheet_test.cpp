@@ -1,0 +1,117 @@
+// Glyph tables: the sheet they draw as the engine's image font reads it, the
+// built "quellit" sheet, and the errors of bad tables.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "content_test_support.h"
+#include "engine/image/pixel_format.h"
+#include "engine/image/targa_image_parser.h"
+#include "engine/io/file_archive_locator.h"
+#include "engine/text/image_font.h"
+#include "tools/lib/glyph_table.h"
+
+namespace qrn::tools::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+const std::string kHeader =
+    "map latin\nsheet 256 256\ncell 15 17\ncolumns 16\nscale 2\noffset 2 1\ngrid ff00ff\nink ffffff\n";
+
+using FontSheets = ScratchFolder;
+
+TEST_F(FontSheets, EveryCellOfTheLatinMapIsFoundAndGlyphsStandInTheirCells)
+{
+    // 'A' (cell 33: column 1, row 2) with its top-left dot inked.
+    const GlyphSheet sheet = draw_glyph_sheet("t.glyphs", kHeader + "glyph A\n#.\n..\n");
+    ASSERT_EQ(sheet.cell_count, 224u);
+    const std::string file = write("sheet.tga", tga_file(sheet.canvas, TgaPixels::rgba32, RowOrder::texture));
+    EXPECT_NO_THROW(check_font_sheet(file, 224));
+    EXPECT_THROW(check_font_sheet(file, 60), std::runtime_error);
+
+    FileArchiveLocator locator(folder_.string());
+    TargaImageParser parser("sheet.tga", &locator);
+    LatinImageFont font(parser);
+    ASSERT_EQ(font.glyphs().size(), 224u);
+    // The cell interior of 'A' starts at x = 17, y = 37 (after two cell rows of 18).
+    const GlyphRect a = font.glyph('A');
+    EXPECT_FLOAT_EQ(a.left * 256, 17.0f);
+    EXPECT_FLOAT_EQ(a.top * 256, 36.0f);  // the separator row above the cell
+    // The dot is 2 x 2 pixels at the glyph offset (2, 1) inside the cell.
+    EXPECT_EQ(sheet.canvas.at(17 + 2, 37 + 1), 0xFFFFFFFFu);
+    EXPECT_EQ(sheet.canvas.at(17 + 3, 37 + 2), 0xFFFFFFFFu);
+    EXPECT_EQ(sheet.canvas.at(17 + 4, 37 + 1), 0x00000000u);
+    // The last column's right edge is the sheet's last pixel.
+    EXPECT_FLOAT_EQ(font.glyph(47).right * 256, 255.0f);
+}
+
+TEST(BuiltFont, QuellitHas224CellsAndNoGridColourInsideAnyCell)
+{
+    const std::string file = std::string(CORVANE_GAMEDATA_DIR) + "/data/graphics/fonts/latin/quellit.tga";
+    ASSERT_NO_THROW(check_font_sheet(file, 224));
+    FileArchiveLocator locator(std::string(CORVANE_GAMEDATA_DIR) + "/data/graphics/fonts/latin");
+    TargaImageParser parser("quellit.tga", &locator);
+    parser.open();
+    const ImageDescriptor size = parser.descriptor();
+    ASSERT_EQ(size, (ImageDescriptor{PF_A8R8G8B8, 256, 256}));
+    std::vector<std::uint32_t> pixels(256 * 256);
+    parser.read(pixels.data(), size);
+    parser.close();
+    // The parser reads bottom-up storage as top row first: pixel (0, 0) is the grid.
+    EXPECT_EQ(pixels[0], 0xFFFF00FFu);
+    LatinImageFont font(parser);
+    int inked_cells = 0;
+    for (const GlyphRect& cell : font.glyphs()) {
+        bool inked = false;
+        for (int y = int(cell.top * 256) + 1; y < int(cell.bottom * 256); ++y) {
+            for (int x = int(cell.left * 256); x < int(cell.right * 256); ++x) {
+                const std::uint32_t p = pixels[std::size_t(y) * 256 + std::size_t(x)];
+                ASSERT_NE(p, 0xFFFF00FFu) << "grid colour inside a cell at " << x << ", " << y;
+                inked = inked || p == 0xFFFFFFFFu;
+            }
+        }
+        inked_cells += inked;
+    }
+    // ASCII 33 to 126 and the nine accented letters; the blank has no ink.
+    EXPECT_EQ(inked_cells, 94 + 9);
+}
+
+struct BadTable {
+    const char* what;
+    const char* body;
+    const char* message;
+};
+
+// Lines count from the header's 8.
+const BadTable kBadTables[] = {
+    {"UnknownDirective", "colour 3\n", "t.glyphs(9): colour: is no directive"},
+    {"DrawnTwice", "glyph A\n#\nglyph 65\n#\n", "t.glyphs(11): glyph 65: is drawn twice"},
+    {"RaggedRows", "glyph B\n##\n#\n", "t.glyphs(11): glyph 66: its rows differ in width"},
+    {"RowOutsideABlock", "glyph C\n#\n\n#.#\n", "t.glyphs(12): row: a glyph row outside a glyph block"},
+    {"TooWide", "glyph D\n#######\n", "t.glyphs(9): glyph 68: does not fit in its cell"},
+    {"BelowTheMap", "glyph 10\n#\n", "t.glyphs(9): glyph 10: has no cell in the latin map"},
+    {"BadCode", "glyph 300\n#\n", "t.glyphs(9): glyph 300: is neither one character nor a code"},
+    {"BadColour", "ink white\n", "t.glyphs(9): ink: 'white' is no colour"},
+    {"InkIsGrid", "ink ff00ff\n", "ink: must differ from the grid colour"},
+    {"OtherMap", "map verbose\n", "t.glyphs(9): map: the character map 'verbose' is not supported"},
+    {"SheetTooSmall", "sheet 64 64\n", "sheet: is too small for 16 x 14 cells"},
+};
+
+class BadTables : public ::testing::TestWithParam<BadTable> {};
+
+TEST_P(BadTables, NameFileLineAndDirective)
+{
+    try {
+        draw_glyph_sheet("t.glyphs", kHeader + GetParam().body);
+        FAIL() << "accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr(GetParam().message));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, BadTables, ::testing::ValuesIn(kBadTables),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace qrn::tools::testing

@@ -1,0 +1,181 @@
+#include "tools/lib/glyph_table.h"
+
+#include <charconv>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "engine/image/targa_image_parser.h"
+#include "engine/io/file_archive_locator.h"
+#include "engine/text/image_font.h"
+#include "tools/lib/source_error.h"
+#include "tools/lib/zml_source.h"
+
+namespace qrn::tools {
+namespace {
+
+constexpr std::size_t kLatinCells = 224;
+constexpr int kFirstLatinCode = 32;
+
+struct Glyph {
+    int line = 0;
+    std::vector<std::string> rows;
+};
+
+class TableReader {
+public:
+    TableReader(const std::string& file, const std::string& text) : file_(file), text_(text) {}
+
+    GlyphSheet read()
+    {
+        std::istringstream lines(text_);
+        std::string line;
+        Glyph* open = nullptr;
+        int open_code = 0;
+        while (std::getline(lines, line)) {
+            ++line_;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty() || line[0] == ';') {
+                open = nullptr;
+                continue;
+            }
+            if (line.find_first_not_of("#.") == std::string::npos) {
+                if (!open) fail("row", "a glyph row outside a glyph block");
+                if (!open->rows.empty() && open->rows.front().size() != line.size())
+                    fail("glyph " + std::to_string(open_code), "its rows differ in width");
+                open->rows.push_back(line);
+                continue;
+            }
+            std::istringstream words(line);
+            std::string directive;
+            words >> directive;
+            open = nullptr;
+            if (directive == "glyph") {
+                std::string which;
+                words >> which;
+                open_code = character(which);
+                auto [entry, fresh] = glyphs_.try_emplace(open_code);
+                if (!fresh) fail("glyph " + which, "is drawn twice");
+                entry->second.line = line_;
+                open = &entry->second;
+            } else if (directive == "map") {
+                words >> map_;
+                if (map_ != "latin") fail("map", "the character map '" + map_ + "' is not supported (latin)");
+            } else if (directive == "sheet") {
+                numbers(words, directive, {&width_, &height_}, 1, 4096);
+            } else if (directive == "cell") {
+                numbers(words, directive, {&cell_width_, &cell_height_}, 1, 256);
+            } else if (directive == "columns") {
+                numbers(words, directive, {&columns_}, 1, 256);
+            } else if (directive == "scale") {
+                numbers(words, directive, {&scale_}, 1, 16);
+            } else if (directive == "offset") {
+                numbers(words, directive, {&offset_x_, &offset_y_}, 0, 255);
+            } else if (directive == "grid" || directive == "ink") {
+                std::string value;
+                words >> value;
+                if (!parse_colour(value, directive == "grid" ? grid_ : ink_))
+                    fail(directive, "'" + value + "' is no colour (rrggbb or rrggbbaa)");
+            } else {
+                fail(directive, "is no directive");
+            }
+        }
+        return draw();
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& what, const std::string& message, int line = 0) const
+    {
+        throw SourceError(file_, line ? line : line_, what, message);
+    }
+
+    int character(const std::string& word) const
+    {
+        if (word.size() == 1) return static_cast<unsigned char>(word[0]);
+        int code = -1;
+        const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), code);
+        if (word.empty() || error != std::errc() || end != word.data() + word.size() || code < 0 || code > 255)
+            fail("glyph " + word, "is neither one character nor a code from 0 to 255");
+        return code;
+    }
+
+    void numbers(std::istringstream& words, const std::string& directive, std::initializer_list<int*> out, int low,
+                 int high) const
+    {
+        for (int* value : out) {
+            if (!(words >> *value) || *value < low || *value > high)
+                fail(directive, "needs " + std::to_string(out.size()) + " whole numbers from " + std::to_string(low) +
+                                    " to " + std::to_string(high));
+        }
+    }
+
+    GlyphSheet draw() const
+    {
+        if (map_.empty() || width_ == 0 || cell_width_ == 0 || columns_ == 0)
+            fail("table", "needs the directives map, sheet, cell and columns");
+        if (grid_ == ink_) fail("ink", "must differ from the grid colour");
+        const int rows = int((kLatinCells + std::size_t(columns_) - 1) / std::size_t(columns_));
+        const int pitch_x = cell_width_ + 1, pitch_y = cell_height_ + 1;
+        // The last column's right edge is the sheet's last pixel; the row below
+        // the last separator must stay free of grid pixels to end the scan.
+        if ((columns_ - 1) * pitch_x + 1 >= width_ - 1 || rows * pitch_y + 1 >= height_)
+            fail("sheet", "is too small for " + std::to_string(columns_) + " x " + std::to_string(rows) + " cells");
+
+        GlyphSheet sheet{Canvas(std::uint32_t(width_), std::uint32_t(height_), 0), kLatinCells};
+        Canvas& canvas = sheet.canvas;
+        for (int r = 0; r <= rows; ++r) {
+            for (int x = 0; x < width_; ++x) canvas.at(x, r * pitch_y) = grid_;
+        }
+        for (int r = 0; r < rows; ++r) {
+            for (int y = r * pitch_y + 1; y < (r + 1) * pitch_y; ++y) {
+                for (int c = 0; c < columns_; ++c) canvas.at(c * pitch_x, y) = grid_;
+                canvas.at(width_ - 1, y) = grid_;
+            }
+        }
+        for (const auto& [code, glyph] : glyphs_) {
+            const std::string what = "glyph " + std::to_string(code);
+            if (code < kFirstLatinCode) fail(what, "has no cell in the latin map", glyph.line);
+            if (glyph.rows.empty()) fail(what, "has no rows", glyph.line);
+            const int cell = code - kFirstLatinCode;
+            const int left = (cell % columns_) * pitch_x + 1, top = (cell / columns_) * pitch_y + 1;
+            const int right = cell % columns_ == columns_ - 1 ? width_ - 1 : left + cell_width_;
+            const int wide = int(glyph.rows[0].size()) * scale_, high = int(glyph.rows.size()) * scale_;
+            if (left + offset_x_ + wide > right || offset_y_ + high > cell_height_)
+                fail(what, "does not fit in its cell", glyph.line);
+            for (int gy = 0; gy < high; ++gy) {
+                for (int gx = 0; gx < wide; ++gx) {
+                    if (glyph.rows[std::size_t(gy / scale_)][std::size_t(gx / scale_)] == '#')
+                        canvas.at(left + offset_x_ + gx, top + offset_y_ + gy) = ink_;
+                }
+            }
+        }
+        return sheet;
+    }
+
+    const std::string& file_;
+    const std::string& text_;
+    int line_ = 0;
+    std::string map_;
+    int width_ = 0, height_ = 0, cell_width_ = 0, cell_height_ = 0, columns_ = 0;
+    int scale_ = 1, offset_x_ = 0, offset_y_ = 0;
+    std::uint32_t grid_ = 0xFFFF00FF, ink_ = 0xFFFFFFFF;
+    std::map<int, Glyph> glyphs_;
+};
+
+}  // namespace
+
+GlyphSheet draw_glyph_sheet(const std::string& file, const std::string& text) { return TableReader(file, text).read(); }
+
+void check_font_sheet(const std::string& path, std::size_t cells)
+{
+    const std::filesystem::path file(path);
+    FileArchiveLocator locator(file.parent_path().string());
+    TargaImageParser parser(file.filename().string(), &locator);
+    LatinImageFont font(parser);
+    if (font.glyphs().size() != cells)
+        throw std::runtime_error(path + " has " + std::to_string(font.glyphs().size()) + " cells instead of " +
+                                 std::to_string(cells));
+}
+
+}  // namespace qrn::tools
