@@ -44,6 +44,16 @@ TEST_F(ToolRuns, ABadSourceFailsNamingItsLineAndLeavesNoOutput)
     EXPECT_FALSE(std::filesystem::exists(path("bad_font.tga")));
 }
 
+TEST_F(ToolRuns, ABadDescriptionLeavesNoModelFile)
+{
+    const std::string scene = write("bad.scene", "<scene>\n  <material name=\"m\" diffuse=\"probe\"/>\n</scene>\n");
+    const std::string output = path("bad.quorin");
+    EXPECT_EQ(run(std::string(QRN_MKMODEL) + " " + scene + " " + output), 1);
+    EXPECT_THAT(errors_, HasSubstr("bad.scene(2): <material>: 'diffuse' names 'probe'"));
+    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_FALSE(std::filesystem::exists(output + ".part"));
+}
+
 TEST_F(ToolRuns, AFailedRunKeepsTheOutputOfAnEarlierGoodRun)
 {
     const std::string output = path("data/menu/main/texts.txt");

@@ -1,0 +1,188 @@
+// Scene descriptions made into model files: the objects they build, the file
+// framing, the built renderer cube, and the errors of bad descriptions.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/image/general_image_parser.h"
+#include "engine/io/archive_values.h"
+#include "engine/mesh/geometry.h"
+#include "engine/mesh/topology.h"
+#include "engine/persist/object_database.h"
+#include "engine/render/material.h"
+#include "engine/render/texture.h"
+#include "engine/scene/engine_context.h"
+#include "engine/scene/model.h"
+#include "tools/lib/memory_store.h"
+#include "tools/lib/model_file.h"
+#include "tools/lib/output_file.h"
+#include "tools/lib/scene_description.h"
+
+namespace qrn::tools::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+class ModelTool : public ::testing::Test {
+protected:
+    SceneObjects build(const std::string& text) { return build_scene(ZmlSource("t.scene", text)); }
+
+    std::unique_ptr<ObjectDatabase> load(const std::string& bytes)
+    {
+        auto database = std::make_unique<ObjectDatabase>();
+        Archive archive = reading_archive("t.quorin", bytes);
+        database->load_content(archive);
+        return database;
+    }
+
+    EngineContext context_{""};
+};
+
+// The object id of each record of a model file, in file order.
+std::vector<std::uint32_t> object_ids(const std::string& bytes)
+{
+    std::vector<std::uint32_t> ids;
+    Archive file = reading_archive("ids", bytes);
+    const auto count = read_value<std::uint32_t>(file);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        read_value<std::uint32_t>(file);
+        ids.push_back(read_value<std::uint32_t>(file));
+        file.set_position(read_value<std::uint32_t>(file), Archive::kRelative);
+    }
+    return ids;
+}
+
+const std::string kCube = std::string(CORVANE_TESTDATA_DIR) + "/renderer/cube.quorin";
+
+TEST_F(ModelTool, TheBuiltCubeLoadsResolvesItsReferencesAndSavesBackByteForByte)
+{
+    const std::string bytes = read_file(kCube);
+    const auto database = load(bytes);
+    const auto& objects = database->objects();
+    std::vector<const PersistentObject*> order;
+    for (const auto& object : objects) order.push_back(object.get());
+    EXPECT_EQ(model_file(order), bytes);
+    // Ids count from 1 in file order: every object comes after those it names.
+    std::vector<std::uint32_t> expected(objects.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = std::uint32_t(i + 1);
+    EXPECT_EQ(object_ids(bytes), expected);
+
+    const Model* cube = nullptr;
+    for (const auto& object : objects) {
+        if (object->is_a(Model::type_id)) cube = dynamic_cast<const Model*>(object.get());
+    }
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->name(), "cube");
+    ASSERT_NE(cube->material_group(), nullptr);
+    ASSERT_EQ(cube->material_group()->materials.size(), 2u);
+    const Material* mapped = cube->material_group()->materials[1];
+    EXPECT_EQ(mapped->flags & Material::kTwoSided, Material::kTwoSided);
+    const auto* texture = dynamic_cast<const SimpleTexture*>(mapped->maps[Material::kDiffuse]);
+    ASSERT_NE(texture, nullptr);
+    const auto* image = dynamic_cast<const GeneralImageParser*>(texture->image);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->file_name(), "probe");
+    EXPECT_EQ(image->name(), "probe");
+    ASSERT_NE(cube->light_set(), nullptr);
+    // Five painted faces in one batch, the mapped one in another.
+    ASSERT_EQ(cube->batches().size(), 2u);
+    EXPECT_EQ(cube->batches()[0].primitive_count, 10u);
+    EXPECT_EQ(cube->batches()[1].primitive_count, 2u);
+    EXPECT_EQ(cube->batches()[1].first_index, 30u);
+    EXPECT_EQ(cube->material_indices(), (std::vector<std::uint32_t>{0, 1}));
+}
+
+TEST_F(ModelTool, FacesTakeTheirColoursAndMaterialsAndTextsKeepTheirEscapedLineEnds)
+{
+    const SceneObjects scene = build(
+        "<scene>\n"
+        "  <material name=\"a\"/>\n  <material name=\"b\"/>\n"
+        "  <dummy name=\"root\" position=\"1 2 3\"/>\n"
+        "  <model name=\"panel\" parent=\"root\" primitive=\"quad\" size=\"4 2\" colours=\"102030\" materials=\"a b\" faces=\"1\">\n"
+        "    <text>sound\\r\\nvolume: 1\\\\2</text>\n"
+        "  </model>\n"
+        "</scene>\n");
+    const std::string bytes = model_file(scene.file_order());
+    ASSERT_NO_THROW(check_model_file("t.quorin", bytes, scene.file_order()));
+    const auto database = load(bytes);
+    const auto& objects = database->objects();
+    const auto& model = dynamic_cast<const Model&>(*objects.back());
+    EXPECT_EQ(model.text(), "sound\r\nvolume: 1\\2");
+    EXPECT_EQ(model.parent()->name(), "root");
+    EXPECT_EQ(model.material_indices(), (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(model.bounds()->max[0], 2.0f);
+    EXPECT_EQ(model.bounds()->min[1], -1.0f);
+    const auto& geometry = dynamic_cast<const Geometry&>(*objects[3]);
+    ASSERT_EQ(geometry.size(), 4u);
+    std::uint32_t colour = 0;
+    std::memcpy(&colour, geometry.channel_data(1), 4);
+    EXPECT_EQ(colour, 0xFF102030u);
+}
+
+TEST_F(ModelTool, ACheckFindsAFileThatDoesNotMatchItsObjects)
+{
+    const SceneObjects scene = build("<scene><material name=\"a\"/><material name=\"b\"/></scene>");
+    const std::string bytes = model_file(scene.file_order());
+    EXPECT_NO_THROW(check_model_file("t.quorin", bytes, scene.file_order()));
+    const std::vector<const PersistentObject*> fewer{scene.objects[0].get()};
+    EXPECT_THROW(check_model_file("t.quorin", bytes, fewer), std::runtime_error);
+    const std::vector<const PersistentObject*> swapped{scene.objects[1].get(), scene.objects[0].get()};
+    EXPECT_THROW(check_model_file("t.quorin", bytes, swapped), std::runtime_error);
+    EXPECT_THROW(check_model_file("t.quorin", bytes.substr(0, bytes.size() - 3), scene.file_order()),
+                 std::runtime_error);
+}
+
+struct BadScene {
+    const char* what;
+    const char* body;  // inside <scene>, from line 2
+    const char* message;
+};
+
+const BadScene kBadScenes[] = {
+    {"UnknownClass", "  <teapot name=\"t\"/>\n", "t.scene(2): <teapot>: is no class of scene descriptions"},
+    {"ClassNotWritten", "  <material name=\"m\"/>\n  <halo name=\"h\"/>\n",
+     "t.scene(3): <halo>: this tool does not write the class 'halo'"},
+    {"UndefinedName", "  <material name=\"m\" diffuse=\"rock\"/>\n",
+     "t.scene(2): <material>: 'diffuse' names 'rock', which the description does not define"},
+    {"DefinedLater", "  <material name=\"m\" diffuse=\"rock\"/>\n  <texture name=\"rock\"/>\n",
+     "t.scene(2): <material>: 'diffuse' names 'rock' before it is defined"},
+    {"WrongKind", "  <material name=\"m\"/>\n  <lightset name=\"l\" lights=\"m\"/>\n",
+     "t.scene(3): <lightset>: 'lights' names 'm', which is of another kind"},
+    {"DuplicateName", "  <material name=\"m\"/>\n  <texture name=\"m\"/>\n", "t.scene(3): <texture>: the name 'm' is used twice"},
+    {"MissingName", "  <dummy position=\"0 0 0\"/>\n", "t.scene(2): <dummy>: needs the attribute 'name'"},
+    {"FieldTheClassHasNot", "  <material name=\"m\"\n            shininess=\"3\"/>\n",
+     "t.scene(2): <material>: has no attribute 'shininess'"},
+    {"NodeFieldTheClassHasNot", "  <camera name=\"c\" range=\"3\"/>\n", "t.scene(2): <camera>: has no attribute 'range'"},
+    {"RawLineBreak", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"quad\" materials=\"m\">\n    <text>sound\n</text>\n  </model>\n",
+     "t.scene(4): <text>: holds a raw line break"},
+    {"UnknownEscape", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"quad\" materials=\"m\"><text>a\\tb</text></model>\n",
+     "t.scene(3): <text>: holds the unknown escape '\\t'"},
+    {"BadPrimitive", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"teapot\" materials=\"m\"/>\n",
+     "t.scene(3): <model>: 'primitive' must be box or quad"},
+    {"FaceMaterialOutOfRange", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"quad\" materials=\"m\" faces=\"1\"/>\n",
+     "t.scene(3): <model>: 'faces' holds no material number of 'materials': '1'"},
+    {"ColourCount", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"box\" materials=\"m\" colours=\"ffffff\"/>\n",
+     "t.scene(3): <model>: 'colours' needs 6 colours"},
+    {"BadPosition", "  <dummy name=\"d\" position=\"1 2\"/>\n", "t.scene(2): <dummy>: 'position' needs 3 numbers"},
+    {"BadLens", "  <camera name=\"c\" near=\"5\" far=\"1\"/>\n", "t.scene(2): <camera>: needs 0 < near < far"},
+};
+
+class BadScenes : public ModelTool, public ::testing::WithParamInterface<BadScene> {};
+
+TEST_P(BadScenes, NameFileElementAndLine)
+{
+    try {
+        build(std::string("<scene>\n") + GetParam().body + "</scene>\n");
+        FAIL() << "accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr(GetParam().message));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, BadScenes, ::testing::ValuesIn(kBadScenes),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace qrn::tools::testing

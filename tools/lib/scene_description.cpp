@@ -1,0 +1,416 @@
+#include "tools/lib/scene_description.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <numbers>
+#include <set>
+#include <sstream>
+
+#include "engine/image/general_image_parser.h"
+#include "engine/mesh/geometry.h"
+#include "engine/mesh/normal_managing_gp.h"
+#include "engine/mesh/topology.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/texture.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/model.h"
+#include "engine/scene/object3d.h"
+
+namespace qrn::tools {
+namespace {
+
+// Elements that name engine classes this tool does not write (yet).
+const char* const kUnsupported[] = {"halo", "billboards", "particles", "controller", "sprite", "partition", "sound"};
+
+constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+
+std::vector<std::string> words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string word; in >> word;) out.push_back(word);
+    return out;
+}
+
+struct Face {
+    Vector3 corners[4];  // top-left, top-right, bottom-left, bottom-right seen from outside
+};
+
+class Builder {
+public:
+    explicit Builder(const ZmlSource& source) : source_(source) {}
+
+    SceneObjects build()
+    {
+        const ZMLNode& root = source_.root();
+        if (root.name() != "scene") source_.fail(root, "a scene description starts with <scene>");
+        source_.check_attributes(root, {});
+        for (auto child = root.children_begin(); child != root.children_end(); ++child) {
+            const ZMLNode& element = **child;
+            const std::string name = element.attribute("name");
+            if (!element.has_attribute("name") || name.empty()) continue;  // reported when built
+            if (!declared_.emplace(name, &element).second) source_.fail(element, "the name '" + name + "' is used twice");
+        }
+        for (auto child = root.children_begin(); child != root.children_end(); ++child) add(**child);
+        return std::move(scene_);
+    }
+
+private:
+    void add(const ZMLNode& element)
+    {
+        const std::string kind = element.name();
+        for (const char* unsupported : kUnsupported) {
+            if (kind == unsupported) source_.fail(element, "this tool does not write the class '" + kind + "'");
+        }
+        if (kind == "texture") add_texture(element);
+        else if (kind == "material") add_material(element);
+        else if (kind == "light") add_light(element);
+        else if (kind == "lightset") add_light_set(element);
+        else if (kind == "dummy") add_node(element, std::make_unique<Object3D>(), {});
+        else if (kind == "camera") add_camera(element);
+        else if (kind == "model") add_model(element);
+        else source_.fail(element, "is no class of scene descriptions");
+    }
+
+    std::string name_of(const ZMLNode& element) const
+    {
+        const std::string name = source_.text(element, "name");
+        if (name.empty()) source_.fail(element, "has an empty name");
+        return name;
+    }
+
+    template <class T>
+    T* push(std::unique_ptr<T> object, const std::string& name)
+    {
+        object->set_name(name);
+        T* raw = object.get();
+        scene_.objects.push_back(std::move(object));
+        return raw;
+    }
+
+    // The object a reference names: defined earlier and of class T.
+    template <class T>
+    T* find(const ZMLNode& element, const char* key, const std::string& name) const
+    {
+        const auto found = built_.find(name);
+        if (found == built_.end()) {
+            if (declared_.contains(name))
+                source_.fail(element, std::string("'") + key + "' names '" + name + "' before it is defined");
+            source_.fail(element, std::string("'") + key + "' names '" + name + "', which the description does not define");
+        }
+        T* object = dynamic_cast<T*>(found->second);
+        if (!object) source_.fail(element, std::string("'") + key + "' names '" + name + "', which is of another kind");
+        return object;
+    }
+
+    std::vector<float> numbers(const ZMLNode& element, const char* key, std::size_t count,
+                               const std::vector<float>& fallback) const
+    {
+        if (!element.has_attribute(key)) return fallback;
+        std::vector<float> values;
+        for (const std::string& word : words(element.attribute(key))) {
+            std::size_t used = 0;
+            float value = 0;
+            try {
+                value = std::stof(word, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used != word.size() || !std::isfinite(value))
+                source_.fail(element, std::string("'") + key + "' holds no number: '" + word + "'");
+            values.push_back(value);
+        }
+        if (values.size() != count)
+            source_.fail(element, std::string("'") + key + "' needs " + std::to_string(count) + " numbers");
+        return values;
+    }
+
+    std::array<float, 4> colour_of(const ZMLNode& element, const char* key, std::array<float, 4> fallback) const
+    {
+        if (!element.has_attribute(key)) return fallback;
+        const std::uint32_t argb = source_.colour(element, key);
+        return {float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f, float(argb & 0xFF) / 255.0f,
+                float(argb >> 24) / 255.0f};
+    }
+
+    void add_texture(const ZMLNode& element)
+    {
+        source_.check_attributes(element, {"name"});
+        const std::string name = name_of(element);
+        GeneralImageParser* image = push(std::make_unique<GeneralImageParser>(name, nullptr), name);
+        SimpleTexture* texture = push(std::make_unique<SimpleTexture>(), name);
+        texture->image = image;
+        built_[name] = texture;
+    }
+
+    void add_material(const ZMLNode& element)
+    {
+        source_.check_attributes(element, {"name", "diffuse", "self_illumination", "bump", "distortion", "environment",
+                                           "blend", "sides", "wireframe", "colour", "second_colour", "opacity",
+                                           "second_value"});
+        const std::string name = name_of(element);
+        auto material = std::make_unique<Material>();
+        const std::pair<const char*, Material::Map> maps[] = {
+            {"diffuse", Material::kDiffuse},       {"self_illumination", Material::kSelfIllumination},
+            {"bump", Material::kBump},             {"distortion", Material::kDistortion},
+            {"environment", Material::kEnvironment}};
+        for (const auto& [key, index] : maps) {
+            if (element.has_attribute(key)) material->maps[index] = find<Texture>(element, key, element.attribute(key));
+        }
+        const std::string blend = source_.text(element, "blend", "opaque");
+        if (blend == "opaque") material->blend = Material::kOpaque;
+        else if (blend == "alpha") material->blend = Material::kAlphaBlend;
+        else if (blend == "additive") material->blend = Material::kAdditive;
+        else source_.fail(element, "'blend' must be opaque, alpha or additive, not '" + blend + "'");
+        const std::string sides = source_.text(element, "sides", "one");
+        if (sides != "one" && sides != "two") source_.fail(element, "'sides' must be one or two");
+        if (sides == "two") material->flags |= Material::kTwoSided;
+        if (yes(element, "wireframe")) material->flags |= Material::kWireframe;
+        material->first_colour = colour_of(element, "colour", material->first_colour);
+        material->second_colour = colour_of(element, "second_colour", material->second_colour);
+        material->opacity = source_.number(element, "opacity", material->opacity);
+        material->second_value = source_.number(element, "second_value", material->second_value);
+        built_[name] = push(std::move(material), name);
+    }
+
+    bool yes(const ZMLNode& element, const char* key) const
+    {
+        const std::string value = source_.text(element, key, "no");
+        if (value != "yes" && value != "no") source_.fail(element, std::string("'") + key + "' must be yes or no");
+        return value == "yes";
+    }
+
+    // The scene-node part: name, parent, position and rotation.
+    template <class T>
+    T* add_node(const ZMLNode& element, std::unique_ptr<T> node, std::initializer_list<const char*> own)
+    {
+        std::vector<const char*> known{"name", "parent", "position", "rotation"};
+        known.insert(known.end(), own.begin(), own.end());
+        for (const auto& [key, value] : element.attributes()) {
+            if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
+                source_.fail(element, "has no attribute '" + key + "'");
+        }
+        const std::string name = name_of(element);
+        if (element.has_attribute("parent")) node->set_parent(find<Object3D>(element, "parent", element.attribute("parent")));
+        const auto p = numbers(element, "position", 3, {0, 0, 0});
+        node->set_position({p[0], p[1], p[2]});
+        const auto r = numbers(element, "rotation", 3, {0, 0, 0});
+        Matrix orientation;
+        orientation.set_rotation(r[0] * kDegrees, r[1] * kDegrees, r[2] * kDegrees);
+        node->set_local_orientation(orientation);
+        T* raw = push(std::move(node), name);
+        built_[name] = raw;
+        return raw;
+    }
+
+    void add_light(const ZMLNode& element)
+    {
+        auto light = std::make_unique<Light>();
+        const std::string type = source_.text(element, "type", "point");
+        if (type == "point") light->type = Light::kPoint;
+        else if (type == "directional") light->type = Light::kDirectional;
+        else source_.fail(element, "'type' must be point or directional, not '" + type + "'");
+        light->colour = colour_of(element, "colour", light->colour);
+        light->range = source_.number(element, "range", light->range);
+        add_node(element, std::move(light), {"type", "colour", "range"});
+    }
+
+    void add_light_set(const ZMLNode& element)
+    {
+        source_.check_attributes(element, {"name", "lights"});
+        const std::string name = name_of(element);
+        auto set = std::make_unique<LightSet>();
+        for (const std::string& light : words(source_.text(element, "lights"))) set->lights.push_back(find<Light>(element, "lights", light));
+        built_[name] = push(std::move(set), name);
+    }
+
+    void add_camera(const ZMLNode& element)
+    {
+        auto camera = std::make_unique<Camera>();
+        camera->field_of_view = source_.number(element, "fov", camera->field_of_view / kDegrees) * kDegrees;
+        camera->near_distance = source_.number(element, "near", camera->near_distance);
+        camera->far_distance = source_.number(element, "far", camera->far_distance);
+        if (!(camera->near_distance > 0 && camera->far_distance > camera->near_distance))
+            source_.fail(element, "needs 0 < near < far");
+        add_node(element, std::move(camera), {"fov", "near", "far"});
+    }
+
+    std::vector<Face> faces_of(const ZMLNode& element) const
+    {
+        const std::string primitive = source_.text(element, "primitive");
+        if (primitive == "quad") {
+            const auto s = numbers(element, "size", 2, {1, 1});
+            const float x = s[0] / 2, y = s[1] / 2;
+            return {Face{{{-x, y, 0}, {x, y, 0}, {-x, -y, 0}, {x, -y, 0}}}};
+        }
+        if (primitive != "box") source_.fail(element, "'primitive' must be box or quad, not '" + primitive + "'");
+        const auto s = numbers(element, "size", 3, {1, 1, 1});
+        const float x = s[0] / 2, y = s[1] / 2, z = s[2] / 2;
+        return {
+            Face{{{x, y, z}, {x, y, -z}, {x, -y, z}, {x, -y, -z}}},      // +x
+            Face{{{-x, y, -z}, {-x, y, z}, {-x, -y, -z}, {-x, -y, z}}},  // -x
+            Face{{{-x, y, -z}, {x, y, -z}, {-x, y, z}, {x, y, z}}},      // +y
+            Face{{{-x, -y, z}, {x, -y, z}, {-x, -y, -z}, {x, -y, -z}}},  // -y
+            Face{{{-x, y, z}, {x, y, z}, {-x, -y, z}, {x, -y, z}}},      // +z
+            Face{{{x, y, -z}, {-x, y, -z}, {x, -y, -z}, {-x, -y, -z}}},  // -z
+        };
+    }
+
+    void add_model(const ZMLNode& element)
+    {
+        const std::string name = name_of(element);
+        const std::vector<Face> faces = faces_of(element);
+        const std::size_t count = faces.size();
+
+        std::vector<std::uint32_t> colours(count, 0xFFFFFFFFu);
+        if (element.has_attribute("colours")) {
+            const auto list = words(element.attribute("colours"));
+            if (list.size() != count) source_.fail(element, "'colours' needs " + std::to_string(count) + " colours");
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!parse_colour(list[i], colours[i])) source_.fail(element, "'colours' holds no colour: '" + list[i] + "'");
+            }
+        }
+        auto group = std::make_unique<MaterialGroup>();
+        for (const std::string& material : words(source_.text(element, "materials")))
+            group->materials.push_back(find<Material>(element, "materials", material));
+        if (group->materials.empty()) source_.fail(element, "'materials' names no material");
+        std::vector<std::uint32_t> face_material(count, 0);
+        if (element.has_attribute("faces")) {
+            const auto list = words(element.attribute("faces"));
+            if (list.size() != count) source_.fail(element, "'faces' needs " + std::to_string(count) + " material numbers");
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::string& word = list[i];
+                const bool digits = !word.empty() && word.size() < 4 &&
+                                    std::all_of(word.begin(), word.end(), [](char d) { return d >= '0' && d <= '9'; });
+                if (!digits || std::stoul(word) >= group->materials.size())
+                    source_.fail(element, "'faces' holds no material number of 'materials': '" + word + "'");
+                face_material[i] = std::uint32_t(std::stoul(word));
+            }
+        }
+        if (source_.text(element, "normals", "generated") != "generated") source_.fail(element, "'normals' must be generated");
+        if (source_.text(element, "indices", "topology") != "topology") source_.fail(element, "'indices' must be topology");
+        LightSet* lights = element.has_attribute("lights") ? find<LightSet>(element, "lights", element.attribute("lights")) : nullptr;
+        const std::uint32_t layer = std::uint32_t(source_.integer(element, "layer", 0, 15, 1));
+        std::string text;
+        for (auto child = element.children_begin(); child != element.children_end(); ++child) {
+            if ((*child)->name() != "text") source_.fail(**child, "a model holds only <text>");
+            source_.check_attributes(**child, {});
+            text = unescape_text(source_, **child, (*child)->text());
+        }
+
+        // Faces grouped by material, so that each material draws one run of indices.
+        std::vector<std::size_t> order(count);
+        for (std::size_t i = 0; i < count; ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return face_material[a] < face_material[b]; });
+
+        auto geometry = std::make_unique<Geometry>();
+        geometry->set_format(std::uint32_t(4 * count),
+                             {{CT_FLOAT3, VC_POSITION}, {CT_COLOR, VC_COLOR0}, {CT_FLOAT2, VC_TEXCOORD0}});
+        auto topology = std::make_unique<Topology>();
+        topology->ptype = IndexProducer::TRIANGLE_LIST;
+        auto* positions = reinterpret_cast<Vector3*>(geometry->channel_data(0));
+        auto* vertex_colours = reinterpret_cast<std::uint32_t*>(geometry->channel_data(1));
+        auto* uvs = reinterpret_cast<float*>(geometry->channel_data(2));
+        const float corner_uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t face = order[k];
+            for (std::size_t c = 0; c < 4; ++c) {
+                const std::size_t v = 4 * k + c;
+                positions[v] = faces[face].corners[c];
+                std::memcpy(&vertex_colours[v], &colours[face], 4);
+                uvs[2 * v] = corner_uv[c][0];
+                uvs[2 * v + 1] = corner_uv[c][1];
+                topology->normal_groups.push_back(std::uint8_t(k));  // flat faces
+            }
+            const auto base = std::uint16_t(4 * k);
+            for (const std::uint16_t i : {0, 1, 2, 2, 1, 3}) topology->indices.push_back(std::uint16_t(base + i));
+        }
+        Geometry* geometry_raw = push(std::move(geometry), name + "_geometry");
+        Topology* topology_raw = push(std::move(topology), name + "_topology");
+        auto producer = std::make_unique<NormalManagingGP>();
+        producer->geometry = geometry_raw;
+        producer->topology = topology_raw;
+        NormalManagingGP* producer_raw = push(std::move(producer), name + "_normals");
+        auto indices = std::make_unique<TopologyIP>();
+        indices->topology = topology_raw;
+        TopologyIP* indices_raw = push(std::move(indices), name + "_indices");
+        MaterialGroup* group_raw = push(std::move(group), name + "_materials");
+
+        auto model = std::make_unique<Model>();
+        for (std::size_t k = 0; k < count;) {
+            std::size_t end = k;
+            while (end < count && face_material[order[end]] == face_material[order[k]]) ++end;
+            RenderBatch batch;
+            batch.layer = layer;
+            batch.primitive_type = IndexProducer::TRIANGLE_LIST;
+            batch.streams = {producer_raw};
+            batch.indices = indices_raw;
+            batch.first_index = std::uint32_t(6 * k);
+            batch.primitive_count = std::uint32_t(2 * (end - k));
+            batch.vertex_count = std::uint32_t(4 * count);
+            model->add_batch(batch, face_material[order[k]]);
+            k = end;
+        }
+        model->set_material_group(group_raw);
+        if (lights) model->set_light_set(lights);
+        model->set_text(text);
+        Bounds bounds;
+        float radius = 0;
+        for (const Face& face : faces) {
+            for (const Vector3& p : face.corners) {
+                const float xyz[3] = {p.x, p.y, p.z};
+                for (int a = 0; a < 3; ++a) {
+                    bounds.min[a] = std::min(bounds.min[a], xyz[a]);
+                    bounds.max[a] = std::max(bounds.max[a], xyz[a]);
+                }
+                radius = std::max(radius, std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z));
+            }
+        }
+        bounds.radius = radius;
+        model->set_bounds(bounds);
+        add_node(element, std::move(model),
+                 {"primitive", "size", "colours", "materials", "faces", "lights", "layer", "normals", "indices"});
+    }
+
+    const ZmlSource& source_;
+    SceneObjects scene_;
+    std::map<std::string, const ZMLNode*> declared_;
+    std::map<std::string, PersistentObject*> built_;
+};
+
+}  // namespace
+
+std::vector<const PersistentObject*> SceneObjects::file_order() const
+{
+    std::vector<const PersistentObject*> order;
+    for (const auto& object : objects) order.push_back(object.get());
+    return order;
+}
+
+SceneObjects build_scene(const ZmlSource& source) { return Builder(source).build(); }
+
+std::string unescape_text(const ZmlSource& source, const ZMLNode& element, const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n')
+            source.fail(element, "holds a raw line break; write the line end as \\r or \\n");
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (next == 'r') out += '\r';
+        else if (next == 'n') out += '\n';
+        else if (next == '\\') out += '\\';
+        else source.fail(element, std::string("holds the unknown escape '\\") + next + "'");
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace qrn::tools

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/persist/persistent_object.h"
+#include "tools/lib/zml_source.h"
+
+namespace qrn::tools {
+
+// The engine objects of a ".scene" description, in file order. Elements of the
+// root <scene>, each with a unique name:
+//   <texture name=".."/>   a simple texture over a general image parser; texture,
+//                          parser and image file stem all carry the name
+//   <material name diffuse self_illumination bump distortion environment
+//             blend="opaque|alpha|additive" sides="one|two" wireframe="yes|no"
+//             colour second_colour opacity second_value/>
+//   <light name type="point|directional" colour range + node attributes/>
+//   <lightset name lights="a b .."/>
+//   <dummy/> (a plain scene node) and <camera fov near far/> with the node
+//             attributes name, parent, position="x y z", rotation="x y z" (degrees)
+//   <model primitive="box|quad" size="x y z" colours=".." (one per face)
+//          materials="a b" faces="0 0 1 .." (material number per face)
+//          lights="lightset" layer normals="generated" indices="topology"
+//          + node attributes>, optionally holding <text>..</text> with the
+//          escapes \r, \n and \\ (raw line breaks are refused)
+// Box faces come in the order +x, -x, +y, -y, +z, -z; a quad faces +z.
+// A model makes its geometry, topology, normal-managing producer, index
+// producer, material group and the model node (names "<name>_geometry" ..).
+struct SceneObjects {
+    std::vector<std::unique_ptr<PersistentObject>> objects;
+
+    std::vector<const PersistentObject*> file_order() const;
+};
+
+// Builds the objects. Throws SourceError naming the file, element and line for
+// an element of a class this tool does not write, a missing or duplicate name,
+// a reference to a name the description does not define (or defines later, or
+// of the wrong kind), an attribute the element does not have, and bad values.
+SceneObjects build_scene(const ZmlSource& source);
+
+// Turns the escapes \r, \n and \\ of a model text into their bytes; throws
+// SourceError for a raw line break or another escape.
+std::string unescape_text(const ZmlSource& source, const ZMLNode& element, const std::string& text);
+
+}  // namespace qrn::tools
