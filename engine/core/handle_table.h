@@ -21,6 +21,13 @@ class SmartHandle;
 // list and growth (allocate, and a release that reaches zero), held for a few
 // instructions and never while an object is made or deleted. The table never
 // deletes objects: the caller whose release returned 0 does that, outside the lock.
+//
+// The global table spares that lock on the busiest path (a script's numbers take
+// and give back a slot per result): each thread keeps the slots it freed last in
+// a short cache of its own, handed out again first, and falls back on the shared
+// list when its cache is empty or full. Those cached slots are free, but only to
+// their thread: another thread may append a slot while they wait. A thread's
+// cache goes back on the shared list when the thread ends.
 class HandleTable {
 public:
     constexpr HandleTable() noexcept = default;
@@ -28,7 +35,8 @@ public:
     HandleTable(const HandleTable&) = delete;
     HandleTable& operator=(const HandleTable&) = delete;
 
-    // Takes the most recently freed slot, or appends one; its count becomes 1.
+    // Takes the most recently freed slot (of this thread's cache, then of the shared
+    // list), or appends one; its count becomes 1.
     // Throws std::bad_alloc when the table cannot grow, leaving it unchanged.
     std::uint32_t allocate();
 
@@ -76,7 +84,11 @@ private:
         return pages_[handle >> kPageBits].load(std::memory_order_acquire)[handle & (kPageSize - 1)];
     }
 
+    friend class ThreadSlotCache;
+
     void free_slot(std::uint32_t handle);
+    // Puts slots on the shared list, the last of them on top (one lock).
+    void free_shared(const std::uint32_t* slots, std::uint32_t count) noexcept;
 
     Mutex mutex_;
     std::atomic<Word*> pages_[kMaxPages] = {};

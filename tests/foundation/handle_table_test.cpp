@@ -217,6 +217,24 @@ TEST(SmartHandle, CopiesAndReleasesFromSeveralThreadsKeepExactCounts)
     EXPECT_EQ(deaths, 0);
 }
 
+// Slots freed on a thread wait in that thread's cache; when the thread ends they
+// go back to the shared list, so other threads reuse them instead of growing the table.
+TEST(SmartHandle, SlotsFreedOnAnEndedThreadAreReusedByOthers)
+{
+    constexpr int kHandles = 1000;  // more than a thread's cache holds
+    std::thread worker([] {
+        std::vector<SmartHandle<int>> handles;
+        for (int i = 0; i < kHandles; ++i) handles.emplace_back(new int(i));
+    });
+    worker.join();
+    const std::uint32_t peak = HandleTable::global().size();
+
+    std::vector<SmartHandle<int>> handles;
+    for (int i = 0; i < kHandles; ++i) handles.emplace_back(new int(i));
+    EXPECT_EQ(HandleTable::global().size(), peak);
+    for (const auto& handle : handles) EXPECT_EQ(count_of(handle), 1u);
+}
+
 }  // namespace
 }  // namespace qrn
 
