@@ -1,9 +1,7 @@
 #pragma once
-// Helpers of the tests over the real ENet back end: the factory installed for
+// Helpers of the tests (and benchmarks) over the real ENet back end: the factory installed for
 // a test (127.0.0.1, short timeouts), the port a host listens on, and a pump
 // that delivers queued packages until a condition holds.
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
