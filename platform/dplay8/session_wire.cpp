@@ -23,6 +23,7 @@ public:
     void u32(uint32_t v) { raw(&v, 4); }
     void raw(const void* p, size_t n)
     {
+        if (n == 0) return;
         const auto* b = static_cast<const uint8_t*>(p);
         out_.insert(out_.end(), b, b + n);
     }
@@ -37,6 +38,7 @@ public:
     bool raw(void* out, size_t n)
     {
         if (n > left_) return failed_ = true, false;
+        if (n == 0) return true;
         std::memcpy(out, p_, n);
         p_ += n;
         left_ -= n;
