@@ -55,8 +55,10 @@ bool SteeringSet::navigate(const Target* target, const qrn::Vector3* point)
     const qrn::Vector3 goal = target != nullptr ? *target->position() : *point;
     const ObstacleMap* map = steering_world::obstacles();
 
+    // A position that is not finite lies in no cell: nothing there can block the way.
+    const bool placed = std::isfinite(me.x) && std::isfinite(me.z) && std::isfinite(goal.x) && std::isfinite(goal.z);
     const bool clear = target != nullptr ? owner_->knows_target(*target)
-                                         : map == nullptr || map->line_clear(me.x, me.z, goal.x, goal.z);
+                                         : !placed || map == nullptr || map->line_clear(me.x, me.z, goal.x, goal.z);
     if (clear) {
         force_search_ = false;
         track_mode_ = false;

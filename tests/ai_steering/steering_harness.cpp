@@ -71,7 +71,6 @@ Scene::Scene(int width, int height)
     field.obstacle_map = &map_;
     field.waypoint_graph = &graph_;
     block_cells({});
-    load_graph({});
 }
 
 Scene::~Scene()
@@ -153,10 +152,14 @@ void Scene::update_sight()
 void Scene::step(float dt)
 {
     for (auto& d : drivers_) {
-        d->steering->update();
+        // SteeringSet::update, with the force recorded before the combiner uses it.
+        d->steering->force().reset();
+        d->steering->active().run();
+        const qrn::Vector3 force = d->steering->force().sum();
+        d->steering->execute().run();
         const Car& car = *d->driver->car();
-        d->trace.push_back({d->steering->force().sum(), d->steering->execute().steering, car.throttle, car.brake,
-                            car.handbrake, *d->driver->position()});
+        d->trace.push_back({force, d->steering->execute().steering, car.throttle, car.brake, car.handbrake,
+                            *d->driver->position()});
         move(*d, dt);
     }
     set_time(time() + dt);

@@ -62,7 +62,7 @@ void Car::flip_upright() { state_->log.add("flip_upright"); }
 void Car::steer(float angle) { state_->log.add("steer", angle); }
 void Car::steer_towards(const qrn::Vector3& point) { state_->log.add("steer_towards", point); }
 void Car::set_target(ObjectHandle target) { state_->log.add("set_target", target); }
-qrn::Vector3 Car::threat_vector(const qrn::Vector3&, const qrn::Vector3&, float) const { return {}; }
+qrn::Vector3 Car::threat_vector(const qrn::Vector3&, const qrn::Vector3&, float) const { return state_->threat; }
 void Car::set_engine_sound(bool on) { state_->log.add("set_engine_sound", on); }
 void Car::get_state(std::array<double, 22>& out) const { out = state_->state; }
 void Car::set_state(const std::array<double, 22>& values) { state_->state = values; }

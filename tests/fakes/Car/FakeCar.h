@@ -10,7 +10,7 @@
 // The fake car keeps the real dynamics base but loads no profile: position,
 // transform, speed and the offsets are what a test sets; steps, post-updates
 // and renders are counted; moves, placements and pre_load are recorded; the
-// nitro and the ammunition box are scripted.
+// nitro, the ammunition box and the threat vector are scripted.
 struct Car::State {
     CallLog log;
     qrn::Vector3 position;
@@ -18,6 +18,7 @@ struct Car::State {
     float speed = 0.0f;
     float rpm = 0.0f;
     float radius = 0.0f;
+    qrn::Vector3 threat;  // what threat_vector answers
     qrn::Vector3 aim_offset;
     qrn::Vector3 vis_offset;
     int steps = 0;
