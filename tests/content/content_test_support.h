@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -9,7 +10,7 @@
 
 namespace qrn::tools::testing {
 
-// A fresh folder per test, removed afterwards.
+// A fresh folder per test, removed afterwards, and a way to run the tool programs.
 class ScratchFolder : public ::testing::Test {
 protected:
     void SetUp() override
@@ -29,7 +30,19 @@ protected:
         return path(name);
     }
 
+    // Runs a shell command with its output and errors in files of the folder;
+    // answers the exit status (-1 when it did not exit normally).
+    int run(const std::string& command)
+    {
+        const int status = std::system((command + " >" + path("stdout.txt") + " 2>" + path("stderr.txt")).c_str());
+        output_ = read_file(path("stdout.txt"));
+        errors_ = read_file(path("stderr.txt"));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     std::filesystem::path folder_;
+    std::string output_;
+    std::string errors_;
 };
 
 }  // namespace qrn::tools::testing

@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "content_test_support.h"
@@ -16,18 +15,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-class ToolRuns : public ScratchFolder {
-protected:
-    // Runs the command with standard error into a file; answers the exit status.
-    int run(const std::string& command)
-    {
-        const int status = std::system((command + " 2>" + path("stderr.txt")).c_str());
-        errors_ = read_file(path("stderr.txt"));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    std::string errors_;
-};
+using ToolRuns = ScratchFolder;
 
 TEST_F(ToolRuns, ABadSourceFailsNamingItsLineAndLeavesNoOutput)
 {
