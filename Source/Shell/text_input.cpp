@@ -1,0 +1,103 @@
+#include "Source/Shell/text_input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Source/Shell/application.h"
+#include "Source/Shell/clock.h"
+#include "Source/Shell/context.h"
+#include "Source/Shell/text_console.h"
+#include "engine/input/virtual_device.h"
+#include "engine/text/font.h"
+
+namespace {
+
+constexpr std::uint32_t kBackspace = 8;
+constexpr std::uint32_t kEnter = 13;
+
+float interface_now()
+{
+    const Clock* clock = Clock::interface_clock();
+    return clock ? clock->seconds() : 0.0f;
+}
+
+}  // namespace
+
+void TextInput::begin(TextConsole& target)
+{
+    console = &target;
+    text = target.input_text();
+    saved = text;
+    cursor = static_cast<std::int32_t>(text.size());
+    committed = false;
+    active = true;
+}
+
+// The lowest typed code with a glyph wins at once; Backspace and Enter become the
+// key but a later typed code without a glyph takes them back.
+std::uint32_t TextInput::typed_key() const
+{
+    const Application* application = Application::instance();
+    if (application == nullptr) return 0;
+    qrn::Font* font = console->font;
+    std::uint32_t key = 0;
+    for (std::uint32_t code = 0; code < 256; ++code) {
+        if (!application->was_typed(static_cast<std::int32_t>(code))) continue;
+        const auto character = static_cast<std::uint8_t>(code);
+        const bool allowed = !console->digits_only || (character >= '0' && character <= '9');
+        if (font != nullptr && allowed && font->has_glyph(character)) return code;
+        key = code == kBackspace || code == kEnter ? code : 0;
+    }
+    return key;
+}
+
+void TextInput::update()
+{
+    if (!active || console == nullptr) return;
+    cursor = std::clamp(cursor, 0, static_cast<std::int32_t>(text.size()));
+    const std::uint32_t key = typed_key();
+    if (key != 0) {
+        const float now = interface_now();
+        const bool held = key == last_key && !(now - repeat_delay > last_key_time);
+        if (!held) {
+            last_key_time = now;
+            if (key == kEnter) {
+                active = false;
+                committed = true;
+            } else if (key == kBackspace) {
+                if (cursor > 0) text.erase(static_cast<std::size_t>(--cursor), 1);
+            } else if (text.size() < max_length) {
+                text.insert(static_cast<std::size_t>(cursor++), 1, static_cast<char>(key));
+            }
+            if (key == last_key) repeat_delay = 0.1f;
+        }
+    }
+    if (Context* context = Context::instance()) {
+        if (context->controll(key_action::ingame_menu)->was_released()) {
+            text = saved;
+            active = false;
+            committed = false;
+        }
+    }
+    if (key != last_key) repeat_delay = 0.5f;
+    last_key = key;
+
+    double whole = 0.0;
+    show(active && std::modf(2.0 * double(interface_now()), &whole) > 0.5);
+}
+
+void TextInput::show(bool with_cursor)
+{
+    std::string shown = text;
+    if (with_cursor) {
+        const auto at = static_cast<std::size_t>(cursor);
+        if (at >= shown.size())
+            shown.push_back('-');
+        else
+            shown[at] = '-';
+    }
+    if (console->line_count() == 0)
+        console->print_text(shown);
+    else
+        console->set_line_text(static_cast<std::int32_t>(console->line_count() - 1), shown);
+}

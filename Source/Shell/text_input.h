@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TextConsole;
+
+// The game's one-line keyboard editor. Each pass it takes the character typed
+// in that pass from the application's typed-character flags, edits its text
+// and writes the text with a blinking cursor ('-') into the last line of its
+// console, literally. Enter ends the editing with the text committed; the key
+// action "Ingame Menu" ends it and restores the text of the start. It draws
+// nothing itself. Main thread only.
+class TextInput {
+public:
+    // Begins editing the last line of `console` (not owned; it must outlive the
+    // editing): the text, and the copy restored on cancel, come from its
+    // input_text, the cursor goes to the end and committed is cleared.
+    void begin(TextConsole& console);
+    // One pass, after the messages of the pass were pumped; nothing while not
+    // active or without a console. Throws the context's error when the key
+    // actions were not made yet.
+    void update();
+
+    bool active = false;
+    bool committed = false;         // Enter ended the editing
+    float last_key_time = -1.0f;    // interface-clock seconds of the last accepted key
+    float repeat_delay = 0.2f;      // 0.5 after a change of key, 0.1 while a key repeats
+    std::uint32_t last_key = 0;     // the key of the previous pass, 0 for none
+    std::int32_t cursor = 0;        // insertion position in text
+    std::string saved;              // the text when editing began
+    std::string text;
+    std::uint32_t max_length = 128;
+    TextConsole* console = nullptr;  // not owned
+
+private:
+    std::uint32_t typed_key() const;
+    void show(bool with_cursor);
+};

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+
+#include "Source/Shell/clock.h"
+#include "Source/Shell/context.h"
+#include "Source/Shell/text_console.h"
+#include "Source/Shell/text_input.h"
+#include "engine/text/text.h"
+#include "tests/context/context_support.h"
+#include "tests/fakes/Shell/TestApplication.h"
+#include "tests/shell_text/text_support.h"
+
+namespace text_test {
+namespace {
+
+constexpr int kBackspace = 8;
+constexpr int kEnter = 13;
+constexpr int kEscape = 27;
+
+// Text input over the recording application, the key actions of a fake
+// keyboard and mouse, and the interface clock on the hub's held counter.
+struct InputFixture : context_test::ContextFixture {
+    Application application;
+    Clock interface_clock{Clock::Role::interface};
+    FixedFont font;
+    TextConsole console;
+    TextInput input;
+    double time = 0.0;
+
+    InputFixture()
+    {
+        start();
+        console.font = &font;
+    }
+
+    void begin(const std::string& start_text)
+    {
+        if (!start_text.empty()) console.print_text(start_text);
+        input.begin(console);
+    }
+
+    // One pass `seconds` after the last, with these characters typed and the
+    // Escape key (the "Ingame Menu" action) down or up.
+    void pass(std::initializer_list<int> typed, double seconds = 0.3, bool escape_down = false)
+    {
+        application.clear_typed();
+        for (int code : typed) application.set_typed(code, true);
+        set_key("Keys", dinput8::DIK_ESCAPE, escape_down);
+        time += seconds;
+        ContextFixture::pass(seconds);
+        interface_clock.update();
+        input.update();
+    }
+
+    // Types each character of text in a pass of its own.
+    void type(const std::string& text)
+    {
+        for (char c : text) pass({static_cast<unsigned char>(c)});
+    }
+};
+
+TEST(TextInput, Passes)
+{
+    struct Case {
+        const char* what;
+        std::function<void(InputFixture&)> run;
+    };
+    const Case cases[] = {
+        {"two characters in one pass insert only the lower code",
+         [](InputFixture& f) {
+             f.begin("");
+             f.pass({'b', 'a'});
+             EXPECT_EQ(f.input.text, "a");
+         }},
+        {"Backspace held: one, a wait of 0.5 s, then one every 0.1 s; a pass without a key resets the wait",
+         [](InputFixture& f) {
+             f.begin(std::string(30, 'x'));
+             std::vector<int> removed_at;
+             for (int pass = 1; pass <= 30; ++pass) {
+                 const std::size_t before = f.input.text.size();
+                 f.pass({kBackspace}, 0.03);
+                 if (f.input.text.size() < before) removed_at.push_back(pass);
+             }
+             EXPECT_EQ(removed_at, (std::vector<int>{1, 18, 22, 26, 30}));
+             f.pass({}, 0.03);
+             const std::size_t before = f.input.text.size();
+             f.pass({kBackspace}, 0.03);
+             f.pass({kBackspace}, 0.03);
+             EXPECT_EQ(f.input.text.size(), before - 1);
+         }},
+        {"at 128 characters nothing more goes in, and Backspace still works",
+         [](InputFixture& f) {
+             f.begin(std::string(127, 'x'));
+             f.type("ab");
+             EXPECT_EQ(f.input.text, std::string(127, 'x') + "a");
+             f.pass({kBackspace});
+             EXPECT_EQ(f.input.text, std::string(127, 'x'));
+         }},
+        {"a code without a glyph is never inserted and cancels Backspace of the same pass",
+         [](InputFixture& f) {
+             f.begin("ab");
+             f.pass({kEscape});
+             f.pass({kBackspace, kEscape});
+             EXPECT_EQ(f.input.text, "ab");
+             EXPECT_TRUE(f.input.active);
+         }},
+        {"Enter commits and writes the line once more without the cursor",
+         [](InputFixture& f) {
+             f.begin("");
+             f.type("hi");
+             f.pass({kEnter});
+             EXPECT_FALSE(f.input.active);
+             EXPECT_TRUE(f.input.committed);
+             EXPECT_EQ(f.console.line(f.console.line_count() - 1).text, "hi");
+             f.pass({'x'});
+             EXPECT_EQ(f.input.text, "hi") << "inactive: nothing changes";
+         }},
+        {"Ingame Menu released restores the start text, also with Enter in the same pass",
+         [](InputFixture& f) {
+             f.begin("start");
+             f.type("more");
+             f.pass({}, 0.3, true);
+             f.pass({kEnter}, 0.3, false);
+             EXPECT_FALSE(f.input.active);
+             EXPECT_FALSE(f.input.committed);
+             EXPECT_EQ(f.input.text, "start");
+             EXPECT_EQ(f.console.input_text(), "start");
+         }},
+        {"a text holding format characters is shown unchanged",
+         [](InputFixture& f) {
+             f.begin("");
+             f.type("%d%s%n");
+             EXPECT_EQ(f.console.input_text(), "%d%s%n");
+             EXPECT_EQ(f.console.line_count(), 1u);
+         }},
+        {"a digits-only console takes digits and drops the rest",
+         [](InputFixture& f) {
+             f.console.digits_only = true;
+             f.begin("");
+             f.type("4x2");
+             f.pass({'x', '7'});
+             EXPECT_EQ(f.input.text, "427");
+             f.pass({kBackspace});
+             EXPECT_EQ(f.input.text, "42");
+         }},
+        {"the cursor blinks in place of the covered character; the text never holds it",
+         [](InputFixture& f) {
+             f.begin("abc");
+             f.input.cursor = 1;
+             std::vector<std::string> shown;
+             for (int i = 0; i < 4; ++i) {
+                 f.pass({}, 0.15);
+                 shown.push_back(f.console.line(0).text);
+                 EXPECT_EQ(f.input.text, "abc");
+             }
+             // Interface times 0.15, 0.3, 0.45 and 0.6: the cursor shows in the second half of each half second.
+             EXPECT_EQ(shown, (std::vector<std::string>{"abc", "a-c", "a-c", "abc"}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InputFixture f;
+        c.run(f);
+    }
+}
+
+}  // namespace
+}  // namespace text_test
