@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "draw_support.h"
@@ -46,6 +47,26 @@ inline D3DCOLOR rgb(double r, double g, double b)
 {
     const auto channel = [](double v) { return D3DCOLOR(std::lround(std::clamp(v, 0.0, 255.0))); };
     return 0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b);
+}
+
+// An uncompressed 24-bit TGA of `rgb` pixels (0xRRGGBB), given top row first
+// and stored bottom row first, as TGA files are read.
+inline std::string tga_file(std::uint16_t width, std::uint16_t height, const std::vector<std::uint32_t>& rgb)
+{
+    std::string file(18, '\0');
+    file[2] = 2;
+    std::memcpy(&file[12], &width, 2);
+    std::memcpy(&file[14], &height, 2);
+    file[16] = 24;
+    for (int row = height - 1; row >= 0; --row) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = rgb[std::size_t(row) * width + std::size_t(x)];
+            file += char(c & 0xFF);
+            file += char((c >> 8) & 0xFF);
+            file += char((c >> 16) & 0xFF);
+        }
+    }
+    return file;
 }
 
 class GlDrawTest : public ::testing::Test {

@@ -17,26 +17,6 @@
 namespace qrn::testing {
 namespace {
 
-// An uncompressed 24-bit TGA of `rgb` pixels (0xRRGGBB), given top row first
-// and stored bottom row first, as TGA files are read.
-std::string tga_file(std::uint16_t width, std::uint16_t height, const std::vector<std::uint32_t>& rgb)
-{
-    std::string file(18, '\0');
-    file[2] = 2;
-    std::memcpy(&file[12], &width, 2);
-    std::memcpy(&file[14], &height, 2);
-    file[16] = 24;
-    for (int row = height - 1; row >= 0; --row) {
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t c = rgb[std::size_t(row) * width + std::size_t(x)];
-            file += char(c & 0xFF);
-            file += char((c >> 8) & 0xFF);
-            file += char((c >> 16) & 0xFF);
-        }
-    }
-    return file;
-}
-
 // A 4 x 4 DXT5 DDS of one level: the left two columns `left`, the right two
 // `right` (R5G6B5 colours), fully opaque.
 std::string dxt5_file(std::uint16_t left, std::uint16_t right)
