@@ -77,6 +77,8 @@ void EnetEndpoint::stop()
         if (!running_) return;
         stopping_ = true;
     }
+    // From a handler the loop ends after this round; the owner joins it.
+    if (std::this_thread::get_id() == serviceId_.load()) return;
     const uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
     if (thread_.joinable()) thread_.join();

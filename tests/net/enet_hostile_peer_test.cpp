@@ -4,12 +4,7 @@
 // asynchronous send still gets exactly one completion.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <enet/enet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,53 +27,8 @@ namespace wire = dplay8::wire;
 using nettest::LoopbackFactory;
 using nettest::NetFixture;
 using nettest::pumpUntil;
+using nettest::Udp;
 using nettest::WordPackage;
-
-// A plain UDP socket on 127.0.0.1 with an ephemeral port.
-class Udp {
-public:
-    Udp()
-    {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in self{};
-        self.sin_family = AF_INET;
-        self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&self), sizeof self);
-    }
-    ~Udp() { ::close(fd_); }
-    uint16_t port() const
-    {
-        sockaddr_in self{};
-        socklen_t size = sizeof self;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&self), &size);
-        return ntohs(self.sin_port);
-    }
-    void sendTo(uint16_t port, const std::vector<uint8_t>& bytes) const
-    {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(port);
-        ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    }
-    // The next datagram within `ms`, with its sender's port; empty without.
-    std::vector<uint8_t> receive(int ms, uint16_t* from = nullptr) const
-    {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, ms) <= 0) return {};
-        std::vector<uint8_t> bytes(65536);
-        sockaddr_in sender{};
-        socklen_t size = sizeof sender;
-        const ssize_t n =
-            ::recvfrom(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&sender), &size);
-        bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
-        if (from) *from = ntohs(sender.sin_port);
-        return bytes;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // An ENet peer driven by the test itself, so it can cut its handshake short
 // or stop answering altogether.

@@ -159,7 +159,9 @@ TEST_F(Loopback, RefusedConnectionsEndWithTheirCode)
         hostSession();
         for (uint32_t i = 0; i < c.playersBefore; ++i) join();
         ASSERT_TRUE(pump([&] { return hostSeen.created.size() >= c.playersBefore; }));
-        if (!c.listening) host.close();
+        // A plain socket holds the port, so no other test's host can take it.
+        nettest::Udp silent;
+        if (!c.listening) system.port = silent.port();
         system.password = c.clientPassword;
         Player p;
         listen(p.client, p.seen, 5);
@@ -302,6 +304,23 @@ TEST_F(Loopback, SendsWithoutConnectionFailAndStillComplete)
     ASSERT_TRUE(pumpUntil({&p.client}, [&] { return !p.seen.sends.empty(); }));
     EXPECT_EQ(p.seen.sends[0].asyncHandle, handle);
     EXPECT_EQ(p.seen.sends[0].result, dplay8::DPNERR_NOCONNECTION);
+}
+
+TEST_F(Loopback, OversizedSendsCompleteWithAnErrorAndTheSessionGoesOn)
+{
+    hostSession();
+    Player& p = join();
+    ASSERT_TRUE(pump([&] { return hostSeen.created.size() == 1; }));
+    WordPackage huge(WordPackage::kTypeA, 1, std::string(32u * 1024u * 1024u, 'h'));
+    uint32_t handle = 0;
+    p.client.send(huge, &handle, 9);
+    p.client.send(huge, nullptr, 0);
+    WordPackage small(WordPackage::kTypeA, 2);
+    p.client.send(small, nullptr, 0);
+    ASSERT_TRUE(pump([&] { return hostSeen.words.size() == 1 && p.seen.sends.size() == 1; }));
+    EXPECT_EQ(hostSeen.words[0], 2u);
+    EXPECT_EQ(p.seen.sends[0].asyncHandle, handle);
+    EXPECT_EQ(p.seen.sends[0].result, dplay8::DPNERR_SENDTOOLARGE);
 }
 
 TEST_F(Loopback, LibraryEventsSentByAClientAreRefused)

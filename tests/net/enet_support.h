@@ -3,10 +3,17 @@
 // a test (127.0.0.1, short timeouts), the port a host listens on, and a pump
 // that delivers queued packages until a condition holds.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <thread>
+#include <vector>
 
 #include "Source/net/netIoInterface.h"
 #include "platform/dplay8/enet_factory.h"
@@ -17,9 +24,10 @@ inline dplay8::EnetSettings loopbackSettings()
 {
     dplay8::EnetSettings settings;
     settings.bindHost = "127.0.0.1";
-    settings.peerTimeoutMs = 1000;
-    settings.handshakeTimeoutMs = 1000;
-    settings.enumRetryMs = 100;
+    // Short, but with room for a loaded machine running sanitizer builds.
+    settings.peerTimeoutMs = 1500;
+    settings.handshakeTimeoutMs = 2000;
+    settings.enumRetryMs = 200;
     return settings;
 }
 
@@ -72,5 +80,51 @@ inline bool pumpUntil(std::initializer_list<net::netIoInterface*> interfaces, co
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
+
+// A plain UDP socket on 127.0.0.1 with an ephemeral port.
+class Udp {
+public:
+    Udp()
+    {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in self{};
+        self.sin_family = AF_INET;
+        self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&self), sizeof self);
+    }
+    ~Udp() { ::close(fd_); }
+    uint16_t port() const
+    {
+        sockaddr_in self{};
+        socklen_t size = sizeof self;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&self), &size);
+        return ntohs(self.sin_port);
+    }
+    void sendTo(uint16_t port, const std::vector<uint8_t>& bytes) const
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(port);
+        ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    // The next datagram within `ms`, with its sender's port; empty without.
+    std::vector<uint8_t> receive(int ms, uint16_t* from = nullptr) const
+    {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0) return {};
+        std::vector<uint8_t> bytes(65536);
+        sockaddr_in sender{};
+        socklen_t size = sizeof sender;
+        const ssize_t n =
+            ::recvfrom(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&sender), &size);
+        bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        if (from) *from = ntohs(sender.sin_port);
+        return bytes;
+    }
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace nettest
