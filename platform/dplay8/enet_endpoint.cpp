@@ -74,13 +74,14 @@ void EnetEndpoint::stop()
 {
     {
         std::lock_guard lock(mutex_);
-        if (!running_) return;
-        stopping_ = true;
+        if (running_) stopping_ = true;
     }
     // From a handler the loop ends after this round; the owner joins it.
     if (std::this_thread::get_id() == serviceId_.load()) return;
-    const uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+    if (wakeFd_ >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+    }
     if (thread_.joinable()) thread_.join();
 }
 
@@ -149,7 +150,12 @@ HRESULT EnetEndpoint::sendMessage(const std::vector<ENetPeer*>& peers, const uin
             ++sends_[handle].partsLeft;
         }
         if (enet_peer_send(peer, 0, packet) != 0) {
-            // The free callback (if any) reports the part as lost.
+            // The peer is leaving: this copy is lost, whatever its state says.
+            if (auto* tag = static_cast<PartTag*>(packet->userData)) {
+                packet->userData = nullptr;
+                delete tag;
+                partDone(handle, DPNERR_CONNECTIONLOST);
+            }
             if (!handle) failure = DPNERR_CONNECTIONLOST;
             enet_packet_destroy(packet);
         }
@@ -278,6 +284,7 @@ void EnetEndpoint::serviceLoop()
         commands_.clear();
     }
     serviced = nullptr;
+    serviceId_ = std::thread::id{};
 }
 
 bool resolveText(const std::string& host, uint16_t port, ENetAddress& out)
