@@ -14,6 +14,8 @@
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
 #include "engine/scene/engine_context.h"
+#include "engine/scene/halo.h"
+#include "engine/scene/key_controllers.h"
 #include "engine/scene/model.h"
 #include "tools/lib/memory_store.h"
 #include "tools/lib/model_file.h"
@@ -121,6 +123,38 @@ TEST_F(ModelTool, FacesTakeTheirColoursAndMaterialsAndTextsKeepTheirEscapedLineE
     EXPECT_EQ(colour, 0xFF102030u);
 }
 
+TEST_F(ModelTool, HalosAndPositionTracksLoadWithTheirTexturesKeysAndChannels)
+{
+    const SceneObjects scene = build(
+        "<scene>\n"
+        "  <texture name=\"flare\"/>\n"
+        "  <dummy name=\"beacon\"/>\n"
+        "  <halo name=\"glow\" parent=\"beacon\" texture=\"flare\" size=\"2.5\" position=\"0 1 0\"/>\n"
+        "  <controller name=\"bob\" target=\"beacon\" channel=\"position\" cycle=\"yes\">\n"
+        "    <key t=\"0\" value=\"0 0 0\"/>\n    <key t=\"2\" value=\"0 3 0\"/>\n"
+        "  </controller>\n"
+        "</scene>\n");
+    const std::string bytes = model_file(scene.file_order());
+    ASSERT_NO_THROW(check_model_file("t.quorin", bytes, scene.file_order()));
+    const auto database = load(bytes);
+    const auto& objects = database->objects();
+    ASSERT_EQ(objects.size(), 5u);
+    const auto& halo = dynamic_cast<const Halo&>(*objects[3]);
+    EXPECT_EQ(halo.texture, objects[1].get());
+    EXPECT_EQ(halo.size, 2.5f);
+    EXPECT_EQ(halo.parent(), objects[2].get());
+    const auto& beacon = dynamic_cast<const Object3D&>(*objects[2]);
+    ASSERT_EQ(beacon.channels().size(), 1u);
+    EXPECT_EQ(beacon.channels()[0].controller, objects[4].get());
+    EXPECT_EQ(beacon.channels()[0].kind, AnimationChannel::kVector);
+    const auto& track = dynamic_cast<const LinearVector3Controller&>(*objects[4]);
+    ASSERT_EQ(track.keys().size(), 2u);
+    EXPECT_EQ(track.keys()[1].time, 2.0f);
+    EXPECT_EQ(track.keys()[1].payload.y, 3.0f);
+    EXPECT_TRUE(track.cycle);
+    EXPECT_EQ(track.end_time(), 2.0f);
+}
+
 TEST_F(ModelTool, ACheckFindsAFileThatDoesNotMatchItsObjects)
 {
     const SceneObjects scene = build("<scene><material name=\"a\"/><material name=\"b\"/></scene>");
@@ -142,8 +176,17 @@ struct BadScene {
 
 const BadScene kBadScenes[] = {
     {"UnknownClass", "  <teapot name=\"t\"/>\n", "t.scene(2): <teapot>: is no class of scene descriptions"},
-    {"ClassNotWritten", "  <material name=\"m\"/>\n  <halo name=\"h\"/>\n",
-     "t.scene(3): <halo>: this tool does not write the class 'halo'"},
+    {"ClassNotWritten", "  <material name=\"m\"/>\n  <billboards name=\"b\"/>\n",
+     "t.scene(3): <billboards>: this tool does not write the class 'billboards'"},
+    {"KeysOutOfOrder", "  <dummy name=\"d\"/>\n  <controller name=\"c\" target=\"d\" channel=\"position\">\n"
+     "    <key t=\"1\" value=\"0 0 0\"/>\n    <key t=\"1\" value=\"0 1 0\"/>\n  </controller>\n",
+     "t.scene(5): <key>: keys must come in rising time"},
+    {"ControllerWithoutKeys", "  <dummy name=\"d\"/>\n  <controller name=\"c\" target=\"d\" channel=\"position\"/>\n",
+     "t.scene(3): <controller>: has no <key>"},
+    {"ChannelNotWritten", "  <dummy name=\"d\"/>\n  <controller name=\"c\" target=\"d\" channel=\"colour\"/>\n",
+     "t.scene(3): <controller>: 'channel' must be position"},
+    {"HaloBlendIsNotStored", "  <halo name=\"h\" blend=\"alpha\"/>\n", "t.scene(2): <halo>: has no attribute 'blend'"},
+    {"HaloSize", "  <halo name=\"h\" size=\"-1\"/>\n", "t.scene(2): <halo>: 'size' must not be negative"},
     {"UndefinedName", "  <material name=\"m\" diffuse=\"rock\"/>\n",
      "t.scene(2): <material>: 'diffuse' names 'rock', which the description does not define"},
     {"DefinedLater", "  <material name=\"m\" diffuse=\"rock\"/>\n  <texture name=\"rock\"/>\n",

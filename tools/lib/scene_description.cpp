@@ -16,6 +16,8 @@
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
 #include "engine/scene/camera.h"
+#include "engine/scene/halo.h"
+#include "engine/scene/key_controllers.h"
 #include "engine/scene/model.h"
 #include "engine/scene/object3d.h"
 
@@ -23,7 +25,7 @@ namespace qrn::tools {
 namespace {
 
 // Elements that name engine classes this tool does not write (yet).
-const char* const kUnsupported[] = {"halo", "billboards", "particles", "controller", "sprite", "partition", "sound"};
+const char* const kUnsupported[] = {"billboards", "particles", "sprite", "partition", "sound"};
 
 constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
 
@@ -72,6 +74,8 @@ private:
         else if (kind == "dummy") add_node(element, std::make_unique<Object3D>(), {});
         else if (kind == "camera") add_camera(element);
         else if (kind == "model") add_model(element);
+        else if (kind == "halo") add_halo(element);
+        else if (kind == "controller") add_controller(element);
         else source_.fail(element, "is no class of scene descriptions");
     }
 
@@ -236,6 +240,51 @@ private:
         if (!(camera->near_distance > 0 && camera->far_distance > camera->near_distance))
             source_.fail(element, "needs 0 < near < far");
         add_node(element, std::move(camera), {"fov", "near", "far"});
+    }
+
+    void add_halo(const ZMLNode& element)
+    {
+        auto halo = std::make_unique<Halo>();
+        if (element.has_attribute("texture")) halo->texture = find<Texture>(element, "texture", element.attribute("texture"));
+        halo->size = source_.number(element, "size", 1.0f);
+        if (!(halo->size >= 0)) source_.fail(element, "'size' must not be negative");
+        // The blend is the game's to set: the record does not hold it.
+        add_node(element, std::move(halo), {"texture", "size"});
+    }
+
+    // A key-frame track driving a channel of a scene node defined before it:
+    //   <controller name target channel="position" cycle="yes|no">
+    //     <key t="0" value="x y z"/> ...
+    //   </controller>
+    // Linear position tracks only, so far.
+    void add_controller(const ZMLNode& element)
+    {
+        source_.check_attributes(element, {"name", "target", "channel", "cycle"});
+        const std::string name = name_of(element);
+        Object3D* target = find<Object3D>(element, "target", source_.text(element, "target"));
+        const std::string channel = source_.text(element, "channel");
+        if (channel != "position") source_.fail(element, "'channel' must be position, not '" + channel + "'");
+        auto controller = std::make_unique<LinearVector3Controller>();
+        controller->cycle = yes(element, "cycle");
+        float last = -1.0f;
+        for (auto child = element.children_begin(); child != element.children_end(); ++child) {
+            const ZMLNode& key = **child;
+            if (key.name() != "key") source_.fail(key, "a controller holds only <key> elements");
+            source_.check_attributes(key, {"t", "value"});
+            if (!key.has_attribute("t")) source_.fail(key, "needs the attribute 't'");
+            const float time = source_.number(key, "t", 0.0f);
+            if (time <= last) source_.fail(key, "keys must come in rising time");
+            last = time;
+            const auto v = numbers(key, "value", 3, {});
+            if (v.empty()) source_.fail(key, "needs the attribute 'value'");
+            controller->add_key(time, {v[0], v[1], v[2]});
+        }
+        if (controller->keys().empty()) source_.fail(element, "has no <key>");
+        std::vector<AnimationChannel> channels = target->channels();
+        if (channels.empty()) channels.resize(1);
+        channels[0] = {controller.get(), AnimationChannel::kVector, Object3D::type_id};
+        target->assign_channels(channels);
+        built_[name] = push(std::move(controller), name);
     }
 
     std::vector<Face> faces_of(const ZMLNode& element) const

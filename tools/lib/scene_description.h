@@ -24,6 +24,10 @@ namespace qrn::tools {
 //          lights="lightset" layer normals="generated" indices="topology"
 //          + node attributes>, optionally holding <text>..</text> with the
 //          escapes \r, \n and \\ (raw line breaks are refused)
+//   <halo texture size + node attributes/>
+//   <controller name target channel="position" cycle="yes|no"> with
+//          <key t=".." value="x y z"/> children in rising time: a linear
+//          track on the target node's position channel
 // Box faces come in the order +x, -x, +y, -y, +z, -z; a quad faces +z.
 // A model makes its geometry, topology, normal-managing producer, index
 // producer, material group and the model node (names "<name>_geometry" ..).
