@@ -10,21 +10,13 @@
 #include "Source/InGame/Core/Messages.h"
 #include "Source/net/netBuffer.h"
 #include "tests/fakes/Multiplayer/FakeConnectionManager.h"
+#include "tests/support/wire_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void put_word(Bytes& out, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void put_float(Bytes& out, float f)
-{
-    std::uint32_t v;
-    std::memcpy(&v, &f, 4);
-    put_word(out, v);
-}
+using corvane_test::Bytes;
+using corvane_test::put_float;
+using corvane_test::put_word;
 
 Bytes written(const Message& message)
 {

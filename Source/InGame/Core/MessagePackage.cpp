@@ -1,6 +1,7 @@
 #include "Source/InGame/Core/MessagePackage.h"
 
-#include <memory>
+#include <cstddef>
+#include <cstdint>
 
 #include "Source/InGame/Core/MessageReceiver.h"
 #include "Source/InGame/Core/Messages.h"
@@ -30,19 +31,47 @@ void MessagePackage::addMessage(const Message& message)
     message.write(messages);
 }
 
+namespace {
+
+template <class Kind, class Use>
+void use_default(Use& use)
+{
+    Kind message;
+    use(message);
+}
+
+// Builds the default message of kind on the stack, hands it to use and
+// answers true; false for a kind outside 2 to 10. Reading a batch then
+// allocates nothing per message.
+template <class... Kinds>
+struct MessageKinds {
+    template <class Use>
+    static bool with_message(std::uint8_t kind, Use&& use)
+    {
+        return ((kind == Kinds::kKind ? (use_default<Kinds>(use), true) : false) || ...);
+    }
+};
+
+using GameMessages = MessageKinds<RangedMissMessage, RangedHitMessage, CloseHitMessage, DeathMessage,
+                                  ArmorBrokenMessage, PickUpMessage, RemoveMessage, SpawnPickUpMessage,
+                                  RemovePickUpMessage>;
+
+}  // namespace
+
 void MessagePackage::dispatchMessages(const std::vector<MessageReceiver*>& receivers)
 {
     if (!messages.seek(0)) return;
     while (messages.cursor() < messages.size()) {
         uint8_t kind = 0;
         if (!messages.read(kind)) break;
-        std::unique_ptr<NetworkMessage> message = make_message(kind);
-        if (!message) {
+        const bool known = GameMessages::with_message(kind, [&](NetworkMessage& message) {
+            message.read(messages);
+            deliver(receivers, message);
+        });
+        if (!known) {
             win32::OutputDebugStringA(kBadKindLine);
             break;
         }
-        message->read(messages);
-        deliver(receivers, *message);
     }
     // Later messages are appended after the ones there.
     messages.seekEnd();
@@ -50,7 +79,11 @@ void MessagePackage::dispatchMessages(const std::vector<MessageReceiver*>& recei
 
 void MessagePackage::deliver(const std::vector<MessageReceiver*>& receivers, Message& message)
 {
-    for (MessageReceiver* receiver : receivers) {
+    // By index, re-reading the list: a receiver may change it while it is
+    // walked. Receivers appended meanwhile start with the next message.
+    const std::size_t count = receivers.size();
+    for (std::size_t i = 0; i < count && i < receivers.size(); ++i) {
+        MessageReceiver* receiver = receivers[i];
         if (receiver) message.dispatch(*receiver);
     }
 }

@@ -33,7 +33,9 @@ public:
     // list order. A kind outside 2 to 10 writes kBadKindLine to the net log
     // and drops the rest of the batch.
     void dispatchMessages(const std::vector<MessageReceiver*>& receivers);
-    // Lets `message` visit each receiver in list order.
+    // Lets `message` visit each receiver in list order, skipping null entries.
+    // The list may change during the walk (it is read by index): entries
+    // appended meanwhile do not get this message.
     static void deliver(const std::vector<MessageReceiver*>& receivers, Message& message);
 
     net::netBuffer messages;

@@ -40,6 +40,10 @@ public:
     // Moves the driver onto its formation station at once; nothing here (the
     // computer driver does it).
     virtual void snap_to_formation() {}
+    // The computer driver remembers attacker as the one who hit it last;
+    // nothing here. The rules call it on drivers that answer the computer
+    // driver's class id.
+    virtual void set_attacker(ObjectHandle attacker) { (void)attacker; }
 
     Team* team() const { return team_; }
     TeamGroup* group() const { return group_; }

@@ -74,5 +74,5 @@ public:
     }
     void set_formation_offset(float x, float y, float z) override { calls.add("set_formation_offset", x, y, z); }
     void snap_to_formation() override { calls.add("snap_to_formation"); }
-    void set_attacker(ObjectHandle attacker) { calls.add("set_attacker", attacker); }
+    void set_attacker(ObjectHandle attacker) override { calls.add("set_attacker", attacker); }
 };

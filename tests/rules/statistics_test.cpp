@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Source/GameWorld/Statistics.h"
+#include "tests/rules/rule_support.h"
+
+namespace {
+
+using namespace rules_scene;
+
+// A record as "<time> <actor name> <event> <success>".
+std::vector<std::string> records(const Match& match)
+{
+    std::vector<std::string> out;
+    for (const auto& [time, record] : match.statistics.log()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g %s %d %d", static_cast<double>(time),
+                      match.name_of(record.object).c_str(), record.event, record.success);
+        out.push_back(text);
+        EXPECT_EQ(time, record.time);
+    }
+    return out;
+}
+
+struct StatisticsCase {
+    const char* behaviour;
+    friend void PrintTo(const StatisticsCase& c, std::ostream* os) { *os << c.behaviour; }
+    std::function<void(Match&)> steps;
+    std::vector<std::string> expected;
+};
+
+const StatisticsCase kCases[] = {
+    {"a ranged hit followed by the death it caused one pass later adds codes 0, 2, 5, 4 in time order",
+     [](Match& m) {
+         m.router.send(RangedHitMessage(1, m.handle_of(0), m.handle_of(1), 3, 30));
+         test_world::state(m.world).game_time = 2;
+         m.router.flush();
+         m.router.flush();
+     },
+     {"1 A 0 1", "1 B 2 1", "2 A 5 1", "2 B 4 1"}},
+    {"a death with killer -1 still adds a kill record for -1",
+     [](Match& m) {
+         m.router.send(DeathMessage(3, m.handle_of(1), kNoObject, 30, 2));
+         m.router.flush();
+     },
+     {"3 ? 5 1", "3 B 4 1"}},
+    {"messages of equal time keep their arrival order, earlier times come first",
+     [](Match& m) {
+         m.router.send(RangedMissMessage(2, m.handle_of(0)));
+         m.router.send(CloseHitMessage(2, m.handle_of(1), m.handle_of(0), 5));
+         m.router.send(RangedMissMessage(1, m.handle_of(1)));
+         m.router.flush();
+     },
+     {"1 B 0 0", "2 A 0 0", "2 B 1 1", "2 A 3 1"}},
+    {"hits on objects that are gone are logged as the message names them",
+     [](Match& m) {
+         m.router.send(RangedHitMessage(4, m.stale, m.stale, 3, 30));
+         m.router.flush();
+     },
+     {"4 ? 0 1", "4 ? 2 1"}},
+};
+
+class StatisticsCases : public ::testing::TestWithParam<StatisticsCase> {};
+
+TEST_P(StatisticsCases, LogsTheEventsInTimeOrder)
+{
+    Match match(Mode::Offline, "");
+    match.add(Actor{Kind::Driver, "A", "Hitech Clan"});
+    Actor victim{Kind::Driver, "B", "Bikers Clan"};
+    victim.health = 20;
+    match.add(victim);
+    GetParam().steps(match);
+    EXPECT_EQ(records(match), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, StatisticsCases, ::testing::ValuesIn(kCases));
+
+}  // namespace
