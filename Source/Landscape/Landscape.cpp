@@ -14,16 +14,6 @@ namespace {
 
 }  // namespace
 
-Landscape::Landscape(qrn::FileArchiveLocator& locator, GameWorld* world) : locator_(locator), world_(world)
-{
-    for (int i = 0; i < 2; ++i) {
-        texture_images_[i] = std::make_unique<qrn::GeneralImageParser>();
-        textures_[i] = std::make_unique<qrn::SimpleTexture>();
-    }
-}
-
-Landscape::~Landscape() = default;
-
 bool Landscape::load(const std::string& map_name)
 {
     for (const std::string& block : {map_name, std::string("outofbound"), std::string("boom0"), std::string("gopher")})
@@ -139,21 +129,9 @@ void Landscape::burn(const TerrainBlock& block, double fx, double fz, int ix, in
     }
 }
 
-void Landscape::create_window() {}
-
-void Landscape::refresh_areas(int, int, int, int) {}
-
-const LscpArea* Landscape::area_at(float, float) const { return nullptr; }
-
-bool Landscape::append_cell_triangles(const LscpArea&, float, float, const void*&, TerrainTriangleList&) const
-{
-    return false;
-}
-
-void Landscape::update_gravel(float, float, float) {}
+void Landscape::update_gravel(float x, float y, float z) { update_window(x, y, z); }
 
 bool Landscape::load_gravel(const std::string&) { return false; }
 
 void Landscape::apply_crater(float, float, float, float) {}
 
-int Landscape::render(qrn::RenderDevice&) { return 0; }

@@ -17,8 +17,10 @@
 namespace qrn {
 class FileArchiveLocator;
 class GeneralImageParser;
+class Matrix;
 class RenderDevice;
 class SimpleTexture;
+class Texture;
 }  // namespace qrn
 class GameWorld;
 class LscpArea;
@@ -71,13 +73,38 @@ public:
     // means no network game.
     void set_network_game_query(std::function<bool()> query) { network_game_ = std::move(query); }
 
-    // Gravel and the visible mesh, filled in by the gravel and terrain-mesh work: until
-    // then they keep no gravel and draw nothing. load_gravel answers false (no gravel
-    // file read), render answers 0 triangles.
+    // Gravel, filled in by the gravel work: until then no gravel is kept and
+    // load_gravel answers false (no gravel file read). update_gravel also moves the
+    // area window to (x, y, z) (see update_window).
     void update_gravel(float x, float y, float z);
     bool load_gravel(const std::string& map_name);
     void apply_crater(float x, float y, float z, float radius);
+
+    // Draws the window's areas for the rendering environment's current camera: the
+    // level of detail of every area (with the Context's "landscape" setting), the
+    // crack removal, then one terrain draw per visible area. Answers the triangles
+    // queued; 0 without a current camera. Throws as RenderingEnvironment::instance
+    // when there is no environment.
     int render(qrn::RenderDevice& device);
+    // Lays an object's shadow on the ground: on every area the box [box_min, box_max]
+    // touches, one decal draw of the triangles it covers, textured through the
+    // projection, brightness 0..1. Nothing while the Context's shadow setting is off.
+    // The texture is not owned and must live until the frame ends. Answers 0.
+    int render_shadow_decal(qrn::RenderDevice& device, const qrn::Vector3& box_min, const qrn::Vector3& box_max,
+                            qrn::Texture* texture, const qrn::Matrix& projection, float brightness);
+
+    // The area window: 17 x 17 areas of 16 x 16 cells that follow the camera. Moves it
+    // so that area (floor(x / 4000), floor(-z / 4000)) is its centre: the grid scrolls
+    // like a torus and only the areas that came into view get new tiles. A position
+    // too far out to hold (beyond about 4e11 units, or not finite) leaves it.
+    void update_window(float x, float y, float z);
+    static constexpr int kWindowSize = 17;
+    // The area shown in window column i, row j (0..16), or null before load.
+    const LscpArea* window_area(int i, int j) const;
+    // The area with that index (0..288), or null before load or for another index.
+    LscpArea* area(int index);
+    // How many tiles have been composed since construction.
+    std::uint64_t tiles_composed() const noexcept;
 
     // Queries.
     float height_at(float x, float z) const override;
@@ -140,20 +167,30 @@ private:
     void compose_rectangle(int column0, int row0, int column1, int row1, std::uint8_t* out) const;
     void burn(const TerrainBlock& block, double fx, double fz, int ix, int iz, bool blend);
 
-    // The area window of the visible mesh: 17 x 17 areas of 16 x 16 cells around the
-    // camera, filled from a tile cache. The terrain-mesh work builds them; until then the
-    // window holds no areas, so these do nothing and area_at finds none.
-    static constexpr int kWindowSize = 17;
+    // The area window of the visible mesh, its areas and its tile cache; see
+    // LandscapeWindow.cpp.
+    struct AreaWindow;
+    // The cell pair collect_triangles added last.
+    struct CellPair {
+        const LscpArea* area = nullptr;
+        int first = -1;
+    };
     // Creates the areas, links them and places each at (i - 8, j - 8).
     void create_window();
-    // Rebuilds the window areas whose samples overlap [ix, ix_end] x [iz, iz_end].
+    // Recomposes the window areas whose samples overlap [ix, ix_end] x [iz, iz_end].
     void refresh_areas(int ix, int iz, int ix_end, int iz_end);
     // The window area holding world (x, z), or null.
     const LscpArea* area_at(float x, float z) const;
     // Appends the two full-resolution triangles of the area's cell holding (x, z); false
     // when there are none or they are the pair `previous` names (updated on success).
-    bool append_cell_triangles(const LscpArea& area, float x, float z, const void*& previous,
+    bool append_cell_triangles(const LscpArea& area, float x, float z, CellPair& previous,
                                TerrainTriangleList& list) const;
+    void link_area(int index, int i, int j);
+    void place_area(int index, int ax, int az);
+    void refresh_area(int index);
+    // The tile of area (ax, az): with look_up an existing one is taken; without, a
+    // cached one is dropped as stale. Without create answers -1, else composes one.
+    int tile(int ax, int az, bool create, bool look_up);
 
     qrn::FileArchiveLocator& locator_;
     GameWorld* world_;
@@ -165,4 +202,5 @@ private:
     std::vector<Stamp> stamps_;
     std::int32_t next_stamp_id_ = 0;
     std::function<bool()> network_game_;
+    std::unique_ptr<AreaWindow> window_;
 };

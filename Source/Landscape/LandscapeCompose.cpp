@@ -400,7 +400,7 @@ void Landscape::collect_triangles(float x, float, float z, float size_x, float s
     size_z = std::min(size_z, kWindowExtent);
     // One point per cell of the rectangle; a pair of triangles is added once even when
     // several points fall in its cell.
-    const void* previous = nullptr;
+    CellPair previous;
     for (float px = x - size_x * 0.5f; px < x + size_x * 0.5f; px += 250.0f)
         for (float pz = z - size_z * 0.5f; pz < z + size_z * 0.5f; pz += 250.0f) {
             if (list.count >= list.capacity - 1) return;

@@ -44,7 +44,10 @@ TEST_F(LandscapeCollisionTest, ASphereSinkingIntoTheGroundTouchesItFromAbove)
             ASSERT_GE(contacts.count, 1);
             EXPECT_NEAR(records[0].depth, 50.0f - c.height, 1e-3f);
             EXPECT_NEAR(records[0].normal.y, 1.0f, 1e-5f);
-            EXPECT_NEAR(records[0].point.y, c.height - 50.0f, 1e-3f);  // the sphere's lowest point
+            // The mesh triangles answer: the point on the ground straight below the centre.
+            EXPECT_NEAR(records[0].point.x, 1100.0f, 1e-3f);
+            EXPECT_NEAR(records[0].point.y, 0.0f, 1e-3f);
+            EXPECT_NEAR(records[0].point.z, -1300.0f, 1e-3f);
         }
     }
 }

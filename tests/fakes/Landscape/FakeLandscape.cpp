@@ -26,6 +26,9 @@ Terrain& terrain(const Landscape& landscape) { return *terrains().at(&landscape)
 
 using fake_landscape::terrain;
 
+// The fake keeps no area window.
+struct Landscape::AreaWindow {};
+
 Landscape::Landscape(qrn::FileArchiveLocator& locator, GameWorld* world) : locator_(locator), world_(world)
 {
     fake_landscape::terrains()[this] = std::make_unique<fake_landscape::Terrain>();
@@ -65,6 +68,18 @@ void Landscape::apply_crater(float x, float y, float z, float radius)
 }
 
 int Landscape::render(qrn::RenderDevice&) { return 0; }
+
+int Landscape::render_shadow_decal(qrn::RenderDevice&, const qrn::Vector3& box_min, const qrn::Vector3& box_max,
+                                   qrn::Texture*, const qrn::Matrix&, float brightness)
+{
+    terrain(*this).log.add("render_shadow_decal", box_min.x, box_min.z, box_max.x, box_max.z, brightness);
+    return 0;
+}
+
+void Landscape::update_window(float x, float y, float z) { terrain(*this).log.add("update_window", x, y, z); }
+const LscpArea* Landscape::window_area(int, int) const { return nullptr; }
+LscpArea* Landscape::area(int) { return nullptr; }
+std::uint64_t Landscape::tiles_composed() const noexcept { return 0; }
 float Landscape::height_at(float x, float z) const { return terrain(*this).height(x, z); }
 
 qrn::Vector3& Landscape::normal_at(qrn::Vector3& out, float, float) const
