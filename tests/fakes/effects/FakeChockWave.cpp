@@ -4,6 +4,11 @@
 
 ChockWave::ChockWave(GameWorld*) : state_(std::make_unique<State>()) {}
 ChockWave::~ChockWave() = default;
-void ChockWave::start(const qrn::Vector3& position, float radius) { state_->log.add("start", position, radius); }
-void ChockWave::update() { state_->log.add("update"); }
+
+void ChockWave::add_wave(const qrn::Vector3& position, float size, float lifetime)
+{
+    state_->log.add("add_wave", position, size, lifetime);
+}
+
+void ChockWave::expire_waves() { state_->log.add("expire_waves"); }
 void ChockWave::render(qrn::RenderDevice&) { state_->log.add("render"); }

@@ -19,14 +19,6 @@ void Fort::load(const std::string& folder, const std::string& name, const qrn::M
 
 void Fort::update() { state_->log.add("update"); }
 
-// ---- WeaponPool ----
-
-WeaponPool::WeaponPool(GameWorld*) : state_(std::make_unique<State>()) {}
-WeaponPool::~WeaponPool() = default;
-void WeaponPool::update() { ++state_->updates; }
-void WeaponPool::render(qrn::RenderDevice&) { ++state_->renders; }
-ChockWave* WeaponPool::shock_wave() { return state_->shock_wave; }
-
 // ---- ProjectileManager and AmmoBox ----
 
 ProjectileManager::ProjectileManager(GameWorld*) : state_(std::make_unique<State>()) {}

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Source/InGame/Core/Messages.h"
@@ -82,10 +84,15 @@ struct Fort::State {
     CallLog log;
 };
 
+// The fake pool counts its passes and hands out storage that it frees only
+// when it goes; get_model answers from `models` (null for other names).
 struct WeaponPool::State {
     int updates = 0;
     int renders = 0;
     ChockWave* shock_wave = nullptr;  // installed by a test, not owned
+    std::vector<std::unique_ptr<std::byte[]>> storage;
+    std::vector<const void*> released;
+    std::map<std::pair<std::string, std::string>, qrn::Object3D*> models;  // by (folder, name)
 };
 
 struct ProjectileManager::State {

@@ -1,31 +1,68 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <string>
 
+#include "Source/InGame/Object/weapons/Weapon.h"
 #include "engine/render/renderable.h"
 
 class ChockWave;
 class GameWorld;
 
+namespace qrn {
+class Object3D;
+}
+
 // The live weapon objects of a map (bullets, rockets, cartridge cases,
-// craters) in fixed slots, and the shock-wave rings. One per map, owned by
-// the play field.
+// craters) in fixed-size slots, the models they share, and the shock-wave
+// rings. Slots are reused last-freed first and never given back before the
+// pool goes, so after the first fire fight the pool allocates nothing more.
+// One per map, owned by the play field; main thread only.
 class WeaponPool : public qrn::Renderable {
 public:
+    // The storage of one object: the room behind a slot's header.
+    static constexpr std::size_t kObjectLimit = weapon_slot_size;
+
+    // world (not owned) outlives the pool; builds the shock-wave rings.
     explicit WeaponPool(GameWorld* world);
+    // Destroys the objects still alive, frees the slots, unregisters the
+    // cached models from the object manager and destroys the rings.
     ~WeaponPool() override;
     WeaponPool(const WeaponPool&) = delete;
     WeaponPool& operator=(const WeaponPool&) = delete;
 
-    // Once per frame.
+    // Storage for an object of size bytes, aligned for every weapon class;
+    // throws std::runtime_error "sizeof(Weapon class) is larger then the
+    // largest defined !!!" (allocating nothing) when size exceeds kObjectLimit.
+    // Called by the allocation operator of Weapon.
+    void* allocate(std::size_t size);
+    // Frees the slot of index (its object is already destroyed).
+    void release(int slot);
+
+    // Once per frame: every used slot from the last to the first gets its
+    // object's update; an object no longer alive after it is destroyed and
+    // its slot freed at once.
     void update();
+    // Once per frame: every object's render (last slot first), then the
+    // rings drop their finished waves and draw.
     void render(qrn::RenderDevice& device) override;
+
+    // The shared model of folder\name, made through the object manager on
+    // first use (null when it cannot be made; then nothing is cached).
+    qrn::Object3D* get_model(std::string folder, std::string name);
     // The shock-wave rings (owned).
     ChockWave* shock_wave();
+    // How many slots the pool holds, used or free.
+    std::size_t slot_count() const;
 
     struct State;
 
 private:
+    friend class Weapon;
     friend struct TestAccess;
+    // Frees the slot whose object room is storage; other addresses are ignored.
+    void release_storage(const void* storage) noexcept;
+
     std::unique_ptr<State> state_;
 };

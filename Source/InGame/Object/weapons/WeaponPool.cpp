@@ -1,0 +1,156 @@
+#include "Source/InGame/Object/weapons/WeaponPool.h"
+
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "Source/GameWorld/GameWorld.h"
+#include "Source/GameWorld/PlayFieldDescription.h"
+#include "Source/InGame/Core/ClassIds.h"
+#include "Source/InGame/Object/effects/ChockWave.h"
+#include "Source/Landscape/ObjectManager.h"
+
+namespace {
+
+// What precedes the object in a slot: the used flag and, for a free slot, the
+// index of the next free one (the slot count ends the list).
+struct SlotHeader {
+    bool used = false;
+    std::int32_t next_free = 0;
+};
+
+constexpr std::size_t kHeaderSize =
+    (sizeof(SlotHeader) + weapon_slot_alignment - 1) / weapon_slot_alignment * weapon_slot_alignment;
+constexpr std::size_t kSlotSize = kHeaderSize + weapon_slot_size;
+constexpr std::align_val_t kSlotAlignment{std::max(weapon_slot_alignment, alignof(SlotHeader))};
+
+SlotHeader& header_of(std::byte* slot) { return *std::launder(reinterpret_cast<SlotHeader*>(slot)); }
+void* storage_of(std::byte* slot) { return slot + kHeaderSize; }
+Weapon* object_of(std::byte* slot) { return std::launder(static_cast<Weapon*>(storage_of(slot))); }
+
+struct CachedModel {
+    std::string folder;
+    std::string name;
+    qrn::Object3D* model;  // owned by the object manager
+};
+
+}  // namespace
+
+struct WeaponPool::State {
+    std::int32_t free_head = 0;
+    std::vector<std::byte*> slots;  // blocks of kSlotSize bytes, in index order
+    GameWorld* world = nullptr;
+    std::vector<CachedModel> models;
+    std::unique_ptr<ChockWave> rings;
+
+    ObjectManager* object_manager() const { return world ? world->playfield().object_manager() : nullptr; }
+};
+
+void* Weapon::operator new(std::size_t size, WeaponPool& pool) { return pool.allocate(size); }
+
+void Weapon::operator delete(void* object, WeaponPool& pool) noexcept { pool.release_storage(object); }
+
+WeaponPool::WeaponPool(GameWorld* world) : state_(std::make_unique<State>())
+{
+    state_->world = world;
+    state_->rings = std::make_unique<ChockWave>(world);
+}
+
+WeaponPool::~WeaponPool()
+{
+    // Every object still in a slot, also one whose init ended it before its
+    // first update, is destroyed.
+    for (std::size_t i = 0; i < state_->slots.size(); ++i) {
+        std::byte* slot = state_->slots[i];
+        if (!header_of(slot).used) continue;
+        object_of(slot)->~Weapon();
+        release(static_cast<int>(i));
+    }
+    for (std::byte* slot : state_->slots) ::operator delete(slot, kSlotSize, kSlotAlignment);
+    state_->slots.clear();
+    ObjectManager* objects = state_->object_manager();
+    if (objects != nullptr)
+        for (const CachedModel& cached : state_->models) objects->unregister_object(cached.model);
+    state_->models.clear();
+    state_->rings.reset();
+}
+
+void* WeaponPool::allocate(std::size_t size)
+{
+    if (size > kObjectLimit) throw std::runtime_error("sizeof(Weapon class) is larger then the largest defined !!!");
+    auto& slots = state_->slots;
+    if (static_cast<std::size_t>(state_->free_head) < slots.size()) {
+        std::byte* slot = slots[static_cast<std::size_t>(state_->free_head)];
+        SlotHeader& header = header_of(slot);
+        header.used = true;
+        state_->free_head = header.next_free;
+        return storage_of(slot);
+    }
+    slots.reserve(slots.size() + 1);
+    auto* slot = static_cast<std::byte*>(::operator new(kSlotSize, kSlotAlignment));
+    SlotHeader* header = new (slot) SlotHeader;
+    slots.push_back(slot);
+    header->next_free = static_cast<std::int32_t>(slots.size());
+    header->used = true;
+    state_->free_head = header->next_free;
+    return storage_of(slot);
+}
+
+void WeaponPool::release(int slot)
+{
+    if (slot < 0 || static_cast<std::size_t>(slot) >= state_->slots.size()) return;
+    SlotHeader& header = header_of(state_->slots[static_cast<std::size_t>(slot)]);
+    if (!header.used) return;
+    header.used = false;
+    header.next_free = state_->free_head;
+    state_->free_head = slot;
+}
+
+void WeaponPool::release_storage(const void* storage) noexcept
+{
+    for (std::size_t i = 0; i < state_->slots.size(); ++i)
+        if (storage_of(state_->slots[i]) == storage) release(static_cast<int>(i));
+}
+
+void WeaponPool::update()
+{
+    // By index: objects made during the pass may append slots (not visited
+    // until the next pass) or take freed slots below the one being visited.
+    for (std::size_t i = state_->slots.size(); i-- > 0;) {
+        std::byte* slot = state_->slots[i];
+        if (!header_of(slot).used) continue;
+        Weapon* object = object_of(slot);
+        object->update();
+        if (object->alive) continue;
+        object->~Weapon();
+        release(static_cast<int>(i));
+    }
+}
+
+void WeaponPool::render(qrn::RenderDevice& device)
+{
+    for (std::size_t i = state_->slots.size(); i-- > 0;) {
+        std::byte* slot = state_->slots[i];
+        if (header_of(slot).used) object_of(slot)->render(device);
+    }
+    state_->rings->expire_waves();
+    state_->rings->render(device);
+}
+
+qrn::Object3D* WeaponPool::get_model(std::string folder, std::string name)
+{
+    for (const CachedModel& cached : state_->models)
+        if (cached.name == name && cached.folder == folder) return cached.model;
+    ObjectManager* objects = state_->object_manager();
+    if (objects == nullptr) return nullptr;
+    qrn::Object3D* model = objects->create_object(folder, name, class_id::LODObject3D, true, true);
+    if (model == nullptr) return nullptr;
+    state_->models.push_back({std::move(folder), std::move(name), model});
+    return model;
+}
+
+ChockWave* WeaponPool::shock_wave() { return state_->rings.get(); }
+
+std::size_t WeaponPool::slot_count() const { return state_->slots.size(); }
