@@ -20,8 +20,8 @@ public:
 };
 
 // A 32-bit Targa font sheet of columns x rows cells of 4 x 6 texels inside a
-// magenta grid, every cell inked with one white texel.
-inline std::string font_sheet_tga(std::uint32_t columns, std::uint32_t rows)
+// magenta grid, every cell inked white: one texel, or the whole cell when solid.
+inline std::string font_sheet_tga(std::uint32_t columns, std::uint32_t rows, bool solid = false)
 {
     const std::uint32_t width = columns * 5 + 1;
     const std::uint32_t height = rows * 7 + 1;
@@ -36,7 +36,7 @@ inline std::string font_sheet_tga(std::uint32_t columns, std::uint32_t rows)
             std::uint32_t argb = 0x00000000;
             if (row % 7 == 0 || x % 5 == 0)
                 argb = 0xFFFF00FF;
-            else if (row % 7 == 3 && x % 5 == 2)
+            else if (solid || (row % 7 == 3 && x % 5 == 2))
                 argb = 0xFFFFFFFF;
             for (int shift : {0, 8, 16, 24}) bytes.push_back(char((argb >> shift) & 0xFF));
         }
