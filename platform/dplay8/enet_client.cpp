@@ -112,18 +112,11 @@ HRESULT EnetClient::Connect(const DPN_APPLICATION_DESC& description, const Addre
 HRESULT EnetClient::Send(const uint8_t* bytes, uint32_t size, uint32_t, Context context, DPNHANDLE* asyncHandle,
                          uint32_t flags)
 {
-    const bool async = asyncHandle && !(flags & DPNSEND_SYNC);
-    DPNHANDLE handle = 0;
-    const HRESULT result = call(
-        [&] {
-            if (async) handle = newHandle();
-            if (phase_ != Phase::connected) return sendMessage({}, bytes, size, context, handle, DPNERR_NOCONNECTION);
-            return sendMessage({peer_}, bytes, size, context, handle);
-        },
-        DPNERR_NOCONNECTION);
-    if (!async) return result;
-    *asyncHandle = handle;
-    return handle ? DPN_OK : result;
+    return queueSend(bytes, size, context, asyncHandle, flags, [this](std::vector<ENetPeer*>& peers) {
+        if (phase_ != Phase::connected) return DPNERR_NOCONNECTION;
+        peers.push_back(peer_);
+        return DPN_OK;
+    });
 }
 
 HRESULT EnetClient::CancelAsyncOperation(DPNHANDLE handle, uint32_t flags)

@@ -120,9 +120,29 @@ HRESULT EnetEndpoint::raise(uint32_t messageId, void* message)
 
 DPNHANDLE EnetEndpoint::newHandle()
 {
-    // Handles are never 0; a wrap starts again at 1.
-    if (nextHandle_ == 0 || nextHandle_ == 0xFFFFFFFF) nextHandle_ = 1;
-    return nextHandle_++;
+    DPNHANDLE handle;
+    do {
+        handle = nextHandle_.fetch_add(1, std::memory_order_relaxed);
+    } while (handle == 0 || handle == 0xFFFFFFFF);
+    return handle;
+}
+
+HRESULT EnetEndpoint::queueSend(const uint8_t* bytes, uint32_t size, Context context, DPNHANDLE* asyncHandle,
+                                uint32_t flags, PeerPicker pick)
+{
+    const bool async = asyncHandle && !(flags & DPNSEND_SYNC);
+    if (!async && size > wire::kMaxMessage) return DPNERR_SENDTOOLARGE;
+    const DPNHANDLE handle = async ? newHandle() : 0;
+    // Too large a message is not copied; its send fails on the service thread.
+    auto copy = std::make_shared<std::vector<uint8_t>>();
+    if (size <= wire::kMaxMessage && size > 0) copy->assign(bytes, bytes + size);
+    const bool queued = post([this, copy, size, context, handle, pick = std::move(pick)] {
+        std::vector<ENetPeer*> peers;
+        const HRESULT failure = host_ ? pick(peers) : DPNERR_USERCANCEL;
+        sendMessage(peers, copy->data(), size, context, handle, failure);
+    });
+    if (async) *asyncHandle = queued ? handle : 0;
+    return queued ? DPN_OK : DPNERR_NOCONNECTION;
 }
 
 void EnetEndpoint::sendControl(ENetPeer* peer, const std::vector<uint8_t>& packet)
@@ -276,13 +296,16 @@ void EnetEndpoint::serviceLoop()
     enet_host_destroy(host_);
     host_ = nullptr;
     raiseCompletions();
+    std::deque<std::function<void()>> late;
     {
         std::lock_guard lock(mutex_);
         running_ = false;
-        // Commands posted after the last round still get their answer.
-        for (auto& command : commands_) command();
-        commands_.clear();
+        late.swap(commands_);
     }
+    // Commands posted after the last round still get their answer (and
+    // sends their completion), now that nothing can be posted any more.
+    for (auto& command : late) command();
+    raiseCompletions();
     serviced = nullptr;
     serviceId_ = std::thread::id{};
 }

@@ -57,6 +57,15 @@ protected:
                         DPNHANDLE handle, HRESULT failure = DPN_OK);
     // Sends a handshake packet (already framed) to `peer`.
     static void sendControl(ENetPeer* peer, const std::vector<uint8_t>& packet);
+    // Any thread: queues a copy of a message for the service thread without
+    // waiting for it. There `pick` fills in the peers (answering a failure
+    // to report instead). An asynchronous send gets its handle now and its
+    // SEND_COMPLETE later; a synchronous one fails here only when too large
+    // or when the endpoint has stopped.
+    using PeerPicker = std::function<HRESULT(std::vector<ENetPeer*>&)>;
+    HRESULT queueSend(const uint8_t* bytes, uint32_t size, Context context, DPNHANDLE* asyncHandle, uint32_t flags,
+                      PeerPicker pick);
+    // Any thread; never 0 nor 0xFFFFFFFF.
     DPNHANDLE newHandle();
     // Ends send `handle` (or every one when 0) with `result`; false when
     // there is no such send.
@@ -105,7 +114,7 @@ private:
     std::map<DPNHANDLE, Send> sends_;
     std::vector<DPNMSG_SEND_COMPLETE> completions_;
     std::vector<std::pair<ENetAddress, std::vector<uint8_t>>> datagrams_;
-    DPNHANDLE nextHandle_ = 1;
+    std::atomic<DPNHANDLE> nextHandle_{1};
 };
 
 // True once the ENet time `now` has reached `deadline` (wrap-safe).

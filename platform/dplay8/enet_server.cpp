@@ -78,19 +78,9 @@ bool EnetServer::targets(DPNID target, std::vector<ENetPeer*>& peers) const
 HRESULT EnetServer::SendTo(DPNID player, const uint8_t* bytes, uint32_t size, uint32_t, Context context,
                            DPNHANDLE* asyncHandle, uint32_t flags)
 {
-    const bool async = asyncHandle && !(flags & DPNSEND_SYNC);
-    DPNHANDLE handle = 0;
-    const HRESULT result = call(
-        [&] {
-            std::vector<ENetPeer*> peers;
-            const HRESULT failure = targets(player, peers) ? DPN_OK : DPNERR_DOESNOTEXIST;
-            if (async) handle = newHandle();
-            return sendMessage(peers, bytes, size, context, handle, failure);
-        },
-        DPNERR_NOCONNECTION);
-    if (!async) return result;
-    *asyncHandle = handle;
-    return handle ? DPN_OK : result;
+    return queueSend(bytes, size, context, asyncHandle, flags, [this, player](std::vector<ENetPeer*>& peers) {
+        return targets(player, peers) ? DPN_OK : DPNERR_DOESNOTEXIST;
+    });
 }
 
 HRESULT EnetServer::CancelAsyncOperation(DPNHANDLE handle, uint32_t flags)
