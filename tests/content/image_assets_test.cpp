@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "content_test_support.h"
@@ -60,6 +61,32 @@ TEST_F(ImageFiles, OperationsPaintInOrderOverTheCanvas)
     EXPECT_EQ(gradient.canvas.at(0, 1), 0xFF000000u);
     EXPECT_EQ(gradient.canvas.at(1, 0), 0xFF800000u);
     EXPECT_EQ(gradient.canvas.at(2, 0), 0xFFFF0000u);
+}
+
+TEST_F(ImageFiles, NoiseFollowsItsSeedAndPolygonsFillTheirInside)
+{
+    const auto noise = [](int seed) {
+        return draw("<image width=\"16\" height=\"8\"><noise seed=\"" + std::to_string(seed) +
+                    "\" cell=\"4\" from=\"000000\" to=\"ff8000\"/></image>")
+            .canvas.pixels;
+    };
+    const auto first = noise(7);
+    EXPECT_EQ(noise(7), first);
+    EXPECT_NE(noise(8), first);
+    std::set<std::uint32_t> distinct(first.begin(), first.end());
+    EXPECT_GT(distinct.size(), 8u);
+    for (const std::uint32_t p : first) {
+        // Blends of black and ff8000: green is about half of red, blue stays 0.
+        EXPECT_EQ(p & 0xFF, 0u);
+        EXPECT_NEAR(double((p >> 8) & 0xFF), ((p >> 16) & 0xFF) * 128.0 / 255.0, 1.0);
+    }
+
+    const ImageRecipe triangle = draw(
+        "<image width=\"8\" height=\"8\"><polygon points=\"0,0 8,0 0,8\" colour=\"ffffff\"/></image>");
+    EXPECT_EQ(triangle.canvas.at(1, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(triangle.canvas.at(6, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(triangle.canvas.at(6, 6), 0xFF000000u);
+    EXPECT_EQ(triangle.canvas.at(4, 4), 0xFF000000u);  // its centre lies on the far side of the edge
 }
 
 TEST_F(ImageFiles, TargaFilesReadBackTopRowFirstWhateverTheRowOrder)
@@ -155,6 +182,12 @@ const BadRecipe kBadRecipes[] = {
     {"SideOutOfRange", "<image width=\"0\" height=\"4\"/>", "test.img(1): <image>: 'width' is 0, outside 1 to 4096"},
     {"NotANumber", "<image width=\"4\" height=\"4\">\n  <checker size=\"2x\" a=\"000000\" b=\"ffffff\"/>\n</image>",
      "test.img(2): <checker>: 'size' is no whole number"},
+    {"TooFewPoints", "<image width=\"4\" height=\"4\">\n  <polygon points=\"0,0 4,4\" colour=\"ffffff\"/>\n</image>",
+     "test.img(2): <polygon>: 'points' needs three or more pairs"},
+    {"PointsNotNumbers", "<image width=\"4\" height=\"4\">\n  <polygon points=\"0,0 4,4 a,1\" colour=\"ffffff\"/>\n</image>",
+     "test.img(2): <polygon>: 'points' needs three or more pairs"},
+    {"NoiseSeed", "<image width=\"4\" height=\"4\">\n  <noise seed=\"-1\" cell=\"2\" from=\"000000\" to=\"ffffff\"/>\n</image>",
+     "test.img(2): <noise>: 'seed' is -1"},
     {"UnknownFormat", "<image width=\"4\" height=\"4\" format=\"rgb16\"/>", "test.img(1): <image>: 'format' must be"},
 };
 

@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/image/pixel_format.h"
 #include "engine/image/targa_image_parser.h"
 #include "engine/io/file_archive_locator.h"
+#include "platform/win32/crt.h"
 
 namespace qrn::tools {
 namespace {
@@ -71,12 +74,67 @@ public:
             const std::uint32_t c = source_.colour(op, "colour");
             const long width = canvas_.width, height = canvas_.height;
             region([&](long x, long y) { return x < w || y < w || x >= width - w || y >= height - w; }, c);
+        } else if (kind == "noise") {
+            source_.check_attributes(op, {"seed", "cell", "from", "to"});
+            noise(op);
+        } else if (kind == "polygon") {
+            source_.check_attributes(op, {"points", "colour"});
+            polygon(op);
         } else {
             source_.fail(op, "is no drawing operation");
         }
     }
 
 private:
+    // Value noise: a lattice of values every `cell` pixels from the C runtime's
+    // 15-bit generator restarted with the recipe's seed, blended bilinearly,
+    // mixes `from` into `to`.
+    void noise(const ZMLNode& op)
+    {
+        const auto seed = std::uint32_t(source_.integer(op, "seed", 0, 0x7FFFFFFF));
+        const long cell = source_.integer(op, "cell", 1, kMaxSide);
+        const std::uint32_t from = source_.colour(op, "from"), to = source_.colour(op, "to");
+        const std::size_t columns = canvas_.width / std::size_t(cell) + 2, rows = canvas_.height / std::size_t(cell) + 2;
+        std::vector<double> lattice(columns * rows);
+        win32::srand(seed);
+        for (double& value : lattice) value = double(win32::rand()) / win32::kRandMax;
+        each([&](std::uint32_t x, std::uint32_t y) {
+            const std::size_t cx = x / std::size_t(cell), cy = y / std::size_t(cell);
+            const double fx = double(x % cell) / double(cell), fy = double(y % cell) / double(cell);
+            const auto at = [&](std::size_t i, std::size_t j) { return lattice[j * columns + i]; };
+            const double top = at(cx, cy) * (1 - fx) + at(cx + 1, cy) * fx;
+            const double bottom = at(cx, cy + 1) * (1 - fx) + at(cx + 1, cy + 1) * fx;
+            return mix(from, to, top * (1 - fy) + bottom * fy);
+        });
+    }
+
+    // A filled polygon: the pixels whose centres lie inside by the even-odd rule.
+    void polygon(const ZMLNode& op)
+    {
+        std::vector<std::pair<double, double>> points;
+        std::string list = source_.text(op, "points");
+        for (char& ch : list) ch = ch == ',' ? ' ' : ch;
+        std::istringstream in(list);
+        for (double x = 0, y = 0; in >> x >> y;) points.emplace_back(x, y);
+        in.clear();
+        std::string rest;
+        if (points.size() < 3 || (in >> rest))
+            source_.fail(op, "'points' needs three or more pairs x,y of numbers");
+        const std::uint32_t c = source_.colour(op, "colour");
+        region(
+            [&](long x, long y) {
+                const double px = x + 0.5, py = y + 0.5;
+                bool inside = false;
+                for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+                    const auto [xi, yi] = points[i];
+                    const auto [xj, yj] = points[j];
+                    if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi) inside = !inside;
+                }
+                return inside;
+            },
+            c);
+    }
+
     long coordinate(const ZMLNode& op, const char* key) const { return source_.integer(op, key, -kMaxSide, kMaxSide); }
 
     template <class Colour>

@@ -12,6 +12,7 @@ namespace qrn::tools {
 //     <fill colour=".."/>  <gradient from=".." to=".." axis="x|y"/>
 //     <checker size=".." a=".." b=".."/>  <rect x y w h colour/>
 //     <disc x y r colour/>  <ring x y r width colour/>  <border width colour/>
+//     <noise seed cell from to/>  <polygon points="x,y x,y x,y .." colour/>
 //   </image>
 // Operations paint in order; colours are "rrggbb" or "rrggbbaa".
 struct ImageRecipe {
