@@ -1,7 +1,5 @@
 #include "engine/io/zml_char_stream.h"
 
-#include <algorithm>
-#include <iterator>
 #include <stdexcept>
 
 #include "engine/io/archive.h"
@@ -63,16 +61,23 @@ bool ZMLNode::ArchiveCharStream::refill()
     // The first line is read even from an empty archive.
     if (line_ > 0 && archive_.position() >= archive_.size()) return false;
     ++line_;
-    run_.clear();
-    read_line(run_);
-    run_ += '\n';
+    line_text_.clear();
+    read_line(line_text_);
+    line_text_ += '\n';
+    run_ = line_text_;
     return true;
 }
 
 ZMLNode::StringCharStream::StringCharStream(const std::string& text)
 {
-    run_.reserve(text.size());
-    std::copy_if(text.begin(), text.end(), std::back_inserter(run_), [](char c) { return c != '\r'; });
+    // Copied a stretch between carriage returns at a time.
+    text_.reserve(text.size());
+    for (std::string_view rest = text; !rest.empty();) {
+        const std::size_t cr = rest.find('\r');
+        text_ += rest.substr(0, cr);
+        rest.remove_prefix(cr == std::string_view::npos ? rest.size() : cr + 1);
+    }
+    run_ = text_;
 }
 
 }  // namespace qrn

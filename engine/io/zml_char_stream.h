@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/io/enciphered_line_reader.h"
@@ -26,14 +27,32 @@ public:
 
     void unget(char c) { pushed_.push_back(c); }
 
+    // Takes the bytes from here for which keep(c) holds, up to the end of the current
+    // run and short of any '<' (it may open a comment) or NUL, and lends them until
+    // the next call of any member. Empty while pushed-back bytes wait.
+    template <class Keep>
+    std::string_view take_run(Keep keep)
+    {
+        if (!pushed_.empty()) return {};
+        const std::size_t start = next_;
+        std::size_t end = start;
+        for (; end < run_.size(); ++end) {
+            const char c = run_[end];
+            if (c == '<' || c == 0 || !keep(c)) break;
+        }
+        next_ = end;
+        return run_.substr(start, end - start);
+    }
+
     // Throws std::runtime_error with the message; archive streams put their place first.
     [[noreturn]] virtual void error(const std::string& message) const;
 
 protected:
-    // Makes `run_` the next run of data (never empty); false at the end of the data.
+    // Makes `run_` the next run of data (never empty), valid until the next refill;
+    // false at the end of the data.
     virtual bool refill() = 0;
 
-    std::string run_;
+    std::string_view run_;
     std::size_t next_ = 0;  // index into run_
 
 private:
@@ -42,7 +61,7 @@ private:
         if (next_ == run_.size()) {
             next_ = 0;
             if (!refill()) {
-                run_.clear();
+                run_ = {};
                 return 0;
             }
         }
@@ -78,7 +97,8 @@ protected:
 private:
     bool refill() final;
 
-    int line_ = 0;  // 1-based number of the line being delivered
+    std::string line_text_;  // the line being delivered, with its line feed
+    int line_ = 0;           // 1-based number of the line being delivered
 };
 
 // Reads an enciphered archive: each byte XORed with the low 8 bits of key entry
@@ -97,13 +117,15 @@ private:
     EncipheredLineReader lines_;
 };
 
-// Reads a string, leaving out every carriage return.
+// Reads a string, leaving out every carriage return: one run of the whole text.
 class ZMLNode::StringCharStream final : public CharStream {
 public:
     explicit StringCharStream(const std::string& text);
 
 private:
     bool refill() override { return false; }
+
+    std::string text_;  // the text without its carriage returns
 };
 
 }  // namespace qrn

@@ -88,13 +88,12 @@ public:
                 c = skip_whitespace(stream_.get());
                 if (c == '"' || c == '\'') {
                     const char quote = c;
-                    for (c = stream_.get(); c != quote; c = stream_.get()) {
-                        if (c == 0) stream_.error(quote == '"' ? "Expected \"" : "Expected '");
-                        value += c;
-                    }
+                    c = take([quote](char d) { return d != quote; }, value);
+                    if (c == 0) stream_.error(quote == '"' ? "Expected \"" : "Expected '");
                     c = stream_.get();
-                } else {
-                    for (; c != 0 && !is_whitespace(c) && c != '>' && c != '/'; c = stream_.get()) value += c;
+                } else if (c != 0 && !is_whitespace(c) && c != '>' && c != '/') {
+                    value += c;
+                    c = take([](char d) { return !is_whitespace(d) && d != '>' && d != '/'; }, value);
                 }
                 c = skip_whitespace(c);
             }
@@ -114,12 +113,8 @@ private:
     {
         std::string run;
         for (;;) {
-            char c = stream_.get();
+            char c = take([](char d) { return d != '<'; }, run);
             if (c == 0) stream_.error("Expected <");
-            if (c != '<') {
-                run += c;
-                continue;
-            }
             c = stream_.get();
             if (c == 0) return;  // the data ends inside the element: no closing tag, no text
             if (c == '/') {
@@ -141,18 +136,32 @@ private:
         }
     }
 
+    // Appends the bytes from the stream for which keep(c) holds; answers the first
+    // byte that ends them (0 at the end of the data, whatever keep says).
+    template <class Keep>
+    char take(Keep keep, std::string& out)
+    {
+        for (;;) {
+            out += stream_.take_run(keep);
+            const char c = stream_.get();
+            if (c == 0 || !keep(c)) return c;
+            out += c;
+        }
+    }
+
     // Reads an identifier starting with `first`; answers the character after it.
     char read_identifier(char first, std::string& out)
     {
         out = first;
-        char c = stream_.get();
-        for (; continues_identifier(c); c = stream_.get()) out += c;
-        return c;
+        return take(continues_identifier, out);
     }
 
     char skip_whitespace(char c)
     {
-        while (is_whitespace(c)) c = stream_.get();
+        while (is_whitespace(c)) {
+            stream_.take_run(is_whitespace);
+            c = stream_.get();
+        }
         return c;
     }
 

@@ -128,6 +128,40 @@ TEST(ZMLNode, RemovesCommentsWhereverTheyStand)
     EXPECT_EQ(error_of([&] { node.load_from_string("<a><!x>t</a>"); }), "Expected identifyer");
 }
 
+// The reader takes plain stretches of bytes at once: each case has a stretch end
+// at a comment, a line end or a carriage return in the middle of a name,
+// a value or the text, and reads as if the bytes had come one by one.
+TEST(ZMLNode, ReadsNamesValuesAndTextAcrossCommentsAndLineEnds)
+{
+    const struct {
+        std::string text;
+        const char* name;
+        const char* value;
+        const char* content;
+    } cases[] = {
+        {"<na<!-- c -->me v=\"1\">t</name>", "name", "1", "t"},
+        {"<a v=x<!-- c -->y/>", "a", "xy", ""},
+        {"<a v='x<y'>t</a>", "a", "x<y", "t"},
+        {"<a v=\"x\ny\">t\r\nu</a>", "a", "x\ny", "t\nu"},
+        {"<a v=\"x\r\r\ny\"\r>t<!-- c -->\r\nu</a>", "a", "x\ny", "t\nu"},
+    };
+    for (const auto& c : cases) {
+        ZMLNode node;
+        node.load_from_string(c.text);
+        EXPECT_EQ(node.name(), c.name) << c.text;
+        EXPECT_EQ(node.attribute("v"), c.value) << c.text;
+        EXPECT_EQ(node.text(), c.content) << c.text;
+        if (c.text.find('\r') == std::string::npos) {  // archives end lines at a carriage return too
+            const ZMLNode from_archive = load_text(c.text);
+            EXPECT_EQ(from_archive.attribute("v"), c.value) << c.text;
+        }
+    }
+    ZMLNode node;
+    // A NUL ends the data, inside a quoted value as anywhere.
+    EXPECT_EQ(error_of([&] { node.load_from_string(std::string("<a v=\"x\0y\"/>", 12)); }), "Expected \"");
+    EXPECT_EQ(error_of([&] { node.load_from_string(std::string("<a v=x\0y/>", 11)); }), "Unexpected end of file");
+}
+
 TEST(ZMLNode, ReportsEveryFaultWithTheArchiveNameAndLine)
 {
     const struct {
