@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/core/exceptions.h"
 #include "engine/render/render_device.h"
 #include "engine/render/render_method_registry.h"
 #include "engine/scene/engine_context.h"
@@ -123,7 +122,12 @@ std::array<float, 2> Text::extent() const
 
 void Text::render(RenderDevice& device)
 {
-    QRN_ASSERT(font);
+    if (!font) {
+        visible_count_ = 0;
+        item_.primitive_count = 0;
+        item_.vertex_count = 0;
+        return;
+    }
     const Measure measure = this->measure();
     visible_count_ = std::min(measure.glyphs, kMaxGlyphs);
 

@@ -106,8 +106,8 @@ public:
     Text& operator=(const Text&) = delete;
 
     // Lays the text out and hands its one draw to device.draw_indexed; a text
-    // without any glyph to show draws nothing. Throws AssertionException
-    // without a font.
+    // without any glyph to show draws nothing, and so does a text without a
+    // font (a font the cache could not find).
     void render(RenderDevice& device) override;
 
     // Width and height of the text's box: W x size[0] and L x size[1]; (0, 0) without a font.

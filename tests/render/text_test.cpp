@@ -227,7 +227,7 @@ TEST_F(TextTest, RenderHandsOneIndexedDrawOfAllGlyphsToTheDevice)
     EXPECT_EQ(parameters.environment_map(), nullptr);
 }
 
-TEST_F(TextTest, TextWithoutGlyphsDrawsNothingAndTextWithoutFontCannotRender)
+TEST_F(TextTest, TextWithoutGlyphsOrWithoutFontDrawsNothing)
 {
     Text empty(&font);
     empty.render(device);
@@ -240,7 +240,10 @@ TEST_F(TextTest, TextWithoutGlyphsDrawsNothingAndTextWithoutFontCannotRender)
     Text fontless(nullptr);
     fontless.text = "AB";
     fontless.size = {1.0f, 1.0f};
-    EXPECT_THROW(fontless.render(device), AssertionException);
+    fontless.render(device);
+    EXPECT_TRUE(device.indexed_draws.empty());
+    EXPECT_EQ(fontless.visible_count(), 0u);
+    EXPECT_EQ(fontless.item().primitive_count, 0u);
     EXPECT_EQ(fontless.extent(), (std::array<float, 2>{0.0f, 0.0f}));
     // Without a "Text" method the item has none; the device decides what that draws.
     EXPECT_EQ(fontless.item().method, nullptr);
