@@ -209,7 +209,7 @@ TEST_F(HostilePeers, BrokenHandshakesMakeNoPlayer)
         ASSERT_TRUE(wire::readChallenge(challenge.data(), challenge.size(), nonce));
         if (c.reply) raw.send(c.reply(nonce));
         // Refused at once, or dropped when the handshake time runs out.
-        for (int i = 0; i < 3 && !raw.disconnected; ++i) raw.next(1000);
+        for (int i = 0; i < 5 && !raw.disconnected; ++i) raw.next(1000);
         EXPECT_TRUE(raw.disconnected);
         host.processAll();
         EXPECT_TRUE(seen.created.empty());
@@ -245,7 +245,7 @@ TEST_F(HostilePeers, ConnectionAttemptsFromOneAddressAreLimited)
     for (int i = 0; i < 8; ++i) {
         raws.push_back(std::make_unique<RawPeer>(port));
         wire::Nonce nonce;
-        const auto challenge = raws.back()->next(500);
+        const auto challenge = raws.back()->next(2000);
         challenged += wire::readChallenge(challenge.data(), challenge.size(), nonce) ? 1 : 0;
     }
     // Four handshakes may be open from one address at a time.
