@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "content_test_support.h"
 #include "engine/image/pixel_format.h"
 #include "engine/image/targa_image_parser.h"
@@ -44,6 +46,28 @@ TEST_F(FontSheets, EveryCellOfTheLatinMapIsFoundAndGlyphsStandInTheirCells)
     EXPECT_EQ(sheet.canvas.at(17 + 4, 37 + 1), 0x00000000u);
     // The last column's right edge is the sheet's last pixel.
     EXPECT_FLOAT_EQ(font.glyph(47).right * 256, 255.0f);
+}
+
+TEST_F(FontSheets, VerboseSheetsPlaceGlyphsInTheEnginesVerboseOrder)
+{
+    const std::string table =
+        "map verbose\nsheet 161 110\ncell 15 17\ncolumns 10\nscale 1\noffset 0 0\ngrid ff00ff\nink ffffff\n"
+        "glyph A\n#\nglyph 196\n#\n";
+    const GlyphSheet sheet = draw_glyph_sheet("v.glyphs", table);
+    ASSERT_EQ(sheet.cell_count, 60u);
+    const std::string file = write("verbose.tga", tga_file(sheet.canvas, TgaPixels::rgba32, RowOrder::texture));
+    ASSERT_NO_THROW(check_font_sheet(file, 60));
+    FileArchiveLocator locator(folder_.string());
+    TargaImageParser parser("verbose.tga", &locator);
+    VerboseImageFont font(parser);
+    ASSERT_EQ(font.glyphs().size(), 60u);
+    // Each inked dot sits at the top-left of the cell the Verbose map gives its character.
+    for (const std::uint8_t c : {std::uint8_t('A'), std::uint8_t(196)}) {
+        const GlyphRect rect = font.glyph(c);
+        const auto x = std::uint32_t(std::lround(rect.left * 161)), y = std::uint32_t(std::lround(rect.top * 110)) + 1;
+        EXPECT_EQ(sheet.canvas.at(x, y), 0xFFFFFFFFu) << int(c);
+    }
+    EXPECT_THROW(draw_glyph_sheet("v.glyphs", table + "glyph ~\n#\n"), std::runtime_error);  // no cell in that map
 }
 
 TEST(BuiltFont, QuellitHas224CellsAndNoGridColourInsideAnyCell)
@@ -94,7 +118,8 @@ const BadTable kBadTables[] = {
     {"BadCode", "glyph 300\n#\n", "t.glyphs(9): glyph 300: is neither one character nor a code"},
     {"BadColour", "ink white\n", "t.glyphs(9): ink: 'white' is no colour"},
     {"InkIsGrid", "ink ff00ff\n", "ink: must differ from the grid colour"},
-    {"OtherMap", "map verbose\n", "t.glyphs(9): map: the character map 'verbose' is not supported"},
+    {"OtherMap", "map full\n", "t.glyphs(9): map: the character map 'full' is not supported"},
+    {"ColumnsNotDividingTheMap", "columns 13\n", "columns: 13 columns do not divide the map's 224 cells"},
     {"SheetTooSmall", "sheet 64 64\n", "sheet: is too small for 16 x 14 cells"},
 };
 

@@ -1,11 +1,13 @@
 #include "tools/lib/glyph_table.h"
 
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <vector>
 
+#include "engine/image/pixel_format.h"
 #include "engine/image/targa_image_parser.h"
 #include "engine/io/file_archive_locator.h"
 #include "engine/text/image_font.h"
@@ -16,7 +18,29 @@ namespace qrn::tools {
 namespace {
 
 constexpr std::size_t kLatinCells = 224;
+constexpr std::size_t kVerboseCells = 60;
 constexpr int kFirstLatinCode = 32;
+
+// An empty 1 x 1 sheet: a font over it answers its character map and nothing else.
+class NoSheet final : public ImageProducer {
+public:
+    bool query_flag() override { return false; }
+    ImageDescriptor descriptor() override { return {PF_A8R8G8B8, 1, 1}; }
+    int level_count() override { return 1; }
+    void read(void* destination, const ImageDescriptor&) override { std::memset(destination, 0, 4); }
+};
+
+// The cell of a character in the map: latin cells follow the codes from 32, the
+// verbose map is the engine's own; negative when the map has no cell for it.
+int cell_of(const std::string& map, int code)
+{
+    if (map == "latin") return code >= kFirstLatinCode ? code - kFirstLatinCode : -1;
+    NoSheet sheet;
+    const VerboseImageFont font(sheet);
+    return font.glyph_index(static_cast<std::uint8_t>(code));
+}
+
+std::size_t cells_of(const std::string& map) { return map == "latin" ? kLatinCells : kVerboseCells; }
 
 struct Glyph {
     int line = 0;
@@ -61,7 +85,8 @@ public:
                 open = &entry->second;
             } else if (directive == "map") {
                 words >> map_;
-                if (map_ != "latin") fail("map", "the character map '" + map_ + "' is not supported (latin)");
+                if (map_ != "latin" && map_ != "verbose")
+                    fail("map", "the character map '" + map_ + "' is not supported (latin or verbose)");
             } else if (directive == "sheet") {
                 numbers(words, directive, {&width_, &height_}, 1, 4096);
             } else if (directive == "cell") {
@@ -115,14 +140,17 @@ private:
         if (map_.empty() || width_ == 0 || cell_width_ == 0 || columns_ == 0)
             fail("table", "needs the directives map, sheet, cell and columns");
         if (grid_ == ink_) fail("ink", "must differ from the grid colour");
-        const int rows = int((kLatinCells + std::size_t(columns_) - 1) / std::size_t(columns_));
+        const std::size_t cells = cells_of(map_);
+        const int rows = int((cells + std::size_t(columns_) - 1) / std::size_t(columns_));
+        if (std::size_t(rows) * std::size_t(columns_) != cells)
+            fail("columns", std::to_string(columns_) + " columns do not divide the map's " + std::to_string(cells) + " cells");
         const int pitch_x = cell_width_ + 1, pitch_y = cell_height_ + 1;
         // The last column's right edge is the sheet's last pixel; the row below
         // the last separator must stay free of grid pixels to end the scan.
         if ((columns_ - 1) * pitch_x + 1 >= width_ - 1 || rows * pitch_y + 1 >= height_)
             fail("sheet", "is too small for " + std::to_string(columns_) + " x " + std::to_string(rows) + " cells");
 
-        GlyphSheet sheet{Canvas(std::uint32_t(width_), std::uint32_t(height_), 0), kLatinCells};
+        GlyphSheet sheet{Canvas(std::uint32_t(width_), std::uint32_t(height_), 0), cells, map_};
         Canvas& canvas = sheet.canvas;
         for (int r = 0; r <= rows; ++r) {
             for (int x = 0; x < width_; ++x) canvas.at(x, r * pitch_y) = grid_;
@@ -135,9 +163,9 @@ private:
         }
         for (const auto& [code, glyph] : glyphs_) {
             const std::string what = "glyph " + std::to_string(code);
-            if (code < kFirstLatinCode) fail(what, "has no cell in the latin map", glyph.line);
+            const int cell = cell_of(map_, code);
+            if (cell < 0) fail(what, "has no cell in the " + map_ + " map", glyph.line);
             if (glyph.rows.empty()) fail(what, "has no rows", glyph.line);
-            const int cell = code - kFirstLatinCode;
             const int left = (cell % columns_) * pitch_x + 1, top = (cell / columns_) * pitch_y + 1;
             const int right = cell % columns_ == columns_ - 1 ? width_ - 1 : left + cell_width_;
             const int wide = int(glyph.rows[0].size()) * scale_, high = int(glyph.rows.size()) * scale_;
@@ -172,6 +200,7 @@ void check_font_sheet(const std::string& path, std::size_t cells)
     const std::filesystem::path file(path);
     FileArchiveLocator locator(file.parent_path().string());
     TargaImageParser parser(file.filename().string(), &locator);
+    // Finding the cells is the same for every character map.
     LatinImageFont font(parser);
     if (font.glyphs().size() != cells)
         throw std::runtime_error(path + " has " + std::to_string(font.glyphs().size()) + " cells instead of " +

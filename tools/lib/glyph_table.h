@@ -8,10 +8,11 @@ namespace qrn::tools {
 
 // A font sheet drawn from a ".glyphs" table: directives, one a line, then one
 // block per character of '#' (ink) and '.' rows, each pixel scaled up.
-//   map latin           character map (latin: code c has cell c - 32)
+//   map latin           character map: latin (224 cells, code c in cell c - 32)
+//                       or verbose (60 cells in the engine's Verbose order)
 //   sheet 256 256       sheet size
 //   cell 15 17          cell interior, width and height
-//   columns 16          cells per row; the rows follow from the map's cell count
+//   columns 16          cells per row; they must divide the map's cell count
 //   scale 2             pixels per drawn dot
 //   offset 2 2          where a glyph starts inside its cell
 //   grid ff00ff         grid colour (rrggbb or rrggbbaa), also the sheet's first pixel
@@ -21,6 +22,7 @@ namespace qrn::tools {
 struct GlyphSheet {
     Canvas canvas;
     std::size_t cell_count = 0;
+    std::string map;
 };
 
 // Throws SourceError naming the file, line and directive for unknown directives,
