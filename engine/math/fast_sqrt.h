@@ -29,4 +29,15 @@ inline float fast_sqrt(float x)
     return std::bit_cast<float>(detail::sqrt_table[index] | (t & 0x7F800000u));
 }
 
+// A coarse square-root estimate without a table, for x >= 1: the float's bits
+// less those of 1.0, shifted right by one as an unsigned number, plus those of
+// 1.0 again (the exponent halved, the mantissa with it; at most about 6 %
+// high). Below 1 the subtraction wraps and the answer is negative (for 0 a
+// tiny negative number), never a fault.
+inline float estimate_sqrt(float x)
+{
+    constexpr std::uint32_t kOne = 0x3F800000u;
+    return std::bit_cast<float>(((std::bit_cast<std::uint32_t>(x) - kOne) >> 1) + kOne);
+}
+
 }  // namespace qrn

@@ -30,6 +30,8 @@
 #include "engine/scene/model.h"
 #include "engine/scene/noise_tables.h"
 #include "engine/scene/object3d.h"
+#include "engine/scene/particle_effectors.h"
+#include "engine/scene/particle_system.h"
 #include "engine/scene/scene_partition.h"
 #include "engine/scene/sound.h"
 #include "engine/scene/sound_object3d.h"
@@ -50,13 +52,14 @@ void register_classes()
 // engine's registration order.
 void register_persistent_classes()
 {
-    register_classes<Object3D, LightSet, Halo, Geometry, SimpleTexture, CubicTexture, GeneralImageParser, Material,
-                     MaterialGroup, NormalManagingGP, TextureSpaceGP, SkinBones, PhysiqueBones, BoneBlendingGP,
-                     Topology, TopologyIP, Camera, ScenePartition, Light, BezierGroup, GeneralSoundParser,
-                     SoundObject3D, Sound, ConstFloatController, LinearFloatController, BezierFloatController,
-                     ConstVector3Controller, LinearVector3Controller, BezierVector3Controller, ConstRotationController,
+    register_classes<Object3D, LightSet, Model, Halo, DeflectEffector, GravityEffector, SnowParticleSystem, Geometry,
+                     SimpleTexture, CubicTexture, GeneralImageParser, Material, MaterialGroup, NormalManagingGP,
+                     TextureSpaceGP, SkinBones, PhysiqueBones, BoneBlendingGP, Topology, TopologyIP, Camera,
+                     ScenePartition, Light, BezierGroup, VertexAnimationData, GeneralSoundParser, SoundObject3D, Sound,
+                     ConstFloatController, LinearFloatController, BezierFloatController, ConstVector3Controller,
+                     LinearVector3Controller, BezierVector3Controller, ConstRotationController,
                      EulerRotationController, QuatLinearRotationController, QuatBezRotationController,
-                     LookAtRotationController, LookAtConstrRotationController, AnimationData, Model>();
+                     LookAtRotationController, LookAtConstrRotationController, AnimationData>();
 }
 
 }  // namespace
