@@ -5,7 +5,9 @@
 #include "engine/persist/object_database.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/model.h"
+#include "engine/scene/particle_system.h"
 #include "engine/scene/rendering_environment.h"
+#include "engine/scene/application_clock.h"
 #include "engine/scene/sprite.h"
 #include "gl_draw_fixture.h"
 #include "tests/render/memory_locator.h"
@@ -19,7 +21,8 @@ namespace {
 const char* const kRenderMethods =
     "Diffuse { Method { shader GouraudDiffuse d3dff_transform d3dff_light } }\n"
     "Gouraud { Method { shader Gouraud d3dff_transform } }\n"
-    "Sprite { Method { shader GouraudDiffuse d3dff_transform } }\n";
+    "Sprite { Method { shader GouraudDiffuse d3dff_transform } }\n"
+    "Halo { Method { shader GouraudDiffuse d3dff_transform } }\n";
 
 constexpr D3DCOLOR kBackground = 0xFF204060;
 // The texel (200, 100, 40) lit by the ambient 32 / 255 and the light's half intensity straight on.
@@ -129,6 +132,51 @@ TEST_F(GlSceneDrawables, ATexturedColouredSpriteCoversItsScreenRectangle)
         EXPECT_THAT(pixel(x, y), RgbNear(tinted, 4)) << x << ", " << y;
     }
     for (const auto& [x, y] : {std::pair{21, 32}, {58, 32}, {40, 8}, {40, 56}}) {
+        EXPECT_THAT(pixel(x, y), RgbNear(kBackground, 2)) << x << ", " << y;
+    }
+}
+
+TEST_F(GlSceneDrawables, ASnowSystemDrawsItsTexturedParticlesInTheirKeyColour)
+{
+    GeneralImageParser image("rock", &locator_);
+    SimpleTexture texture;
+    texture.image = &image;
+    VertexAnimationData keys;
+    keys.keys.resize(1);
+    keys.keys[0].red = 1;
+    keys.keys[0].green = 0.5f;
+    keys.keys[0].blue = 0.25f;
+    keys.keys[0].alpha = 1;
+    keys.keys[0].size = 1;
+    // Every particle stays where it was born, four units ahead: a square of
+    // half edge 1, a quarter of the half width across.
+    SnowParticleSystem snow;
+    snow.texture = &texture;
+    snow.vertex_animation = &keys;
+    snow.set_pool_size(16);
+    snow.lifetime = 10;
+    snow.birth_rate = 8;
+    snow.width = 0;
+    snow.depth = 0;
+    snow.speed = 0;
+    snow.set_position({0, 0, -4});
+    snow.update_world_transform();
+    ClockReading reading{0, 0};
+    ApplicationClock::install(&reading);
+    snow.step();  // at the system's start time: takes the emitter's place
+    reading.seconds = 1;
+    snow.step();
+    ASSERT_EQ(snow.live_count(), 8u);
+    make_device();
+    frame(kBackground, [&] { snow.render(*device_); });
+    ApplicationClock::install(nullptr);
+
+    // The texel (200, 100, 40) times the key's colour (255, 128, 64).
+    const D3DCOLOR tinted = rgb(200, 100 * 128 / 255.0, 40 * 64 / 255.0);
+    for (const auto& [x, y] : {std::pair{32, 32}, {26, 24}, {38, 40}}) {
+        EXPECT_THAT(pixel(x, y), RgbNear(tinted, 4)) << x << ", " << y;
+    }
+    for (const auto& [x, y] : {std::pair{20, 32}, {44, 32}, {32, 18}, {32, 46}}) {
         EXPECT_THAT(pixel(x, y), RgbNear(kBackground, 2)) << x << ", " << y;
     }
 }
