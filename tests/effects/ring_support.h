@@ -1,8 +1,8 @@
 #pragma once
 
 // A game world for the shock-wave rings: the test world with a settable game
-// time, the fake object manager holding a texture manager, a fake terrain with
-// a height function, and the engine context with the render method "Diffuse".
+// time, the fake object manager holding a texture manager and a fake terrain
+// with a height function; the engine context gets the render method "Diffuse".
 
 #include <cstdint>
 #include <memory>
@@ -36,7 +36,7 @@ static_assert(sizeof(Vertex) == 36);
 
 class RingWorld {
 public:
-    RingWorld()
+    explicit RingWorld(qrn::EngineContext& context)
     {
         qrn::Archive methods = corvane_test::fixed_archive(
             "render_methods.txt", "Diffuse\r\n{\r\n    Method { shader GouraudDiffuse d3dff_transform }\r\n}\r\n");
@@ -60,7 +60,6 @@ public:
         return out;
     }
 
-    qrn::EngineContext context{""};
     GameWorld world;
     qrn::FileArchiveLocator locator;
     Landscape landscape{locator, &world};

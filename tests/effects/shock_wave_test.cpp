@@ -47,7 +47,8 @@ protected:
         return device_.indexed_draws;
     }
 
-    ring_test::RingWorld ring_world_;
+    qrn::EngineContext context_{""};
+    ring_test::RingWorld ring_world_{context_};
     qrn::testing::RecordingDevice device_;
     TextureManager textures_{device_};
     std::unique_ptr<ChockWave> rings_;
@@ -99,7 +100,7 @@ TEST_F(ShockWaveTest, AWaveSpreadsRisesAndFadesOverItsLifeOnTheTerrainAndEndsAft
         EXPECT_EQ(item.primitive_type, qrn::IndexProducer::TRIANGLE_LIST);
         EXPECT_EQ(item.primitive_count, 100u);
         EXPECT_EQ(item.vertex_count, 100u);
-        EXPECT_EQ(item.method, ring_world_.context.render_methods().find_method("Diffuse"));
+        EXPECT_EQ(item.method, context_.render_methods().find_method("Diffuse"));
         ASSERT_NE(item.parameters, nullptr);
         EXPECT_EQ(item.parameters->diffuse_map(), textures_.load_texture("", kRingTexture, true, true, true));
 
