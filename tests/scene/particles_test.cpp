@@ -267,6 +267,24 @@ TEST_F(SnowTest, SystemsSteppingInTheSameFrameDrawTheSameRandomSequence)
     EXPECT_NE(other.live_particle(snow.live_count() - 1).velocity, snow.live_particle(snow.live_count() - 1).velocity);
 }
 
+TEST_F(SnowTest, WithoutSpinNewParticlesHaveNoAngleOrSpinAndTakeOneDrawFewer)
+{
+    snow.birth_rate = 8;
+    snow.spin_rate = 0;
+    SnowParticleSystem spinning(snow);
+    spinning.spin_rate = 3;
+    step_at(snow, 0.1875f);  // one particle
+    ASSERT_EQ(snow.live_count(), 1u);
+    EXPECT_EQ(snow.live_particle(0).angle, 0.0f);
+    EXPECT_EQ(snow.live_particle(0).spin, 0.0f);
+    win32::rand();
+    const int after_one_more = win32::rand();
+    step_at(spinning, 0.1875f);
+    ASSERT_EQ(spinning.live_count(), 1u);
+    EXPECT_EQ(std::fabs(spinning.live_particle(0).spin), 3.0f);
+    EXPECT_EQ(win32::rand(), after_one_more);
+}
+
 TEST_F(SnowTest, AClockThatWentBackwardsKillsEveryParticle)
 {
     snow.birth_rate = 8;
@@ -368,6 +386,25 @@ TEST_F(SnowTest, ChannelsSetTheParametersWithTheirClampsAndBirthRateIsAScriptPro
     EXPECT_EQ(snow.spread, 0.0f);
     EXPECT_EQ(snow.positive_spin_probability, 1.0f);
     EXPECT_EQ(snow.speed, -3.0f);  // not clamped
+
+    // Channels 2 to 9; values that are no finite number leave their parameter as it is.
+    std::vector<FixedFloat> values{FixedFloat(3), FixedFloat(-2), FixedFloat(0.5f),
+                                   FixedFloat(std::numeric_limits<float>::quiet_NaN()), FixedFloat(-1),
+                                   FixedFloat(std::numeric_limits<float>::infinity()), FixedFloat(2), FixedFloat(2)};
+    std::vector<AnimationChannel> channels(2, AnimationChannel{nullptr, AnimationChannel::kFloat, Object3D::type_id});
+    for (FixedFloat& value : values) channels.push_back({&value, AnimationChannel::kFloat, Object3D::type_id});
+    snow.spread = 0.25f;
+    snow.depth = 7;
+    snow.assign_channels(channels);
+    snow.update_transforms();
+    EXPECT_EQ(snow.birth_rate, 3.0f);
+    EXPECT_EQ(snow.speed, -2.0f);
+    EXPECT_EQ(snow.size_scale, 0.5f);
+    EXPECT_EQ(snow.spread, 0.25f);
+    EXPECT_EQ(snow.width, 0.0f);
+    EXPECT_EQ(snow.depth, 7.0f);
+    EXPECT_EQ(snow.spin_rate, 2.0f);
+    EXPECT_EQ(snow.positive_spin_probability, 1.0f);
 
     MemberList members;
     snow.bind(ScopeHandle(), members);
