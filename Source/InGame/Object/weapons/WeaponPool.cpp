@@ -24,7 +24,8 @@ struct SlotHeader {
 constexpr std::size_t kHeaderSize =
     (sizeof(SlotHeader) + weapon_slot_alignment - 1) / weapon_slot_alignment * weapon_slot_alignment;
 constexpr std::size_t kSlotSize = kHeaderSize + weapon_slot_size;
-constexpr std::align_val_t kSlotAlignment{std::max(weapon_slot_alignment, alignof(SlotHeader))};
+// Slot blocks come from the ordinary heap, whose blocks suit every weapon class.
+static_assert(weapon_slot_alignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && alignof(SlotHeader) <= weapon_slot_alignment);
 
 SlotHeader& header_of(std::byte* slot) { return *std::launder(reinterpret_cast<SlotHeader*>(slot)); }
 void* storage_of(std::byte* slot) { return slot + kHeaderSize; }
@@ -68,7 +69,7 @@ WeaponPool::~WeaponPool()
         object_of(slot)->~Weapon();
         release(static_cast<int>(i));
     }
-    for (std::byte* slot : state_->slots) ::operator delete(slot, kSlotSize, kSlotAlignment);
+    for (std::byte* slot : state_->slots) ::operator delete(slot);
     state_->slots.clear();
     ObjectManager* objects = state_->object_manager();
     if (objects != nullptr)
@@ -89,7 +90,7 @@ void* WeaponPool::allocate(std::size_t size)
         return storage_of(slot);
     }
     slots.reserve(slots.size() + 1);
-    auto* slot = static_cast<std::byte*>(::operator new(kSlotSize, kSlotAlignment));
+    auto* slot = static_cast<std::byte*>(::operator new(kSlotSize));
     SlotHeader* header = new (slot) SlotHeader;
     slots.push_back(slot);
     header->next_free = static_cast<std::int32_t>(slots.size());
