@@ -122,13 +122,12 @@ public:
     Viewer(const Options& options, const std::string& data)
         : working_(enter(data)),
           context_("data\\d3d\\render_methods.txt"),
-          size_(options.floats("size", "320x240", 2)),
+          size_(checked_size(options.floats("size", "320x240", 2))),
           width_(std::uint32_t(size_[0])),
           height_(std::uint32_t(size_[1])),
           window_("qrn-view", width_, height_),
           device_(window_.handle(), "data\\d3d")
     {
-        if (width_ < 1 || height_ < 1 || width_ > 4096 || height_ > 4096) throw UsageError("--size is out of range");
         device_.go_windowed();
         device_.set_immediate(true);
         device_.set_clear_colour(options.colour("background", "000000"));
@@ -166,6 +165,13 @@ public:
     }
 
 private:
+    // Checked before the window is made.
+    static std::vector<float> checked_size(std::vector<float> size)
+    {
+        if (!(size[0] >= 1 && size[1] >= 1 && size[0] <= 4096 && size[1] <= 4096)) throw UsageError("--size is out of range");
+        return size;
+    }
+
     static bool enter(const std::string& data)
     {
         std::error_code error;

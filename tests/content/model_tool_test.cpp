@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/image/general_image_parser.h"
@@ -123,6 +124,38 @@ TEST_F(ModelTool, FacesTakeTheirColoursAndMaterialsAndTextsKeepTheirEscapedLineE
     EXPECT_EQ(colour, 0xFF102030u);
 }
 
+TEST_F(ModelTool, GridsAndCylindersMakeTheirFacesAndDrawEachMaterialsRunOnce)
+{
+    const SceneObjects scene = build(
+        "<scene>\n  <material name=\"a\"/>\n  <material name=\"b\"/>\n"
+        "  <model name=\"ground\" primitive=\"grid\" size=\"4 6\" columns=\"2\" rows=\"3\" colours=\"808080\" materials=\"a\"/>\n"
+        "  <model name=\"post\" primitive=\"cylinder\" size=\"1 2\" sides=\"8\" materials=\"a b\"\n"
+        "         faces=\"0 0 0 0 0 0 0 0 1 1\"/>\n"
+        "</scene>\n");
+    const std::string bytes = model_file(scene.file_order());
+    ASSERT_NO_THROW(check_model_file("t.quorin", bytes, scene.file_order()));
+    const auto database = load(bytes);
+    const Model* ground = nullptr;
+    const Model* post = nullptr;
+    for (const auto& object : database->objects()) {
+        if (object->name() == "ground") ground = dynamic_cast<const Model*>(object.get());
+        if (object->name() == "post") post = dynamic_cast<const Model*>(object.get());
+    }
+    ASSERT_TRUE(ground && post);
+    ASSERT_EQ(ground->batches().size(), 1u);
+    EXPECT_EQ(ground->batches()[0].primitive_count, 12u);  // six cells of two triangles
+    EXPECT_EQ(ground->batches()[0].vertex_count, 24u);
+    EXPECT_EQ(ground->bounds()->max[2], 3.0f);
+    EXPECT_EQ(ground->bounds()->max[1], 0.0f);
+    // Eight side quads, then the two octagonal caps as fans of six triangles.
+    ASSERT_EQ(post->batches().size(), 2u);
+    EXPECT_EQ(post->batches()[0].primitive_count, 16u);
+    EXPECT_EQ(post->batches()[1].first_index, 48u);
+    EXPECT_EQ(post->batches()[1].primitive_count, 12u);
+    EXPECT_EQ(post->batches()[1].vertex_count, 48u);
+    EXPECT_NEAR(post->bounds()->radius, std::sqrt(2.0f), 1e-5f);
+}
+
 TEST_F(ModelTool, HalosAndPositionTracksLoadWithTheirTexturesKeysAndChannels)
 {
     const SceneObjects scene = build(
@@ -203,11 +236,13 @@ const BadScene kBadScenes[] = {
     {"UnknownEscape", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"quad\" materials=\"m\"><text>a\\tb</text></model>\n",
      "t.scene(3): <text>: holds the unknown escape '\\t'"},
     {"BadPrimitive", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"teapot\" materials=\"m\"/>\n",
-     "t.scene(3): <model>: 'primitive' must be box or quad"},
+     "t.scene(3): <model>: 'primitive' must be box, quad, grid or cylinder"},
+    {"TooFewSides", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"cylinder\" sides=\"2\" materials=\"m\"/>\n",
+     "t.scene(3): <model>: 'sides' is 2, outside 3 to 64"},
     {"FaceMaterialOutOfRange", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"quad\" materials=\"m\" faces=\"1\"/>\n",
      "t.scene(3): <model>: 'faces' holds no material number of 'materials': '1'"},
-    {"ColourCount", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"box\" materials=\"m\" colours=\"ffffff\"/>\n",
-     "t.scene(3): <model>: 'colours' needs 6 colours"},
+    {"ColourCount", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"box\" materials=\"m\" colours=\"ffffff 000000\"/>\n",
+     "t.scene(3): <model>: 'colours' needs 1 or 6 colours"},
     {"BadPosition", "  <dummy name=\"d\" position=\"1 2\"/>\n", "t.scene(2): <dummy>: 'position' needs 3 numbers"},
     {"BadLens", "  <camera name=\"c\" near=\"5\" far=\"1\"/>\n", "t.scene(2): <camera>: needs 0 < near < far"},
 };

@@ -116,6 +116,19 @@ INSTANTIATE_TEST_SUITE_P(Caps, CubeProbes, ::testing::Values("", "vs=0", "ps=0")
     return std::string(info.index == 0 ? "Full" : info.index == 1 ? "NoVertexShaders" : "NoPixelShaders");
 });
 
+TEST_P(CubeProbes, OneSidedFacesShowTheirOutsideAndHideTheirInside)
+{
+    // One-sided materials keep only the faces turned towards the camera: from
+    // (4, 4, 4) the +x, +y and +z faces, whose centres lie in front of the others.
+    write("one_sided.scene",
+          "<scene>\n  <material name=\"plain\"/>\n"
+          "  <model name=\"cube\" primitive=\"box\" size=\"2 2 2\" materials=\"plain\"\n"
+          "         colours=\"ff0000 00ffff ffff00 ff00ff ffffff 0000ff\"/>\n</scene>\n");
+    ASSERT_EQ(run(std::string(QRN_MKMODEL) + " " + path("one_sided.scene") + " " + path("one_sided.quorin")), 0) << errors_;
+    expect_faces(path("one_sided.quorin"), {4, 4, 4},
+                 {{"plus_x", {1, 0, 0}, "ff0000"}, {"plus_y", {0, 1, 0}, "ffff00"}, {"plus_z", {0, 0, 1}, "ffffff"}});
+}
+
 TEST_F(ViewerChecks, AProbeOffItsColourFailsAndNamesThePixel)
 {
     ASSERT_EQ(run(kView + " draw " + kRenderer + "/cube.quorin " + path("front.tga") + " --data " + kData), 0) << errors_;

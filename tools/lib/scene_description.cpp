@@ -37,9 +37,21 @@ std::vector<std::string> words(const std::string& text)
     return out;
 }
 
+// A flat face: its corners in order around it, counter-clockwise seen from
+// outside (the camera's view matrix mirrors z, so these are the front faces the
+// device keeps), with their texture coordinates; drawn as a fan.
 struct Face {
-    Vector3 corners[4];  // top-left, top-right, bottom-left, bottom-right seen from outside
+    std::vector<Vector3> corners;
+    std::vector<std::array<float, 2>> uvs;
 };
+
+// A quad from its top-left, top-right, bottom-left and bottom-right corners.
+Face quad(const Vector3& tl, const Vector3& tr, const Vector3& bl, const Vector3& br)
+{
+    return {{tl, bl, br, tr}, {{{0, 0}}, {{0, 1}}, {{1, 1}}, {{1, 0}}}};
+}
+
+constexpr float kTurn = 2.0f * std::numbers::pi_v<float>;
 
 class Builder {
 public:
@@ -293,18 +305,56 @@ private:
         if (primitive == "quad") {
             const auto s = numbers(element, "size", 2, {1, 1});
             const float x = s[0] / 2, y = s[1] / 2;
-            return {Face{{{-x, y, 0}, {x, y, 0}, {-x, -y, 0}, {x, -y, 0}}}};
+            return {quad({-x, y, 0}, {x, y, 0}, {-x, -y, 0}, {x, -y, 0})};
         }
-        if (primitive != "box") source_.fail(element, "'primitive' must be box or quad, not '" + primitive + "'");
+        if (primitive == "grid") {
+            // Cells of a ground plane facing +y, row by row from -z.
+            const auto s = numbers(element, "size", 2, {1, 1});
+            const long columns = source_.integer(element, "columns", 1, 64, 1), rows = source_.integer(element, "rows", 1, 64, 1);
+            std::vector<Face> faces;
+            for (long r = 0; r < rows; ++r) {
+                for (long col = 0; col < columns; ++col) {
+                    const float x0 = s[0] * (float(col) / float(columns) - 0.5f), x1 = s[0] * (float(col + 1) / float(columns) - 0.5f);
+                    const float z0 = s[1] * (float(r) / float(rows) - 0.5f), z1 = s[1] * (float(r + 1) / float(rows) - 0.5f);
+                    faces.push_back(quad({x0, 0, z0}, {x1, 0, z0}, {x0, 0, z1}, {x1, 0, z1}));
+                }
+            }
+            return faces;
+        }
+        if (primitive == "cylinder") {
+            // Side quads around the y axis, then the top and bottom caps.
+            const auto s = numbers(element, "size", 2, {1, 1});
+            const float r = s[0], h = s[1] / 2;
+            const long sides = source_.integer(element, "sides", 3, 64, 12);
+            std::vector<Face> faces;
+            Face top, bottom;
+            for (long i = 0; i < sides; ++i) {
+                const float a0 = kTurn * float(i) / float(sides), a1 = kTurn * float(i + 1) / float(sides);
+                const Vector3 p0{r * std::sin(a0), 0, r * std::cos(a0)}, p1{r * std::sin(a1), 0, r * std::cos(a1)};
+                faces.push_back(quad({p0.x, h, p0.z}, {p1.x, h, p1.z}, {p0.x, -h, p0.z}, {p1.x, -h, p1.z}));
+                top.corners.push_back({p0.x, h, p0.z});
+                top.uvs.push_back({0.5f + 0.5f * std::sin(a0), 0.5f + 0.5f * std::cos(a0)});
+            }
+            for (std::size_t i = top.corners.size(); i-- > 0;) {
+                bottom.corners.push_back({top.corners[i].x, -h, top.corners[i].z});
+                bottom.uvs.push_back(top.uvs[i]);
+            }
+            // Seen from above, rising angle (x = sin, z = cos) runs counter-clockwise.
+            faces.push_back(top);
+            faces.push_back(bottom);
+            return faces;
+        }
+        if (primitive != "box")
+            source_.fail(element, "'primitive' must be box, quad, grid or cylinder, not '" + primitive + "'");
         const auto s = numbers(element, "size", 3, {1, 1, 1});
         const float x = s[0] / 2, y = s[1] / 2, z = s[2] / 2;
         return {
-            Face{{{x, y, z}, {x, y, -z}, {x, -y, z}, {x, -y, -z}}},      // +x
-            Face{{{-x, y, -z}, {-x, y, z}, {-x, -y, -z}, {-x, -y, z}}},  // -x
-            Face{{{-x, y, -z}, {x, y, -z}, {-x, y, z}, {x, y, z}}},      // +y
-            Face{{{-x, -y, z}, {x, -y, z}, {-x, -y, -z}, {x, -y, -z}}},  // -y
-            Face{{{-x, y, z}, {x, y, z}, {-x, -y, z}, {x, -y, z}}},      // +z
-            Face{{{x, y, -z}, {-x, y, -z}, {x, -y, -z}, {-x, -y, -z}}},  // -z
+            quad({x, y, z}, {x, y, -z}, {x, -y, z}, {x, -y, -z}),      // +x
+            quad({-x, y, -z}, {-x, y, z}, {-x, -y, -z}, {-x, -y, z}),  // -x
+            quad({-x, y, -z}, {x, y, -z}, {-x, y, z}, {x, y, z}),      // +y
+            quad({-x, -y, z}, {x, -y, z}, {-x, -y, -z}, {x, -y, -z}),  // -y
+            quad({-x, y, z}, {x, y, z}, {-x, -y, z}, {x, -y, z}),      // +z
+            quad({x, y, -z}, {-x, y, -z}, {x, -y, -z}, {-x, -y, -z}),  // -z
         };
     }
 
@@ -317,9 +367,11 @@ private:
         std::vector<std::uint32_t> colours(count, 0xFFFFFFFFu);
         if (element.has_attribute("colours")) {
             const auto list = words(element.attribute("colours"));
-            if (list.size() != count) source_.fail(element, "'colours' needs " + std::to_string(count) + " colours");
+            if (list.size() != count && list.size() != 1)
+                source_.fail(element, "'colours' needs 1 or " + std::to_string(count) + " colours");
             for (std::size_t i = 0; i < count; ++i) {
-                if (!parse_colour(list[i], colours[i])) source_.fail(element, "'colours' holds no colour: '" + list[i] + "'");
+                const std::string& word = list[list.size() == 1 ? 0 : i];
+                if (!parse_colour(word, colours[i])) source_.fail(element, "'colours' holds no colour: '" + word + "'");
             }
         }
         auto group = std::make_unique<MaterialGroup>();
@@ -329,7 +381,8 @@ private:
         std::vector<std::uint32_t> face_material(count, 0);
         if (element.has_attribute("faces")) {
             const auto list = words(element.attribute("faces"));
-            if (list.size() != count) source_.fail(element, "'faces' needs " + std::to_string(count) + " material numbers");
+            if (list.size() != count)
+                source_.fail(element, "'faces' needs " + std::to_string(count) + " material numbers");
             for (std::size_t i = 0; i < count; ++i) {
                 const std::string& word = list[i];
                 const bool digits = !word.empty() && word.size() < 4 &&
@@ -355,27 +408,35 @@ private:
         for (std::size_t i = 0; i < count; ++i) order[i] = i;
         std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return face_material[a] < face_material[b]; });
 
+        std::size_t vertex_total = 0;
+        for (const Face& face : faces) vertex_total += face.corners.size();
+        if (vertex_total > 0xFFFF) source_.fail(element, "has more vertices than 16-bit indices reach");
         auto geometry = std::make_unique<Geometry>();
-        geometry->set_format(std::uint32_t(4 * count),
+        geometry->set_format(std::uint32_t(vertex_total),
                              {{CT_FLOAT3, VC_POSITION}, {CT_COLOR, VC_COLOR0}, {CT_FLOAT2, VC_TEXCOORD0}});
         auto topology = std::make_unique<Topology>();
         topology->ptype = IndexProducer::TRIANGLE_LIST;
         auto* positions = reinterpret_cast<Vector3*>(geometry->channel_data(0));
         auto* vertex_colours = reinterpret_cast<std::uint32_t*>(geometry->channel_data(1));
         auto* uvs = reinterpret_cast<float*>(geometry->channel_data(2));
-        const float corner_uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        // Per face in drawing order: its first index and its index count.
+        std::vector<std::uint32_t> first_index(count), index_count(count);
+        std::size_t v = 0;
         for (std::size_t k = 0; k < count; ++k) {
-            const std::size_t face = order[k];
-            for (std::size_t c = 0; c < 4; ++c) {
-                const std::size_t v = 4 * k + c;
-                positions[v] = faces[face].corners[c];
-                std::memcpy(&vertex_colours[v], &colours[face], 4);
-                uvs[2 * v] = corner_uv[c][0];
-                uvs[2 * v + 1] = corner_uv[c][1];
+            const Face& face = faces[order[k]];
+            const std::size_t base = v;
+            for (std::size_t c = 0; c < face.corners.size(); ++c, ++v) {
+                positions[v] = face.corners[c];
+                std::memcpy(&vertex_colours[v], &colours[order[k]], 4);
+                uvs[2 * v] = face.uvs[c][0];
+                uvs[2 * v + 1] = face.uvs[c][1];
                 topology->normal_groups.push_back(std::uint8_t(k));  // flat faces
             }
-            const auto base = std::uint16_t(4 * k);
-            for (const std::uint16_t i : {0, 1, 2, 2, 1, 3}) topology->indices.push_back(std::uint16_t(base + i));
+            first_index[k] = std::uint32_t(topology->indices.size());
+            for (std::size_t c = 1; c + 1 < face.corners.size(); ++c) {
+                for (const std::size_t i : {std::size_t{0}, c, c + 1}) topology->indices.push_back(std::uint16_t(base + i));
+            }
+            index_count[k] = std::uint32_t(topology->indices.size()) - first_index[k];
         }
         Geometry* geometry_raw = push(std::move(geometry), name + "_geometry");
         Topology* topology_raw = push(std::move(topology), name + "_topology");
@@ -397,9 +458,11 @@ private:
             batch.primitive_type = IndexProducer::TRIANGLE_LIST;
             batch.streams = {producer_raw};
             batch.indices = indices_raw;
-            batch.first_index = std::uint32_t(6 * k);
-            batch.primitive_count = std::uint32_t(2 * (end - k));
-            batch.vertex_count = std::uint32_t(4 * count);
+            batch.first_index = first_index[k];
+            std::uint32_t indices_in_run = 0;
+            for (std::size_t f = k; f < end; ++f) indices_in_run += index_count[f];
+            batch.primitive_count = indices_in_run / 3;
+            batch.vertex_count = std::uint32_t(vertex_total);
             model->add_batch(batch, face_material[order[k]]);
             k = end;
         }
@@ -421,7 +484,8 @@ private:
         bounds.radius = radius;
         model->set_bounds(bounds);
         add_node(element, std::move(model),
-                 {"primitive", "size", "colours", "materials", "faces", "lights", "layer", "normals", "indices"});
+                 {"primitive", "size", "columns", "rows", "sides", "colours", "materials", "faces", "lights", "layer",
+                  "normals", "indices"});
     }
 
     const ZmlSource& source_;

@@ -19,7 +19,10 @@ namespace qrn::tools {
 //   <lightset name lights="a b .."/>
 //   <dummy/> (a plain scene node) and <camera fov near far/> with the node
 //             attributes name, parent, position="x y z", rotation="x y z" (degrees)
-//   <model primitive="box|quad" size="x y z" colours=".." (one per face)
+//   <model primitive="box|quad|grid|cylinder" size="x y z" (box), "w h" (quad),
+//          "w d" (grid of columns x rows cells facing +y), "radius height"
+//          (cylinder of `sides` side quads round the y axis, then top and
+//          bottom caps) colours=".." (one for all faces, or one per face)
 //          materials="a b" faces="0 0 1 .." (material number per face)
 //          lights="lightset" layer normals="generated" indices="topology"
 //          + node attributes>, optionally holding <text>..</text> with the
@@ -29,6 +32,7 @@ namespace qrn::tools {
 //          <key t=".." value="x y z"/> children in rising time: a linear
 //          track on the target node's position channel
 // Box faces come in the order +x, -x, +y, -y, +z, -z; a quad faces +z.
+// Faces are flat (their own normal group) and drawn as fans of triangles.
 // A model makes its geometry, topology, normal-managing producer, index
 // producer, material group and the model node (names "<name>_geometry" ..).
 struct SceneObjects {
