@@ -263,6 +263,8 @@ void SnowParticleSystem::render(RenderDevice& device)
 {
     if (!is_visible()) return;
     const float now = ApplicationClock::reading().seconds;
+    // Room for the whole pool at once, so the list never grows again.
+    if (billboards.capacity() < pool_.size()) billboards.reserve(pool_.size());
     billboards.resize(live_count_);
     const std::size_t key_count = vertex_animation ? vertex_animation->keys.size() : 0;
     for (std::uint32_t i = 0; i < live_count_; ++i) {

@@ -82,7 +82,8 @@ public:
     // The node's update, the animated parameters with their clamps, then step.
     void update_transforms() override;
     // Refills the billboards from the live particles and draws them; an
-    // invisible system does neither. Allocates only when the list grows.
+    // invisible system does neither. Allocates only at the first draw after
+    // the pool was made (the list takes room for the whole pool).
     void render(RenderDevice& device) override;
     void bind(const ScopeHandle& scope, MemberList& members) override;
 
