@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/message_box.h"
+#include "tests/support/recorded_boxes.h"
 
 // Builders of navigation files for the tests.
 namespace nav_test {
@@ -79,19 +80,6 @@ inline std::string graph_file(const std::vector<GraphNode>& nodes, int edge_delt
     return bytes;
 }
 
-// Records every message box as "<caption>: <text>" while it lives, answering OK.
-struct RecordedBoxes {
-    RecordedBoxes()
-    {
-        ui::testing::set_message_box_handler([this](const std::string& caption, const std::string& text, unsigned) {
-            shown.push_back(caption + ": " + text);
-            return ui::IDOK;
-        });
-    }
-    ~RecordedBoxes() { ui::testing::set_message_box_handler({}); }
-    RecordedBoxes(const RecordedBoxes&) = delete;
-    RecordedBoxes& operator=(const RecordedBoxes&) = delete;
-    std::vector<std::string> shown;
-};
+using RecordedBoxes = test_support::RecordedBoxes;
 
 }  // namespace nav_test
