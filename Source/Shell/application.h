@@ -1,17 +1,40 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+
+#include "engine/io/key_table.h"
+#include "platform/dshow/dshow.h"
+
+namespace qrn {
+class InputHub;
+class RenderDevice;
+class I_VirtualDevice;
+}  // namespace qrn
+class ConnectionManager;
+class FontCache;
+class MessageRouter;
+class RenderWindow;
+class SoundManager;
+class World;
 
 // The one application object: it owns the main window, the devices, the worlds
 // and the main loop. The script objects and the text input reach it through
 // instance() for the few services declared here. Main thread only.
 class Application {
 public:
-    // Becomes the instance; throws std::logic_error when one exists already.
+    // Makes a world for a menu name or a map name; the program entry installs the
+    // real menu and game worlds, tests their own.
+    using WorldFactory = std::function<std::unique_ptr<World>(const std::string& name)>;
+
+    // Becomes the instance and makes the message router; throws std::logic_error
+    // when one exists already.
     Application();
-    // Clears the instance.
+    // Clears the script sounds, deletes the current world, the sound manager, the
+    // router, the input hub, the render device, the window, the connection manager
+    // and the font cache in that order, then clears the instance.
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -23,7 +46,10 @@ public:
     void request_menu(const std::string& name);
     // Asks for a game world with that map; it is built at the start of the next pass.
     void request_game(const std::string& name);
-    // Plays the movie file at once and returns when it has ended or was cancelled.
+    // Plays the movie file at once and returns when it has ended or was cancelled
+    // (Escape typed, the in-game menu key released, or a quit message). Both
+    // clocks stand still meanwhile. A movie that cannot be played is skipped
+    // silently (one log line); the render device is restored afterwards.
     void play_movie(const std::string& file);
     // True when the window received the character `code` (0 to 255) in the current
     // pass; false for any other value.
@@ -33,9 +59,53 @@ public:
     // Clears every typed flag.
     void clear_typed();
 
+    // The main loop: passes until a quit message arrives or a world switch fails;
+    // answers the exit code (1 after an exception, which it shows in a box).
+    int run();
+    // Clears the typed flags and hands out the window's waiting events; a posted
+    // quit ends the loop with its code (and leaves a network session).
+    void pump_messages();
+    // Files the world (not owned) under its type id; an id already filed keeps its world.
+    void register_world(World* world);
+    // Removes the entry of the world's type id; null does nothing.
+    void unregister_world(World* world);
+    // Leaves the current world and enters the one filed under `id`; false when
+    // none is filed or leaving or entering threw (shown in a box).
+    bool activate_world(std::uint32_t id);
+
+    void set_world_factories(WorldFactory menu, WorldFactory game);
+    // Where movies get their filter graphs (the FFmpeg one unless a test sets another).
+    void set_movie_graphs(dshow::GraphFactory factory);
+    // The owned services, made by the start-up sequence (or a test); each replaces
+    // and deletes the one held before.
+    void set_window(std::unique_ptr<RenderWindow> window);
+    void set_render_device(std::unique_ptr<qrn::RenderDevice> device);
+    void set_input_hub(std::unique_ptr<qrn::InputHub> hub);
+    void set_sound_manager(std::unique_ptr<SoundManager> manager);
+    void set_connection_manager(std::unique_ptr<ConnectionManager> connection);
+    void set_font_cache(std::unique_ptr<FontCache> cache);
+    // The two controls of the quit chord (owned by the input hub).
+    void set_quit_chord(qrn::I_VirtualDevice* alt, qrn::I_VirtualDevice* f4);
+
+    RenderWindow* window() const noexcept;
+    qrn::RenderDevice* render_device() const noexcept;
+    qrn::InputHub* input_hub() const noexcept;
+    SoundManager* sound_manager() const noexcept;
+    ConnectionManager* connection_manager() const noexcept;
+    FontCache* font_cache() const noexcept;
+    MessageRouter& message_router() noexcept;
+    World* current_world() const noexcept;
+    bool running() const noexcept;
+    std::int32_t exit_code() const noexcept;
+    // The key of the enciphered data files, for the program's life.
+    const qrn::KeyTable& decipher_table() const noexcept;
+
     struct State;
 
 private:
     friend struct TestAccess;
+    void switch_world(bool menu);
+    void pass_services();
+    void take_screenshot();
     std::unique_ptr<State> state_;
 };

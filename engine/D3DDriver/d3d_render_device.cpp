@@ -604,6 +604,12 @@ void D3DRenderDevice::clear(std::uint32_t flags)
 
 bool D3DRenderDevice::present(std::uint32_t)
 {
+    restore_lost_device(false);
+    return false;
+}
+
+bool D3DRenderDevice::restore_lost_device(bool)
+{
     if (!device_) return false;
     if (device_->Present(nullptr, nullptr, nullptr, nullptr) != D3DERR_DEVICELOST) return false;
     // Lost: wait until Direct3D says the device can be reset.
@@ -613,7 +619,7 @@ bool D3DRenderDevice::present(std::uint32_t)
     back_buffer_.clear();
     device_->Reset(&present_parameters_);
     set_up_device();
-    return false;
+    return true;
 }
 
 // ---- Environment and render list ---------------------------------------------

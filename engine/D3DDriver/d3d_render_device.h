@@ -132,6 +132,8 @@ public:
     // reset, frees the device-side resources, resets and runs the set-up again;
     // they are made again by the draws that need them. Always returns false.
     bool present(std::uint32_t unused) override;
+    // Presents as present does and answers whether the device was reset.
+    bool restore_lost_device(bool unused) override;
 
     // ---- For the vertex processors, pixel shaders and textures ----
 

@@ -114,6 +114,10 @@ public:
     virtual void end_scene() = 0;
     // Shows the frame; restores a lost device.
     virtual bool present(std::uint32_t unused) = 0;
+    // Shows the frame and, when presenting reports the device lost and it can be
+    // reset, frees the device-bound resources and resets it; answers whether it
+    // did. After a movie the device may have lost the screen to the movie.
+    virtual bool restore_lost_device(bool unused) = 0;
 };
 
 }  // namespace qrn

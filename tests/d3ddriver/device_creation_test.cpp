@@ -313,6 +313,21 @@ TEST_F(PresentTest, AResettableDeviceIsResetAndSetUpAgain)
     EXPECT_EQ(back_end().count("Reset"), 0u);
 }
 
+TEST_F(PresentTest, RestoringALostDeviceAnswersWhetherItWasReset)
+{
+    struct Case {
+        HRESULT cooperative_level;
+        bool reset;
+    };
+    for (const Case& c : {Case{D3D_OK, false}, Case{D3DERR_DEVICELOST, false}, Case{D3DERR_DEVICENOTRESET, true}}) {
+        SCOPED_TRACE(c.cooperative_level);
+        back_end().clear_calls();
+        back_end().cooperative_level = c.cooperative_level;
+        EXPECT_EQ(device().restore_lost_device(false), c.reset);
+        EXPECT_EQ(back_end().count("Reset"), c.reset ? 1u : 0u);
+    }
+}
+
 TEST_F(FakeDeviceTest, FrameCallsWithoutADeviceDoNothing)
 {
     device().begin_scene();

@@ -49,6 +49,8 @@ public:
     bool wireframe = false;
     // How often set_wireframe was called.
     std::uint32_t wireframe_switches = 0;
+    // How often restore_lost_device was called.
+    std::uint32_t restores = 0;
 
     void go_fullscreen(std::uint32_t, std::uint32_t) override {}
     void go_windowed() override {}
@@ -101,6 +103,12 @@ public:
     }
     void end_scene() override {}
     bool present(std::uint32_t) override { return false; }
+    // Counts the calls; answers false (a recording device is never lost).
+    bool restore_lost_device(bool) override
+    {
+        ++restores;
+        return false;
+    }
 
 private:
     void queue(RenderItem* item, bool indexed)

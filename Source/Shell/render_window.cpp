@@ -1,0 +1,138 @@
+#include "Source/Shell/render_window.h"
+
+#include <SDL.h>
+
+#include "Source/Shell/application.h"
+#include "Source/Shell/context.h"
+#include "engine/input/input_hub.h"
+#include "platform/win32/event_pump.h"
+
+namespace {
+
+qrn::InputHub* input_hub()
+{
+    return Application::instance() != nullptr ? Application::instance()->input_hub() : nullptr;
+}
+
+void typed(std::int32_t code)
+{
+    if (Application::instance() != nullptr) Application::instance()->set_typed(code, true);
+}
+
+// The code points of UTF-8 text; Latin-1 characters (0 to 255) become typed
+// characters, the rest are dropped.
+void type_text(const char* text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    while (*bytes != 0) {
+        const unsigned char lead = *bytes++;
+        if (lead < 0x80) {
+            typed(lead);
+            continue;
+        }
+        int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        std::uint32_t code = lead & (0x3F >> extra);
+        bool whole = extra > 0;
+        for (; extra > 0; --extra) {
+            if ((*bytes & 0xC0) != 0x80) {
+                whole = false;
+                break;
+            }
+            code = (code << 6) | (*bytes++ & 0x3F);
+        }
+        if (whole && code <= 0xFF) typed(static_cast<std::int32_t>(code));
+    }
+}
+
+// The keys that type a control character as well as pressing a key.
+std::int32_t control_character(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_BACKSPACE:
+        return 8;
+    case SDLK_TAB:
+        return 9;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return 13;
+    case SDLK_ESCAPE:
+        return 27;
+    default:
+        return -1;
+    }
+}
+
+}  // namespace
+
+RenderWindow::RenderWindow(const std::string& title, std::uint32_t client_width, std::uint32_t client_height)
+    : window_(title, client_width, client_height)
+{
+    listener_ = win32::add_event_listener([this](const SDL_Event& event) { handle_event(event); });
+}
+
+RenderWindow::~RenderWindow() { win32::remove_event_listener(listener_); }
+
+void RenderWindow::set_windowed(bool windowed)
+{
+    windowed_ = windowed;
+    if (!windowed && input_hub() != nullptr) input_hub()->set_mouse_released(false);
+}
+
+void RenderWindow::show() { window_.show(); }
+void RenderWindow::hide() { SDL_HideWindow(static_cast<SDL_Window*>(handle())); }
+bool RenderWindow::visible() const
+{
+    return (SDL_GetWindowFlags(static_cast<SDL_Window*>(handle())) & SDL_WINDOW_SHOWN) != 0;
+}
+
+void RenderWindow::handle_event(const SDL_Event& event)
+{
+    const Uint32 id = SDL_GetWindowID(static_cast<SDL_Window*>(handle()));
+    switch (event.type) {
+    case SDL_TEXTINPUT:
+        if (event.text.windowID == id || event.text.windowID == 0) type_text(event.text.text);
+        break;
+    case SDL_KEYDOWN:
+        if (event.key.windowID == id || event.key.windowID == 0) {
+            if (const std::int32_t code = control_character(event.key.keysym.sym); code >= 0) typed(code);
+        }
+        break;
+    case SDL_QUIT:
+        // The system asks the program to end; a quit the program posted itself keeps its code.
+        if (!win32::posted_quit()) {
+            win32::post_quit(0);
+            hide();
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.windowID == id && event.button.button == SDL_BUTTON_LEFT && input_hub() != nullptr) {
+            input_hub()->set_mouse_released(false);
+            input_hub()->acquire_all();
+            if (Context::instance() != nullptr) Context::instance()->download_effects();
+        }
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.windowID != id) break;
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            win32::post_quit(0);
+            hide();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            active_ = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            active_ = false;
+            if (input_hub() != nullptr) {
+                if (windowed_) input_hub()->set_mouse_released(true);
+                input_hub()->unacquire_all();
+            }
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/win32/window.h"
+
+union SDL_Event;
+
+// The program's one top-level window: the render device draws into it and the
+// movies play in it. Its events, handed out by the application's message pump,
+// become what the game cares about: typed characters (Application::set_typed),
+// the close request (the quit message with 0, the window hidden at once), the
+// focus going and coming (the mouse given back and the input released), and the
+// left click that takes the input back. Main thread only.
+class RenderWindow {
+public:
+    // Makes the window hidden with that title and client size. Throws
+    // std::runtime_error when no window can be made.
+    RenderWindow(const std::string& title, std::uint32_t client_width, std::uint32_t client_height);
+    ~RenderWindow();
+    RenderWindow(const RenderWindow&) = delete;
+    RenderWindow& operator=(const RenderWindow&) = delete;
+
+    win32::HWND handle() const noexcept { return window_.handle(); }
+    // In a window (true) or full screen; going full screen takes the mouse back.
+    void set_windowed(bool windowed);
+    bool windowed() const noexcept { return windowed_; }
+    // Whether the program has the focus.
+    bool is_active() const noexcept { return active_; }
+    void show();
+    void hide();
+    bool visible() const;
+
+    // What the window does with one event; events of other windows are ignored
+    // except the application-wide quit request.
+    void handle_event(const SDL_Event& event);
+
+private:
+    win32::Window window_;
+    bool windowed_ = false;
+    bool active_ = true;
+    int listener_ = 0;
+};
