@@ -20,6 +20,9 @@ class Radar;
 // receiver. The play field owns it; the map loader builds and loads it.
 class HUD : public Displayable, public qrn::Scriptable, public MessageReceiver {
 public:
+    // The order menu of the two order keys (OrderSystem.h).
+    class OrderSystem;
+
     // player may be null.
     HUD(CarController* player, GameWorld* world);
     // Leaves the router.
