@@ -6,18 +6,22 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "tools/lib/output_file.h"
 
 namespace qrn::tools::testing {
 
-// A fresh folder per test, removed afterwards, and a way to run the tool programs.
+// A fresh folder per test and process (two builds may test side by side),
+// removed afterwards, and a way to run the tool programs.
 class ScratchFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("qrn_content_" + std::string(info->test_suite_name()) + "_" + info->name());
+        std::string name = "qrn_content_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name();
+        for (char& c : name) c = c == '/' ? '_' : c;  // parameterised names hold slashes
+        folder_ = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
     }
