@@ -26,6 +26,18 @@ namespace {
 constexpr const char* kMapFolder = "maps\\dunes\\textures\\";
 constexpr const char* kCommonFolder = "data\\textures\\";
 
+// The recording device, also noting the textures it is asked to prepare.
+class PreparingDevice : public qrn::testing::RecordingDevice {
+public:
+    void prepare_texture(qrn::Texture* texture) override
+    {
+        if (refuse) throw std::runtime_error("broken image");
+        prepared.push_back(texture);
+    }
+    std::vector<qrn::Texture*> prepared;
+    bool refuse = false;  // prepare throws, as for an unreadable image
+};
+
 // A scratch working folder holding the test's image files, and a manager with
 // the map loader's two folders.
 class TextureSearch : public ::testing::Test {
@@ -67,7 +79,7 @@ protected:
     std::filesystem::path previous_;
     corvane_test::TempFolder folder_;
     qrn::EngineContext context_{""};
-    qrn::testing::RecordingDevice device_;
+    PreparingDevice device_;
     TextureManager textures_{device_};
 };
 
@@ -193,7 +205,7 @@ TEST_F(TextureSearch, EachLoadIsAUseAndTheLastReleaseDeletesTheTexture)
     EXPECT_EQ(device_.heard.size(), 2u);
 }
 
-TEST_F(TextureSearch, UnsharedTexturesAreNeverHandedOutAgain)
+TEST_F(TextureSearch, UnsharedTexturesAreNeverHandedOutAgainAndOnlySharedOnesArePreparedAtOnce)
 {
     write("data\\fx\\spark.tga");
     qrn::Texture* own = textures_.load_texture("data\\fx", "spark", true, true, false);
@@ -201,6 +213,19 @@ TEST_F(TextureSearch, UnsharedTexturesAreNeverHandedOutAgain)
     EXPECT_NE(own, shared);
     EXPECT_NE(textures_.load_texture("data\\fx", "spark", true, true, false), own);
     EXPECT_EQ(textures_.load_texture("data\\fx", "spark", true, true, true), shared);
+    EXPECT_EQ(device_.prepared, std::vector<qrn::Texture*>{shared});
+}
+
+TEST_F(TextureSearch, AnImageTheDeviceCannotPrepareLeavesNoTextureBehind)
+{
+    write("data\\fx\\spark.tga");
+    device_.refuse = true;
+    EXPECT_THROW(textures_.load_texture("data\\fx", "spark", true, true, true), std::runtime_error);
+    EXPECT_EQ(device_.heard.size(), 1u);  // the half-made texture is gone
+    device_.refuse = false;
+    qrn::Texture* texture = textures_.load_texture("data\\fx", "spark", true, true, true);
+    textures_.release_texture(texture);
+    EXPECT_EQ(device_.heard.size(), 2u);  // one load, one use: no record of the failed load shares it
 }
 
 TEST_F(TextureSearch, ClearAndTheDestructorDeleteEveryTextureWhateverItsCount)
