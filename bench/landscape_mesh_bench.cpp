@@ -1,18 +1,30 @@
 // The terrain mesh: one frame of the full 17 x 17 area window queued on the
 // recording device (time per frame and heap allocations per frame, goal none),
-// and a one-area scroll of the window (17 tiles composed, their vertices rebuilt).
+// a one-area scroll of the window (17 tiles composed, their vertices rebuilt),
+// and frames of the same view drawn on the OpenGL back end at 640 x 480 with the
+// sample render methods (frames per second; on a shared machine run with
+// LP_NUM_THREADS=0 and compare CPU time).
 #include <benchmark/benchmark.h>
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
 #include <array>
+#include <fstream>
+#include <memory>
+#include <sstream>
 
 #include "Source/Landscape/LscpArea.h"
 #include "bench/allocation_counter.h"
 #include "engine/render/geometry_producer.h"
+#include "engine/D3DDriver/d3d_render_device.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/engine_context.h"
 #include "engine/scene/rendering_environment.h"
 #include "tests/landscape/terrain_images.h"
+#include "platform/win32/window.h"
 #include "tests/render/recording_device.h"
+#include "tests/support/memory_data_store.h"
 
 namespace {
 
@@ -35,7 +47,21 @@ struct Scene {
         for (int row = 0; row < 128; ++row)
             for (int column = 0; column < 128; ++column)
                 map.heights[map.at(column, row)] = static_cast<std::uint8_t>(100 + (column * 7 + row * 3) % 60);
+        std::ifstream methods(CORVANE_RENDER_METHODS, std::ios::binary);
+        std::stringstream text;
+        text << methods.rdbuf();
+        qrn::Archive archive = corvane_test::fixed_archive("render_methods.txt", text.str());
+        context.render_methods().parse(archive);
         landscape_test::write_map(folder, "bench", map);
+        std::vector<std::uint8_t> texels(64 * 64 * 3);
+        for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<std::uint8_t>(96 + (i * 37) % 128);
+        for (const char* name : {"texture1.tga", "texture2.tga"})
+            folder.write(std::string("data/maps/bench/") + name, landscape_test::targa(64, 64, 3, texels));
+        // The OpenGL device reads its vertex-program fragments from the working folder.
+        std::ifstream fragments(CORVANE_FRAGMENTS, std::ios::binary);
+        std::stringstream bytes;
+        bytes << fragments.rdbuf();
+        folder.write("data/d3d/fragments.nvo", bytes.str());
         DataFileIndex index;
         landscape.load("bench");
         landscape.update_window(16000.0f, 500.0f, -16000.0f);
@@ -102,5 +128,39 @@ void BM_LandscapeScrollOneArea(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Landscape::kWindowSize);  // areas composed and rebuilt
 }
 BENCHMARK(BM_LandscapeScrollOneArea)->Unit(benchmark::kMicrosecond);
+
+void BM_LandscapeGlFrame(benchmark::State& state)
+{
+    win32::Window window("bench", 640, 480);
+    std::unique_ptr<Scene> scene = std::make_unique<Scene>();
+    std::unique_ptr<qrn::D3DRenderDevice> device;
+    try {
+        device = std::make_unique<qrn::D3DRenderDevice>(window.handle(), "data\\d3d");
+        device->go_windowed();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    device->set_clear_colour(0xFF2040C0);
+    unsigned char pixel[4];
+    int triangles = 0;
+    const auto frame = [&] {
+        device->begin_scene();
+        device->clear(1 | 2);  // target and depth
+        triangles = scene->landscape.render(*device);
+        device->end_scene();
+        device->present(0);
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    };
+    frame();
+    for (auto _ : state) {
+        frame();
+        benchmark::DoNotOptimize(pixel[0]);
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles"] = triangles;
+    device.reset();
+}
+BENCHMARK(BM_LandscapeGlFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -8,11 +8,10 @@
 #include <utility>
 
 #include "Source/Landscape/Landscape.h"
-#include "Source/Shell/context.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/rendering_environment.h"
-#include "platform/win32/registry_store.h"
 #include "tests/d3ddriver/gl_draw_fixture.h"
+#include "tests/landscape/game_context.h"
 #include "tests/landscape/terrain_images.h"
 #include "tests/support/memory_data_store.h"
 
@@ -81,9 +80,7 @@ protected:
         return probes;
     }
 
-    corvane_test::TempFolder registry_folder_;
-    win32::RegistryStore registry_{(registry_folder_.path() / "registry").string()};
-    Context game_context_{registry_};
+    landscape_test::GameContext game_;
     landscape_test::TerrainFolder folder_;
     qrn::FileArchiveLocator locator_;
     Landscape landscape_{locator_, nullptr};
@@ -105,10 +102,10 @@ TEST_F(GlLandscape, HillIsLitSkyIsClearAndFlatGroundIsTheSameAtEveryLevelOfDetai
 
     // A setting far beyond full detail takes level 1 everywhere; one just below the
     // point where the detail formula turns takes level 5.
-    game_context_.landscape = 10000.0f;
+    game_.context.landscape = 10000.0f;
     draw();
     const std::vector<d3d8::D3DCOLOR> coarse = flat_ground();
-    game_context_.landscape = 117.3f;
+    game_.context.landscape = 117.3f;
     draw();
     const std::vector<d3d8::D3DCOLOR> fine = flat_ground();
     for (std::size_t k = 0; k < mixed.size(); ++k) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Source/Landscape/LscpArea.h"
-#include "Source/Shell/context.h"
 #include "engine/render/geometry_producer.h"
 #include "engine/render/index_producer.h"
 #include "engine/render/shader_parameter_source.h"
@@ -14,7 +13,7 @@
 #include "engine/scene/camera.h"
 #include "engine/scene/engine_context.h"
 #include "engine/scene/rendering_environment.h"
-#include "platform/win32/registry_store.h"
+#include "tests/landscape/game_context.h"
 #include "tests/landscape/terrain_images.h"
 #include "tests/render/recording_device.h"
 
@@ -60,9 +59,7 @@ protected:
     }
 
     qrn::EngineContext engine{""};
-    corvane_test::TempFolder registry_folder;
-    win32::RegistryStore registry{(registry_folder.path() / "registry").string()};
-    Context context{registry};
+    landscape_test::GameContext game;
     landscape_test::TerrainFolder folder;
     qrn::FileArchiveLocator locator;
     Landscape landscape{locator, nullptr};
@@ -121,7 +118,7 @@ TEST_F(LandscapeDrawTest, EachVisibleAreaQueuesOneTerrainDraw)
 
 TEST_F(LandscapeDrawTest, ShadowsOffQueueNoDecal)
 {
-    context.shadow = false;
+    game.context.shadow = false;
     landscape.render(device);
     const std::size_t terrain = device.batches.size();
     qrn::SimpleTexture shadow;
