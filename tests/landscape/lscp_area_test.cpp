@@ -95,6 +95,8 @@ TEST(LscpArea, LevelOfDetailFromTheCameraDecidesTheTrianglesEmitted)
         {"near and full detail: every sector at level 5", {2125, 500, 3000}, 100000, 1.0f, true, 512},
         {"far and no detail: every sector at level 1", {2125, 500, 3000}, 6000, 0.0f, true, 32},
         {"centre at the camera: level 5", {2125, 500, -2125}, 6000, 0.0f, true, 512},
+        {"detail below zero, a factor that is no number: level 5", {2125, 500, 3000}, 6000, -1.0f, true, 512},
+        {"detail far above one, a negative factor: level 1", {2125, 500, 3000}, 100000, 100.0f, true, 32},
         {"behind the camera: invisible", {2125, 500, -9000}, 100000, 1.0f, false, 0},
     };
     Tile tile;
