@@ -75,6 +75,8 @@ MovieDecoder::MovieDecoder(const std::string& path, bool sound) : streams_(std::
 {
     Streams& s = *streams_;
     if (!s.picture || !s.samples || !s.packet) throw std::runtime_error("out of memory for the movie");
+    // A file that is no movie is reported by the caller; FFmpeg's own warnings stay quiet.
+    av_log_set_level(AV_LOG_ERROR);
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
         throw std::runtime_error("cannot open the movie file");

@@ -1,0 +1,133 @@
+#include <SDL.h>
+
+#include <cstring>
+
+#include "tests/application/application_support.h"
+
+namespace {
+
+using namespace application_test;
+
+// The main window over SDL's offscreen driver, with events pushed into SDL's queue.
+class WindowTest : public ApplicationTest {
+public:
+    WindowTest() : window(add_window()) {}
+
+    Uint32 window_id() const { return SDL_GetWindowID(static_cast<SDL_Window*>(window.handle())); }
+
+    void push_text(const char* text)
+    {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = window_id();
+        std::strncpy(event.text.text, text, sizeof event.text.text - 1);
+        SDL_PushEvent(&event);
+    }
+    void push_key(SDL_Keycode key)
+    {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = window_id();
+        event.key.keysym.sym = key;
+        SDL_PushEvent(&event);
+    }
+    void push_window_event(Uint8 kind)
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = window_id();
+        event.window.event = kind;
+        SDL_PushEvent(&event);
+    }
+    void push_left_click()
+    {
+        SDL_Event event{};
+        event.type = SDL_MOUSEBUTTONUP;
+        event.button.windowID = window_id();
+        event.button.button = SDL_BUTTON_LEFT;
+        SDL_PushEvent(&event);
+    }
+    // The typed codes of the pump now, of 0 to 255.
+    std::vector<int> typed() const
+    {
+        std::vector<int> codes;
+        for (int code = 0; code < 256; ++code)
+            if (application->was_typed(code)) codes.push_back(code);
+        return codes;
+    }
+    std::size_t calls_named(const std::string& name) const
+    {
+        std::size_t count = 0;
+        for (const auto& call : back_end.calls) count += call.name == name ? 1 : 0;
+        return count;
+    }
+
+    RenderWindow& window;
+};
+
+struct Typing {
+    const char* name;
+    std::function<void(WindowTest&)> push;
+    std::vector<int> codes;
+};
+
+TEST_F(WindowTest, TypedTextAndControlKeysAreSeenUntilTheNextPump)
+{
+    for (const Typing& c : {
+             Typing{"letter", [](WindowTest& t) { t.push_text("a"); }, {97}},
+             Typing{"Latin-1", [](WindowTest& t) { t.push_text("\xC3\xA4"); }, {0xE4}},
+             Typing{"beyond Latin-1 dropped", [](WindowTest& t) { t.push_text("\xE2\x82\xAC" "b"); }, {98}},
+             Typing{"backspace", [](WindowTest& t) { t.push_key(SDLK_BACKSPACE); }, {8}},
+             Typing{"tab and escape", [](WindowTest& t) { t.push_key(SDLK_TAB), t.push_key(SDLK_ESCAPE); }, {9, 27}},
+             Typing{"both enters", [](WindowTest& t) { t.push_key(SDLK_RETURN), t.push_key(SDLK_KP_ENTER); }, {13}},
+             Typing{"other keys type nothing", [](WindowTest& t) { t.push_key(SDLK_a); }, {}},
+         }) {
+        SCOPED_TRACE(c.name);
+        c.push(*this);
+        application->pump_messages();
+        EXPECT_EQ(typed(), c.codes);
+        application->pump_messages();
+        EXPECT_EQ(typed(), std::vector<int>{});
+    }
+}
+
+TEST_F(WindowTest, TheCloseRequestEndsWithZeroAndHidesTheWindowAtOnce)
+{
+    window.show();
+    application->request_menu("main");
+    bool hidden_at_once = false;
+    const int code = run({[this] { push_window_event(SDL_WINDOWEVENT_CLOSE); },
+                          [this] { win32::post_quit(5); }});
+    hidden_at_once = !window.visible();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(hidden_at_once);
+    EXPECT_EQ(pass, 1u);
+}
+
+TEST_F(WindowTest, LosingTheFocusReleasesTheInputAndALeftClickTakesItBack)
+{
+    window.set_windowed(true);
+    hub_pointer->acquire_all();
+    back_end.calls.clear();
+    push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    application->pump_messages();
+    EXPECT_FALSE(window.is_active());
+    EXPECT_TRUE(hub_pointer->mouse_released());
+    EXPECT_GT(calls_named("Unacquire"), 0u);
+
+    back_end.calls.clear();
+    push_left_click();
+    application->pump_messages();
+    EXPECT_FALSE(hub_pointer->mouse_released());
+    EXPECT_GT(calls_named("Acquire"), 0u);
+}
+
+TEST_F(WindowTest, GoingFullScreenTakesTheMouseBack)
+{
+    window.set_windowed(true);
+    hub_pointer->set_mouse_released(true);
+    window.set_windowed(false);
+    EXPECT_FALSE(hub_pointer->mouse_released());
+}
+
+}  // namespace
