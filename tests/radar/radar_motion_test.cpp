@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -9,6 +10,17 @@
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
+
+// A test name from a case's description.
+struct CaseName {
+    std::string operator()(const auto& info) const
+    {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    }
+};
 
 // ---- fades ----
 
@@ -49,12 +61,7 @@ TEST_P(RadarFadeTest, OpacityFollowsTheClock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fades, RadarFadeTest, ::testing::ValuesIn(kFades),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+                         CaseName{});
 
 TEST(RadarFade, FadeOutMidwayStartsFromTheCurrentOpacity)
 {
@@ -213,12 +220,7 @@ TEST_P(RadarPlacementTest, FormFactorAndDrawingFollowTheTable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RadarPlacementTest, ::testing::ValuesIn(kPlacements),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+                         CaseName{});
 
 TEST(RadarPlacement, AnglesMoveLikePositions)
 {
