@@ -51,7 +51,16 @@ public:
     // The decrement orders every earlier use of the object before that deletion.
     std::uint32_t release(std::uint32_t handle)
     {
-        const std::uint32_t left = word(handle).fetch_sub(1, std::memory_order_acq_rel) - 1;
+        Word& count = word(handle);
+        // The one reference left is the caller's, so no other thread can take or drop
+        // one meanwhile: the count needs no atomic decrement (the common case of a
+        // temporary value). The acquire load orders other threads' earlier drops.
+        if (count.load(std::memory_order_acquire) == 1) {
+            count.store(0, std::memory_order_relaxed);
+            free_slot(handle);
+            return 0;
+        }
+        const std::uint32_t left = count.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (left == 0) free_slot(handle);
         return left;
     }
