@@ -60,8 +60,7 @@ TEST_P(RadarFadeTest, OpacityFollowsTheClock)
     EXPECT_EQ(fade.opacity(), opacity);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fades, RadarFadeTest, ::testing::ValuesIn(kFades),
-                         CaseName{});
+INSTANTIATE_TEST_SUITE_P(Fades, RadarFadeTest, ::testing::ValuesIn(kFades), CaseName{});
 
 TEST(RadarFade, FadeOutMidwayStartsFromTheCurrentOpacity)
 {
@@ -180,21 +179,23 @@ const PlacementCase kPlacements[] = {
 void reach(RadarDocking& docking, Phase phase, bool on)
 {
     switch (phase) {
-    case Phase::docked: docking.step(0.0f, kRange, kRange, on); break;
-    case Phase::to_floating:
-        docking.step(0.0f, kRange, 0.0f, on);
-        docking.step(0.125f, kRange, 0.0f, on);
-        break;
-    case Phase::floating:
-        docking.step(0.0f, kRange, 0.0f, on);
-        docking.step(1.0f, kRange, 0.0f, on);
-        docking.step(1.1f, kRange, 0.0f, on);
-        break;
-    case Phase::to_docked:
-        reach(docking, Phase::floating, on);
-        docking.step(2.0f, kRange, kRange, on);
-        docking.step(2.125f, kRange, kRange, on);
-        break;
+        case Phase::docked:
+            docking.step(0.0f, kRange, kRange, on);
+            break;
+        case Phase::to_floating:
+            docking.step(0.0f, kRange, 0.0f, on);
+            docking.step(0.125f, kRange, 0.0f, on);
+            break;
+        case Phase::floating:
+            docking.step(0.0f, kRange, 0.0f, on);
+            docking.step(1.0f, kRange, 0.0f, on);
+            docking.step(1.1f, kRange, 0.0f, on);
+            break;
+        case Phase::to_docked:
+            reach(docking, Phase::floating, on);
+            docking.step(2.0f, kRange, kRange, on);
+            docking.step(2.125f, kRange, kRange, on);
+            break;
     }
 }
 
@@ -219,8 +220,7 @@ TEST_P(RadarPlacementTest, FormFactorAndDrawingFollowTheTable)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RadarPlacementTest, ::testing::ValuesIn(kPlacements),
-                         CaseName{});
+INSTANTIATE_TEST_SUITE_P(Table, RadarPlacementTest, ::testing::ValuesIn(kPlacements), CaseName{});
 
 TEST(RadarPlacement, AnglesMoveLikePositions)
 {
@@ -252,12 +252,12 @@ TEST(RadarArrowAngle, PointsAlongTheDirectionNeverNaN)
     const struct {
         float x, z, angle;
     } cases[] = {
-        {0.0f, 1.0f, 0.0f},              // ahead
-        {0.0f, -1.0f, kPi},              // behind
-        {1.0f, 0.0f, 1.5f * kPi},        // side, z = 0: pi + pi/2
-        {-1.0f, 0.0f, 0.5f * kPi},       // other side: pi - pi/2
-        {1.0f, 1.0f, 0.25f * kPi},       // ahead and right
-        {0.0f, 0.0f, kPi},               // no direction
+        {0.0f, 1.0f, 0.0f},         // ahead
+        {0.0f, -1.0f, kPi},         // behind
+        {1.0f, 0.0f, 1.5f * kPi},   // side, z = 0: pi + pi/2
+        {-1.0f, 0.0f, 0.5f * kPi},  // other side: pi - pi/2
+        {1.0f, 1.0f, 0.25f * kPi},  // ahead and right
+        {0.0f, 0.0f, kPi},          // no direction
     };
     for (const auto& c : cases) EXPECT_NEAR(radar_arrow_angle(c.x, c.z), c.angle, 1e-5f) << c.x << "," << c.z;
 }

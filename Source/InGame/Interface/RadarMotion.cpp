@@ -42,11 +42,16 @@ float RadarFade::step(float now)
 RadarVec2 RadarPlacement::position(RadarVec2 d, RadarVec2 l) const
 {
     switch (form) {
-    case Form::docked: return d;
-    case Form::floating: return l;
-    case Form::docked_to_floating: return {d.x + (l.x - d.x) * progress, d.y + (l.y - d.y) * progress};
-    case Form::floating_to_docked: return {l.x + (d.x - l.x) * progress, l.y + (d.y - l.y) * progress};
-    case Form::none: break;
+        case Form::docked:
+            return d;
+        case Form::floating:
+            return l;
+        case Form::docked_to_floating:
+            return {d.x + (l.x - d.x) * progress, d.y + (l.y - d.y) * progress};
+        case Form::floating_to_docked:
+            return {l.x + (d.x - l.x) * progress, l.y + (d.y - l.y) * progress};
+        case Form::none:
+            break;
     }
     return {};
 }
@@ -54,11 +59,16 @@ RadarVec2 RadarPlacement::position(RadarVec2 d, RadarVec2 l) const
 float RadarPlacement::angle(float d, float l, float none_angle) const
 {
     switch (form) {
-    case Form::docked: return d;
-    case Form::floating: return l;
-    case Form::docked_to_floating: return d + (l - d) * progress;
-    case Form::floating_to_docked: return l + (d - l) * progress;
-    case Form::none: break;
+        case Form::docked:
+            return d;
+        case Form::floating:
+            return l;
+        case Form::docked_to_floating:
+            return d + (l - d) * progress;
+        case Form::floating_to_docked:
+            return l + (d - l) * progress;
+        case Form::none:
+            break;
     }
     return none_angle;
 }
@@ -71,20 +81,20 @@ RadarPlacement RadarDocking::placement() const
     const bool on = on_screen_;
     const float p = progress_;
     switch (phase_) {
-    case Phase::docked:
-        return dk ? RadarPlacement{Form::docked, 1.0f, p} : RadarPlacement{Form::none, 0.0f, p};
-    case Phase::floating:
-        return fl && on ? RadarPlacement{Form::floating, 1.0f, p} : RadarPlacement{Form::none, 0.0f, p};
-    case Phase::to_floating:
-        if (dk && fl && on) return {Form::docked_to_floating, 1.0f, p};
-        if (dk) return {Form::docked, 1.0f - p, p};  // cannot float here: fades out in its column
-        if (on) return {Form::floating, p, p};      // cannot dock: fades in above the object
-        return {Form::none, 0.0f, p};
-    case Phase::to_docked:
-        if (dk && fl && on) return {Form::floating_to_docked, 1.0f, p};
-        if (dk || !fl) return {Form::docked, p, p};
-        if (on) return {Form::floating, 1.0f - p, p};
-        return {Form::none, 0.0f, p};
+        case Phase::docked:
+            return dk ? RadarPlacement{Form::docked, 1.0f, p} : RadarPlacement{Form::none, 0.0f, p};
+        case Phase::floating:
+            return fl && on ? RadarPlacement{Form::floating, 1.0f, p} : RadarPlacement{Form::none, 0.0f, p};
+        case Phase::to_floating:
+            if (dk && fl && on) return {Form::docked_to_floating, 1.0f, p};
+            if (dk) return {Form::docked, 1.0f - p, p};  // cannot float here: fades out in its column
+            if (on) return {Form::floating, p, p};       // cannot dock: fades in above the object
+            return {Form::none, 0.0f, p};
+        case Phase::to_docked:
+            if (dk && fl && on) return {Form::floating_to_docked, 1.0f, p};
+            if (dk || !fl) return {Form::docked, p, p};
+            if (on) return {Form::floating, 1.0f - p, p};
+            return {Form::none, 0.0f, p};
     }
     return {};
 }
@@ -96,23 +106,23 @@ void RadarDocking::step(float now, float range, float distance, bool on_screen)
     progress_ = 0.0f;
     on_screen_ = on_screen;
     switch (phase_) {
-    case Phase::docked:
-        if (dock_limit >= distance) {
-            move_start_ = now;
-            phase_ = Phase::to_floating;
-        }
-        break;
-    case Phase::floating:
-        if (distance >= float_limit) {
-            move_start_ = now;
-            phase_ = Phase::to_docked;
-        }
-        break;
-    case Phase::to_floating:
-    case Phase::to_docked:
-        progress_ = std::clamp((now - move_start_) / kMoveSeconds, 0.0f, 1.0f);
-        if (progress_ == 1.0f) phase_ = phase_ == Phase::to_floating ? Phase::floating : Phase::docked;
-        break;
+        case Phase::docked:
+            if (dock_limit >= distance) {
+                move_start_ = now;
+                phase_ = Phase::to_floating;
+            }
+            break;
+        case Phase::floating:
+            if (distance >= float_limit) {
+                move_start_ = now;
+                phase_ = Phase::to_docked;
+            }
+            break;
+        case Phase::to_floating:
+        case Phase::to_docked:
+            progress_ = std::clamp((now - move_start_) / kMoveSeconds, 0.0f, 1.0f);
+            if (progress_ == 1.0f) phase_ = phase_ == Phase::to_floating ? Phase::floating : Phase::docked;
+            break;
     }
 }
 
