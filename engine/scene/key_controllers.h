@@ -59,6 +59,8 @@ class QuatLinearRotationController final : public KeyedController<RotationContro
 public:
     void value_at(const TimeRamp* ramp, GQuat* out) const override;
     void matrix_at(const TimeRamp* ramp, Matrix* out) const override;
+    // Adds (or replaces) the key at time and widens the range to hold it.
+    void add_key(float time, const GQuat& value) { add_key_payload(time, value); }
 
 private:
     // The rotation at time t; false (out unchanged) when there is none.

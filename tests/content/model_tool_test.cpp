@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <cstring>
 
 #include "engine/image/general_image_parser.h"
@@ -12,8 +13,10 @@
 #include "engine/mesh/geometry.h"
 #include "engine/mesh/topology.h"
 #include "engine/persist/object_database.h"
+#include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
+#include "engine/scene/camera.h"
 #include "engine/scene/engine_context.h"
 #include "engine/scene/halo.h"
 #include "engine/scene/key_controllers.h"
@@ -188,6 +191,68 @@ TEST_F(ModelTool, HalosAndPositionTracksLoadWithTheirTexturesKeysAndChannels)
     EXPECT_EQ(track.end_time(), 2.0f);
 }
 
+// Builds the description, writes it, checks it, loads it back and saves the
+// loaded objects again: the file must come back byte for byte.
+std::unique_ptr<ObjectDatabase> round_trip(const SceneObjects& scene);
+
+TEST_F(ModelTool, RotationAndFloatTracksDriveTheirChannelsAndSaveBackByteForByte)
+{
+    const SceneObjects scene = build(
+        "<scene>\n"
+        "  <dummy name=\"spinner\"/>\n"
+        "  <camera name=\"eye\" fov=\"60\"/>\n"
+        "  <light name=\"lamp\"/>\n"
+        "  <controller name=\"turn\" target=\"spinner\" channel=\"rotation\" cycle=\"yes\">\n"
+        "    <key t=\"0\" value=\"0 0 0\"/>\n    <key t=\"4\" value=\"0 90 0\"/>\n"
+        "  </controller>\n"
+        "  <controller name=\"zoom\" target=\"eye\" channel=\"fov\">\n"
+        "    <key t=\"0\" value=\"60\"/>\n    <key t=\"1\" value=\"30\"/>\n"
+        "  </controller>\n"
+        "  <controller name=\"reach\" target=\"eye\" channel=\"far\"><key t=\"0\" value=\"500\"/></controller>\n"
+        "  <controller name=\"dim\" target=\"lamp\" channel=\"intensity\"><key t=\"0\" value=\"0.5\"/></controller>\n"
+        "  <controller name=\"tint\" target=\"lamp\" channel=\"colour\"><key t=\"0\" value=\"255 0 0\"/></controller>\n"
+        "</scene>\n");
+    const auto database = round_trip(scene);
+    const auto& objects = database->objects();
+    ASSERT_EQ(objects.size(), 8u);
+    const auto& spinner = dynamic_cast<const Object3D&>(*objects[0]);
+    ASSERT_EQ(spinner.channels().size(), 2u);
+    EXPECT_EQ(spinner.channels()[0].controller, nullptr);
+    EXPECT_EQ(spinner.channels()[1].controller, objects[3].get());
+    EXPECT_EQ(spinner.channels()[1].kind, AnimationChannel::kRotation);
+    const auto& turn = dynamic_cast<const QuatLinearRotationController&>(*objects[3]);
+    ASSERT_EQ(turn.keys().size(), 2u);
+    EXPECT_TRUE(turn.cycle);
+    // A quarter turn about y: y and w are sin and cos of 45 degrees, written
+    // with w >= 0 (q and -q are the same rotation).
+    EXPECT_NEAR(std::fabs(turn.keys()[1].payload.y), std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(turn.keys()[1].payload.w, std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(turn.keys()[0].payload.w, 1.0f, 1e-6f);
+
+    struct Expected {
+        std::size_t owner, channel, controller;
+        std::uint32_t kind, class_id;
+    };
+    const Expected expected[] = {
+        {1, 2, 4, AnimationChannel::kFloat, Camera::type_id},   // fov
+        {1, 3, 5, AnimationChannel::kFloat, Camera::type_id},   // far
+        {2, 3, 6, AnimationChannel::kFloat, Light::type_id},    // intensity
+        {2, 2, 7, AnimationChannel::kVector, Light::type_id},   // colour
+    };
+    for (const Expected& e : expected) {
+        const auto& owner = dynamic_cast<const Object3D&>(*objects[e.owner]);
+        ASSERT_GT(owner.channels().size(), e.channel) << owner.name();
+        EXPECT_EQ(owner.channels()[e.channel].controller, objects[e.controller].get()) << objects[e.controller]->name();
+        EXPECT_EQ(owner.channels()[e.channel].kind, e.kind) << objects[e.controller]->name();
+        EXPECT_EQ(owner.channels()[e.channel].class_id, e.class_id) << objects[e.controller]->name();
+    }
+    const auto& zoom = dynamic_cast<const LinearFloatController&>(*objects[4]);
+    ASSERT_EQ(zoom.keys().size(), 2u);
+    EXPECT_NEAR(zoom.keys()[1].payload, 30.0f * std::numbers::pi_v<float> / 180.0f, 1e-6f);
+    EXPECT_EQ(dynamic_cast<const LinearFloatController&>(*objects[5]).keys()[0].payload, 500.0f);
+    EXPECT_EQ(dynamic_cast<const LinearVector3Controller&>(*objects[7]).keys()[0].payload.x, 255.0f);
+}
+
 TEST_F(ModelTool, ACheckFindsAFileThatDoesNotMatchItsObjects)
 {
     const SceneObjects scene = build("<scene><material name=\"a\"/><material name=\"b\"/></scene>");
@@ -218,6 +283,15 @@ const BadScene kBadScenes[] = {
      "t.scene(3): <controller>: has no <key>"},
     {"ChannelNotWritten", "  <dummy name=\"d\"/>\n  <controller name=\"c\" target=\"d\" channel=\"colour\"/>\n",
      "t.scene(3): <controller>: 'channel' must be position"},
+    {"ChannelOfAnotherClass", "  <dummy name=\"d\"/>\n  <controller name=\"c\" target=\"d\" channel=\"fov\"><key t=\"0\" value=\"1\"/></controller>\n",
+     "t.scene(3): <controller>: 'channel' must be position or rotation"},
+    {"SecondTrackOnAChannel", "  <dummy name=\"d\"/>\n  <controller name=\"a\" target=\"d\" channel=\"rotation\"><key t=\"0\" value=\"0 0 0\"/></controller>\n"
+     "  <controller name=\"b\" target=\"d\" channel=\"rotation\"><key t=\"0\" value=\"0 0 0\"/></controller>\n",
+     "t.scene(4): <controller>: the rotation of 'd' already has a controller"},
+    {"FloatKeyOfThreeNumbers", "  <camera name=\"c\"/>\n  <controller name=\"z\" target=\"c\" channel=\"near\">\n    <key t=\"0\" value=\"1 2 3\"/>\n  </controller>\n",
+     "t.scene(4): <key>: 'value' needs 1 numbers"},
+    {"KeyWithoutValue", "  <dummy name=\"d\"/>\n  <controller name=\"c\" target=\"d\" channel=\"rotation\">\n    <key t=\"0\"/>\n  </controller>\n",
+     "t.scene(4): <key>: needs the attribute 'value'"},
     {"HaloBlendIsNotStored", "  <halo name=\"h\" blend=\"alpha\"/>\n", "t.scene(2): <halo>: has no attribute 'blend'"},
     {"HaloSize", "  <halo name=\"h\" size=\"-1\"/>\n", "t.scene(2): <halo>: 'size' must not be negative"},
     {"UndefinedName", "  <material name=\"m\" diffuse=\"rock\"/>\n",
@@ -261,6 +335,19 @@ TEST_P(BadScenes, NameFileElementAndLine)
 
 INSTANTIATE_TEST_SUITE_P(Scenes, BadScenes, ::testing::ValuesIn(kBadScenes),
                          [](const auto& info) { return std::string(info.param.what); });
+
+std::unique_ptr<ObjectDatabase> round_trip(const SceneObjects& scene)
+{
+    const std::string bytes = model_file(scene.file_order());
+    EXPECT_NO_THROW(check_model_file("t.quorin", bytes, scene.file_order()));
+    auto database = std::make_unique<ObjectDatabase>();
+    Archive archive = reading_archive("t.quorin", bytes);
+    database->load_content(archive);
+    std::vector<const PersistentObject*> order;
+    for (const auto& object : database->objects()) order.push_back(object.get());
+    EXPECT_EQ(model_file(order), bytes);
+    return database;
+}
 
 }  // namespace
 }  // namespace qrn::tools::testing

@@ -265,36 +265,97 @@ private:
     }
 
     // A key-frame track driving a channel of a scene node defined before it:
-    //   <controller name target channel="position" cycle="yes|no">
-    //     <key t="0" value="x y z"/> ...
+    //   <controller name target channel=".." cycle="yes|no">
+    //     <key t="0" value=".."/> ...
     //   </controller>
-    // Linear position tracks only, so far.
+    // Linear tracks: position (x y z) and rotation (x y z in degrees, as the
+    // node attribute) of any node; fov (degrees), near and far of a camera;
+    // colour (r g b), intensity and range of a light.
     void add_controller(const ZMLNode& element)
     {
         source_.check_attributes(element, {"name", "target", "channel", "cycle"});
         const std::string name = name_of(element);
         Object3D* target = find<Object3D>(element, "target", source_.text(element, "target"));
         const std::string channel = source_.text(element, "channel");
-        if (channel != "position") source_.fail(element, "'channel' must be position, not '" + channel + "'");
-        auto controller = std::make_unique<LinearVector3Controller>();
-        controller->cycle = yes(element, "cycle");
-        float last = -1.0f;
-        for (auto child = element.children_begin(); child != element.children_end(); ++child) {
-            const ZMLNode& key = **child;
-            if (key.name() != "key") source_.fail(key, "a controller holds only <key> elements");
-            source_.check_attributes(key, {"t", "value"});
-            if (!key.has_attribute("t")) source_.fail(key, "needs the attribute 't'");
-            const float time = source_.number(key, "t", 0.0f);
-            if (time <= last) source_.fail(key, "keys must come in rising time");
-            last = time;
-            const auto v = numbers(key, "value", 3, {});
-            if (v.empty()) source_.fail(key, "needs the attribute 'value'");
-            controller->add_key(time, {v[0], v[1], v[2]});
+        struct Track {
+            const char* channel;
+            std::uint32_t owner;  // the class whose channel it is
+            std::size_t index;
+            std::uint32_t kind;
+            float scale;  // applied to float keys
+        };
+        static const Track kTracks[] = {
+            {"position", Object3D::type_id, 0, AnimationChannel::kVector, 1},
+            {"rotation", Object3D::type_id, 1, AnimationChannel::kRotation, 1},
+            {"fov", Camera::type_id, 2, AnimationChannel::kFloat, kDegrees},
+            {"far", Camera::type_id, 3, AnimationChannel::kFloat, 1},
+            {"near", Camera::type_id, 4, AnimationChannel::kFloat, 1},
+            {"colour", Light::type_id, 2, AnimationChannel::kVector, 1},
+            {"intensity", Light::type_id, 3, AnimationChannel::kFloat, 1},
+            {"range", Light::type_id, 4, AnimationChannel::kFloat, 1},
+        };
+        const Track* track = nullptr;
+        for (const Track& t : kTracks) {
+            if (channel == t.channel && target->is_a(t.owner)) track = &t;
         }
-        if (controller->keys().empty()) source_.fail(element, "has no <key>");
+        if (!track)
+            source_.fail(element, "'channel' must be position or rotation (fov, near, far of a camera; colour, "
+                                  "intensity, range of a light), not '" + channel + "'");
+
+        std::unique_ptr<PersistentObject> controller;
+        bool cycle = yes(element, "cycle");
+        auto for_keys = [&](auto&& add) {
+            float last = -1.0f;
+            std::size_t count = 0;
+            for (auto child = element.children_begin(); child != element.children_end(); ++child) {
+                const ZMLNode& key = **child;
+                if (key.name() != "key") source_.fail(key, "a controller holds only <key> elements");
+                source_.check_attributes(key, {"t", "value"});
+                if (!key.has_attribute("t")) source_.fail(key, "needs the attribute 't'");
+                const float time = source_.number(key, "t", 0.0f);
+                if (time <= last) source_.fail(key, "keys must come in rising time");
+                last = time;
+                if (!key.has_attribute("value")) source_.fail(key, "needs the attribute 'value'");
+                add(key, time);
+                ++count;
+            }
+            if (count == 0) source_.fail(element, "has no <key>");
+        };
+        if (track->kind == AnimationChannel::kVector) {
+            auto keyed = std::make_unique<LinearVector3Controller>();
+            keyed->cycle = cycle;
+            for_keys([&](const ZMLNode& key, float time) {
+                const auto v = numbers(key, "value", 3, {});
+                keyed->add_key(time, {v[0], v[1], v[2]});
+            });
+            controller = std::move(keyed);
+        } else if (track->kind == AnimationChannel::kRotation) {
+            auto keyed = std::make_unique<QuatLinearRotationController>();
+            keyed->cycle = cycle;
+            for_keys([&](const ZMLNode& key, float time) {
+                const auto r = numbers(key, "value", 3, {});
+                Matrix orientation;
+                orientation.set_rotation(r[0] * kDegrees, r[1] * kDegrees, r[2] * kDegrees);
+                GQuat q;
+                q.from_matrix(orientation);
+                if (q.w < 0) q = {-q.x, -q.y, -q.z, -q.w};  // one sign per rotation: w >= 0
+                keyed->add_key(time, q);
+            });
+            controller = std::move(keyed);
+        } else {
+            auto keyed = std::make_unique<LinearFloatController>();
+            keyed->cycle = cycle;
+            for_keys([&](const ZMLNode& key, float time) {
+                keyed->add_key(time, numbers(key, "value", 1, {})[0] * track->scale);
+            });
+            controller = std::move(keyed);
+        }
         std::vector<AnimationChannel> channels = target->channels();
-        if (channels.empty()) channels.resize(1);
-        channels[0] = {controller.get(), AnimationChannel::kVector, Object3D::type_id};
+        if (channels.size() <= track->index) channels.resize(track->index + 1);
+        if (channels[track->index].controller)
+            source_.fail(element, "the " + channel + " of '" + target->name() + "' already has a controller");
+        channels[track->index] = {dynamic_cast<Controller*>(controller.get()), track->kind,
+                                  track->owner};
         target->assign_channels(channels);
         built_[name] = push(std::move(controller), name);
     }

@@ -28,9 +28,11 @@ namespace qrn::tools {
 //          + node attributes>, optionally holding <text>..</text> with the
 //          escapes \r, \n and \\ (raw line breaks are refused)
 //   <halo texture size + node attributes/>
-//   <controller name target channel="position" cycle="yes|no"> with
-//          <key t=".." value="x y z"/> children in rising time: a linear
-//          track on the target node's position channel
+//   <controller name target channel cycle="yes|no"> with <key t=".." value=".."/>
+//          children in rising time: a linear track on a channel of the target
+//          node: position (x y z) or rotation (x y z degrees) of any node, fov
+//          (degrees), near or far of a camera, colour (r g b), intensity or
+//          range of a light; one track per channel
 // Box faces come in the order +x, -x, +y, -y, +z, -z; a quad faces +z.
 // Faces are flat (their own normal group) and drawn as fans of triangles.
 // A model makes its geometry, topology, normal-managing producer, index
