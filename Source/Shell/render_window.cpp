@@ -6,8 +6,11 @@
 #include "Source/Shell/context.h"
 #include "engine/input/input_hub.h"
 #include "platform/win32/event_pump.h"
+#include "platform/win32/key_state.h"
 
 namespace {
+
+bool typing_lock = false;
 
 qrn::InputHub* input_hub()
 {
@@ -67,6 +70,7 @@ std::int32_t control_character(SDL_Keycode key)
 RenderWindow::RenderWindow(const std::string& title, std::uint32_t client_width, std::uint32_t client_height)
     : window_(title, client_width, client_height)
 {
+    win32::track_keys();
     listener_ = win32::add_event_listener([this](const SDL_Event& event) { handle_event(event); });
 }
 
@@ -135,4 +139,12 @@ void RenderWindow::handle_event(const SDL_Event& event)
     default:
         break;
     }
+}
+
+void set_typing_lock(bool locked) { typing_lock = locked; }
+
+std::uint16_t key_state(int virtual_key, bool force)
+{
+    if (!force && typing_lock) return 0;
+    return win32::GetAsyncKeyState(virtual_key);
 }

@@ -43,3 +43,11 @@ private:
     bool active_ = true;
     int listener_ = 0;
 };
+
+// While set, key_state answers 0 unless forced; the game sets it while a line is
+// typed so that typing does not also trigger keys.
+void set_typing_lock(bool locked);
+// The key's state as win32::GetAsyncKeyState gives it (0x8000 down now, 1
+// pressed since the last query), or 0 while the typing lock is set and `force`
+// is not.
+std::uint16_t key_state(int virtual_key, bool force);

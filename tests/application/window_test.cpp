@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/win32/key_state.h"
 #include "tests/application/application_support.h"
 
 namespace {
@@ -29,6 +30,14 @@ public:
         event.type = SDL_KEYDOWN;
         event.key.windowID = window_id();
         event.key.keysym.sym = key;
+        SDL_PushEvent(&event);
+    }
+    void push_scancode(SDL_Scancode code, bool down)
+    {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = window_id();
+        event.key.keysym.scancode = code;
         SDL_PushEvent(&event);
     }
     void push_window_event(Uint8 kind)
@@ -120,6 +129,38 @@ TEST_F(WindowTest, LosingTheFocusReleasesTheInputAndALeftClickTakesItBack)
     application->pump_messages();
     EXPECT_FALSE(hub_pointer->mouse_released());
     EXPECT_GT(calls_named("Acquire"), 0u);
+}
+
+struct KeyStep {
+    const char* name;
+    int shift;  // 1 press, -1 release, 0 nothing
+    bool lock;
+    bool force;
+    std::uint16_t state;
+};
+
+TEST_F(WindowTest, KeyStateGivesDownAndPressedSinceTheLastQueryUnlessTheTypingLockHoldsIt)
+{
+    win32::GetAsyncKeyState(win32::VK_SHIFT);  // forget presses of earlier tests
+    for (const KeyStep& c : {
+             KeyStep{"up", 0, false, false, 0},
+             KeyStep{"pressed", 1, false, false, 0x8001},
+             KeyStep{"held", 0, false, false, 0x8000},
+             KeyStep{"locked", 0, true, false, 0},
+             KeyStep{"locked but forced", 0, true, true, 0x8000},
+             KeyStep{"released", -1, false, false, 0},
+             KeyStep{"pressed while locked", 1, true, false, 0},
+             KeyStep{"the press stays for the next query", 0, false, false, 0x8001},
+         }) {
+        SCOPED_TRACE(c.name);
+        if (c.shift != 0) push_scancode(SDL_SCANCODE_RSHIFT, c.shift > 0);
+        application->pump_messages();
+        set_typing_lock(c.lock);
+        EXPECT_EQ(key_state(win32::VK_SHIFT, c.force), c.state);
+    }
+    set_typing_lock(false);
+    push_scancode(SDL_SCANCODE_RSHIFT, false);
+    application->pump_messages();
 }
 
 TEST_F(WindowTest, GoingFullScreenTakesTheMouseBack)
