@@ -148,9 +148,26 @@ HUDCrossHair::HUDCrossHair(GameWorld*) : state_(std::make_unique<State>()) {}
 HUDCrossHair::~HUDCrossHair() = default;
 void HUDCrossHair::load(const std::string& name) { state_->log.add("load", name); }
 void HUDCrossHair::render(const qrn::Vector3& position) { state_->log.add("render", position); }
-GameDialog::GameDialog() : state_(std::make_unique<State>()) {}
+GameDialog::GameDialog(GameWorld*) : state_(std::make_unique<State>()) { set_visible(false); }
 GameDialog::~GameDialog() = default;
 
 void GameDialog::load(qrn::Archive&, const std::string& map_name) { state_->log.add("load", map_name); }
+
+bool GameDialog::start_scene(const std::string& name)
+{
+    state_->log.add("start_scene", name);
+    return false;
+}
+void GameDialog::stop_scene() { state_->log.add("stop_scene"); }
+void GameDialog::speak_next_line() { state_->log.add("speak_next_line"); }
+void GameDialog::update() { state_->log.add("update"); }
+void GameDialog::set_image_rect(float left, float top, float right, float bottom)
+{
+    state_->log.add("set_image_rect", left, top, right, bottom);
+}
+void GameDialog::set_play_sound(bool on) { state_->log.add("set_play_sound", on); }
+void GameDialog::render(qrn::RenderDevice&) { state_->log.add("render"); }
+void GameDialog::bind(const qrn::ScopeHandle& scope, qrn::MemberList& members) { Scriptable::bind(scope, members); }
+void GameDialog::attach(const qrn::ScopeHandle&) { state_->log.add("attach"); }
 
 std::string GameDialog::name() const { return "GameDialog"; }
