@@ -128,3 +128,33 @@ TEST(RadarRunningSums, MaximaPerSlotAndRunningSums)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RadarHealthBar, FillIsTheHealthLimitedToTheFrameOverBlack)
+{
+    const Radar::Color red{1.0f, 0.5f, 0.0f, 1.0f};
+    const RadarVec2 size{0.05f, 0.0075f};
+    const struct {
+        float health, fill_width;
+    } cases[] = {
+        {1.5f, 0.05f / 1.6f},                                         // over full: a full bar
+        {1.0f, 0.05f / 1.6f},  {0.5f, 0.025f / 1.6f}, {-1.0f, 0.0f},  // below empty: an empty fill over the frame
+        {std::nanf(""), 0.0f},
+    };
+    for (const auto& c : cases) {
+        const RadarBarLook look = radar_health_bar(c.health, size, 1.6f, red, 0.5f);
+        EXPECT_NEAR(look.fill_size.x, c.fill_width, 1e-7f) << c.health;
+        EXPECT_NEAR(look.frame_size.x, 0.05f / 1.6f, 1e-7f) << c.health;
+        EXPECT_EQ(look.fill_size.y, 0.0075f);
+        EXPECT_EQ(look.frame_color.r + look.frame_color.g + look.frame_color.b, 0.0f);
+        EXPECT_EQ(look.frame_color.a, 0.5f);
+        EXPECT_FLOAT_EQ(look.fill_color.r, 0.5f);  // premultiplied by alpha
+        EXPECT_FLOAT_EQ(look.fill_color.g, 0.25f);
+        EXPECT_FLOAT_EQ(look.fill_color.a, 0.5f);
+        EXPECT_TRUE(look.visible);
+    }
+    EXPECT_FALSE(radar_health_bar(1.0f, size, 1.0f, red, 0.0f).visible);
+}
+
+}  // namespace

@@ -34,6 +34,20 @@ RadarProjection project_on_radar(const qrn::Matrix& inverse_view, const RadarDis
     return p;
 }
 
+RadarBarLook radar_health_bar(float health, RadarVec2 size, float width_divisor, const Radar::Color& color, float alpha)
+{
+    // NaN counts as empty: it fails both limits of the clamp otherwise.
+    const float value = std::isnan(health) ? 0.0f : std::clamp(health, 0.0f, 1.0f);
+    const float width = size.x / width_divisor;
+    RadarBarLook look;
+    look.frame_size = {width, size.y};
+    look.fill_size = {width * value, size.y};
+    look.frame_color = {0.0f, 0.0f, 0.0f, alpha};
+    look.fill_color = {color.r * alpha, color.g * alpha, color.b * alpha, alpha};
+    look.visible = alpha > 0.0f;
+    return look;
+}
+
 void RadarRunningSums::extend(int count)
 {
     if (count > size()) values_.resize(static_cast<std::size_t>(count), 0.0f);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Source/InGame/Interface/Radar.h"
 #include "Source/InGame/Interface/RadarMotion.h"
 #include "engine/math/matrix.h"
 #include "engine/math/vector3.h"
@@ -38,6 +39,21 @@ struct RadarProjection {
 // Projects world into the disc; inverse_view is the inverse of the view frame.
 RadarProjection project_on_radar(const qrn::Matrix& inverse_view, const RadarDisc& disc, float width_divisor,
                                  const qrn::Vector3& world);
+
+// The two sprites of a health bar: a black frame of the full width and the
+// fill of the entry's colour over it, growing from the left edge.
+struct RadarBarLook {
+    RadarVec2 frame_size;
+    RadarVec2 fill_size;
+    Radar::Color frame_color{0, 0, 0, 0};
+    Radar::Color fill_color{0, 0, 0, 0};
+    bool visible = false;  // both sprites draw only while alpha is above 0
+};
+
+// The bar for health (limited to 0..1 here), half extents size, the entry's
+// colour and the object's effective alpha.
+RadarBarLook radar_health_bar(float health, RadarVec2 size, float width_divisor, const Radar::Color& color,
+                              float alpha);
 
 // A list of per-kind maxima and their running sums (the docked column widths,
 // an entry's floating stack heights). Kept between frames: once its capacity
