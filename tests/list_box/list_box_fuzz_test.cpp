@@ -52,14 +52,14 @@ TEST(ListBoxFuzz, RandomScriptCallsLeaveTheBoxConsistent)
         }
     };
 
-    for (int run = 0; run < 40; ++run) {
+    for (int run = 0; run < 2000; ++run) {
         ScriptListBox box("Fuzz", pick(5), 1 + pick(4));
         box.setFont(&font);
         box.setColumnFiller("  ");
         Members members(box);
         const std::vector<std::string> names = members.names();
         qrn::testing::RecordingDevice device;
-        for (int step = 0; step < 100; ++step) {
+        for (int step = 0; step < 25; ++step) {
             const std::string& name = names[std::size_t(pick(int(names.size())))];
             qrn::ValueList arguments;
             // Mostly the counts members take, so the calls reach the box.
