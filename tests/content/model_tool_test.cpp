@@ -21,6 +21,8 @@
 #include "engine/scene/halo.h"
 #include "engine/scene/key_controllers.h"
 #include "engine/scene/model.h"
+#include "engine/scene/particle_effectors.h"
+#include "engine/scene/particle_system.h"
 #include "tools/lib/memory_store.h"
 #include "tools/lib/model_file.h"
 #include "tools/lib/output_file.h"
@@ -253,6 +255,45 @@ TEST_F(ModelTool, RotationAndFloatTracksDriveTheirChannelsAndSaveBackByteForByte
     EXPECT_EQ(dynamic_cast<const LinearVector3Controller&>(*objects[7]).keys()[0].payload.x, 255.0f);
 }
 
+TEST_F(ModelTool, SnowWithItsEffectorsLoadsResolvesAndSavesBackByteForByte)
+{
+    const SceneObjects scene = build(
+        "<scene>\n"
+        "  <texture name=\"flake\"/>\n"
+        "  <gravity name=\"pull\" strength=\"9.5\" decay=\"0.25\" position=\"0 -10 0\"/>\n"
+        "  <deflect name=\"floor\" elasticity=\"0.5\" friction=\"0.1\" width=\"20\" height=\"30\" randomness=\"0.2\"/>\n"
+        "  <particles name=\"snow\" texture=\"flake\" blend=\"additive\" effectors=\"pull floor\" pool=\"128\"\n"
+        "             lifetime=\"3\" birth_rate=\"40\" size_scale=\"0.5\" width=\"8\" depth=\"6\" spread=\"0.3\"\n"
+        "             speed=\"2\" spin_rate=\"1.5\" spin_probability=\"0.75\" position=\"0 5 0\"/>\n"
+        "</scene>\n");
+    const auto database = round_trip(scene);
+    const auto& objects = database->objects();
+    ASSERT_EQ(objects.size(), 5u);
+    const auto& pull = dynamic_cast<const GravityEffector&>(*objects[2]);
+    EXPECT_EQ(pull.strength, 9.5f);
+    EXPECT_EQ(pull.decay, 0.25f);
+    const auto& floor = dynamic_cast<const DeflectEffector&>(*objects[3]);
+    EXPECT_EQ(floor.elasticity, 0.5f);
+    EXPECT_EQ(floor.friction, 0.1f);
+    EXPECT_EQ(floor.width, 20.0f);
+    EXPECT_EQ(floor.height, 30.0f);
+    EXPECT_EQ(floor.randomness, 0.2f);
+    const auto& snow = dynamic_cast<const SnowParticleSystem&>(*objects[4]);
+    EXPECT_EQ(snow.name(), "snow");
+    EXPECT_EQ(snow.texture, objects[1].get());
+    EXPECT_EQ(snow.blend_mode(), 2u);
+    ASSERT_EQ(snow.effectors.size(), 2u);
+    EXPECT_EQ(snow.effectors[0], objects[2].get());
+    EXPECT_EQ(snow.effectors[1], objects[3].get());
+    EXPECT_EQ(snow.pool_size(), 128u);
+    const std::pair<float, float> fields[] = {{snow.lifetime, 3},   {snow.birth_rate, 40}, {snow.size_scale, 0.5f},
+                                              {snow.width, 8},      {snow.depth, 6},       {snow.spread, 0.3f},
+                                              {snow.speed, 2},      {snow.spin_rate, 1.5f},
+                                              {snow.positive_spin_probability, 0.75f}};
+    for (std::size_t i = 0; i < std::size(fields); ++i) EXPECT_EQ(fields[i].first, fields[i].second) << "field " << i;
+    EXPECT_EQ(snow.vertex_animation, nullptr);
+}
+
 TEST_F(ModelTool, ACheckFindsAFileThatDoesNotMatchItsObjects)
 {
     const SceneObjects scene = build("<scene><material name=\"a\"/><material name=\"b\"/></scene>");
@@ -292,6 +333,13 @@ const BadScene kBadScenes[] = {
      "t.scene(4): <key>: 'value' needs 1 numbers"},
     {"KeyWithoutValue", "  <dummy name=\"d\"/>\n  <controller name=\"c\" target=\"d\" channel=\"rotation\">\n    <key t=\"0\"/>\n  </controller>\n",
      "t.scene(4): <key>: needs the attribute 'value'"},
+    {"EffectorOfAnotherKind", "  <dummy name=\"d\"/>\n  <particles name=\"p\" effectors=\"d\"/>\n",
+     "t.scene(3): <particles>: 'effectors' names 'd', which is of another kind"},
+    {"ParticlePoolTooLarge", "  <particles name=\"p\" pool=\"70000\"/>\n", "t.scene(2): <particles>: 'pool' is 70000, outside 1 to 65536"},
+    {"ParticleBlend", "  <particles name=\"p\" blend=\"opaque\"/>\n", "t.scene(2): <particles>: 'blend' must be alpha or additive"},
+    {"ParticleLifetime", "  <particles name=\"p\" lifetime=\"0\"/>\n", "t.scene(2): <particles>: needs a positive lifetime"},
+    {"DeflectSize", "  <deflect name=\"f\" width=\"0\"/>\n", "t.scene(2): <deflect>: needs a positive width and height"},
+    {"GravityFieldItHasNot", "  <gravity name=\"g\" elasticity=\"1\"/>\n", "t.scene(2): <gravity>: has no attribute 'elasticity'"},
     {"HaloBlendIsNotStored", "  <halo name=\"h\" blend=\"alpha\"/>\n", "t.scene(2): <halo>: has no attribute 'blend'"},
     {"HaloSize", "  <halo name=\"h\" size=\"-1\"/>\n", "t.scene(2): <halo>: 'size' must not be negative"},
     {"UndefinedName", "  <material name=\"m\" diffuse=\"rock\"/>\n",

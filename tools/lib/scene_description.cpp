@@ -19,13 +19,16 @@
 #include "engine/scene/halo.h"
 #include "engine/scene/key_controllers.h"
 #include "engine/scene/model.h"
+#include "engine/scene/particle_effectors.h"
+#include "engine/scene/particle_system.h"
 #include "engine/scene/object3d.h"
 
 namespace qrn::tools {
 namespace {
 
 // Elements that name engine classes this tool does not write (yet).
-const char* const kUnsupported[] = {"billboards", "particles", "sprite", "partition", "sound"};
+// Billboard groups and sprites have no record of their own in files.
+const char* const kUnsupported[] = {"billboards", "sprite", "partition", "sound"};
 
 constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
 
@@ -88,6 +91,9 @@ private:
         else if (kind == "model") add_model(element);
         else if (kind == "halo") add_halo(element);
         else if (kind == "controller") add_controller(element);
+        else if (kind == "particles") add_particles(element);
+        else if (kind == "gravity") add_gravity(element);
+        else if (kind == "deflect") add_deflect(element);
         else source_.fail(element, "is no class of scene descriptions");
     }
 
@@ -262,6 +268,54 @@ private:
         if (!(halo->size >= 0)) source_.fail(element, "'size' must not be negative");
         // The blend is the game's to set: the record does not hold it.
         add_node(element, std::move(halo), {"texture", "size"});
+    }
+
+    // A pull towards the node: strength and decay + node attributes.
+    void add_gravity(const ZMLNode& element)
+    {
+        auto gravity = std::make_unique<GravityEffector>();
+        gravity->strength = source_.number(element, "strength", gravity->strength);
+        gravity->decay = source_.number(element, "decay", gravity->decay);
+        add_node(element, std::move(gravity), {"strength", "decay"});
+    }
+
+    // A bouncing plane of width x height: elasticity, friction, randomness.
+    void add_deflect(const ZMLNode& element)
+    {
+        auto deflect = std::make_unique<DeflectEffector>();
+        deflect->elasticity = source_.number(element, "elasticity", deflect->elasticity);
+        deflect->friction = source_.number(element, "friction", deflect->friction);
+        deflect->width = source_.number(element, "width", deflect->width);
+        deflect->height = source_.number(element, "height", deflect->height);
+        deflect->randomness = source_.number(element, "randomness", deflect->randomness);
+        if (!(deflect->width > 0 && deflect->height > 0)) source_.fail(element, "needs a positive width and height");
+        add_node(element, std::move(deflect), {"elasticity", "friction", "width", "height", "randomness"});
+    }
+
+    // A snow particle system: texture, blend="alpha|additive", effectors
+    // (gravity and deflect nodes defined before it), pool and the emission
+    // parameters + node attributes.
+    void add_particles(const ZMLNode& element)
+    {
+        auto snow = std::make_unique<SnowParticleSystem>();
+        if (element.has_attribute("texture")) snow->texture = find<Texture>(element, "texture", element.attribute("texture"));
+        const std::string blend = source_.text(element, "blend", "alpha");
+        if (blend == "alpha") snow->set_blend_mode(1);
+        else if (blend == "additive") snow->set_blend_mode(2);
+        else source_.fail(element, "'blend' must be alpha or additive, not '" + blend + "'");
+        for (const std::string& effector : words(source_.text(element, "effectors", "")))
+            snow->effectors.push_back(find<ParticleEffector>(element, "effectors", effector));
+        snow->set_pool_size(std::uint32_t(source_.integer(element, "pool", 1, SnowParticleSystem::kMaxPool, 64)));
+        const std::pair<const char*, float*> fields[] = {
+            {"lifetime", &snow->lifetime}, {"birth_rate", &snow->birth_rate}, {"size_scale", &snow->size_scale},
+            {"width", &snow->width},       {"depth", &snow->depth},           {"spread", &snow->spread},
+            {"speed", &snow->speed},       {"spin_rate", &snow->spin_rate},
+            {"spin_probability", &snow->positive_spin_probability}};
+        for (const auto& [key, field] : fields) *field = source_.number(element, key, *field);
+        if (!(snow->lifetime > 0 && snow->birth_rate >= 0)) source_.fail(element, "needs a positive lifetime and a birth_rate of 0 or more");
+        add_node(element, std::move(snow),
+                 {"texture", "blend", "effectors", "pool", "lifetime", "birth_rate", "size_scale", "width", "depth",
+                  "spread", "speed", "spin_rate", "spin_probability"});
     }
 
     // A key-frame track driving a channel of a scene node defined before it:

@@ -33,6 +33,12 @@ namespace qrn::tools {
 //          node: position (x y z) or rotation (x y z degrees) of any node, fov
 //          (degrees), near or far of a camera, colour (r g b), intensity or
 //          range of a light; one track per channel
+//   <gravity strength decay/> and <deflect elasticity friction width height
+//          randomness/> particle effectors, with the node attributes
+//   <particles texture blend="alpha|additive" effectors="a b" pool lifetime
+//          birth_rate size_scale width depth spread speed spin_rate
+//          spin_probability + node attributes/>: a snow particle system
+// Billboard groups and sprites have no records of their own and are refused.
 // Box faces come in the order +x, -x, +y, -y, +z, -z; a quad faces +z.
 // Faces are flat (their own normal group) and drawn as fans of triangles.
 // A model makes its geometry, topology, normal-managing producer, index
