@@ -5,6 +5,7 @@
 // memory and frees the tree; throughput is the document's bytes per second.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <pugixml.hpp>
 #include <tinyxml2.h>
 
@@ -17,6 +18,16 @@
 namespace {
 
 constexpr std::size_t kSize = 20 * 1024 * 1024;
+
+// One heap policy for every parser, whatever ran before it: glibc otherwise
+// adjusts its mmap and trim thresholds to the blocks freed earlier in the
+// process, and a parser then pays for fresh pages on every iteration or not,
+// by the order the benchmarks run in (a factor of 20 seen for the same parser).
+const bool kFixedHeapPolicy = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);   // the documents' buffers come from the heap
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);  // freed trees stay with the process
+    return true;
+}();
 
 const std::string& document(int kind)
 {
