@@ -1,0 +1,117 @@
+#include <algorithm>
+#include <stdexcept>
+
+#include "tests/fakes/weapons/FakeArms.h"
+
+// ---- ProjectileManager and AmmoBox ----
+
+ProjectileManager::ProjectileManager(GameWorld*) : state_(std::make_unique<State>()) {}
+ProjectileManager::~ProjectileManager() = default;
+
+void ProjectileManager::load(qrn::Archive&, bool enciphered) { state_->log.add("load", enciphered); }
+void ProjectileManager::update() { state_->log.add("update"); }
+void ProjectileManager::render(qrn::RenderDevice&) { state_->log.add("render"); }
+
+void ProjectileManager::kill_all()
+{
+    state_->log.add("kill_all");
+    ++state_->kill_all_calls;
+}
+
+ProjectileProducer* ProjectileManager::create_producer(const std::string& type, ObjectHandle owner)
+{
+    state_->log.add("create_producer", type, owner);
+    if (std::find(state_->types.begin(), state_->types.end(), type) == state_->types.end()) return nullptr;
+    state_->issued.push_back(std::make_unique<RecordingProducer>(type, owner));
+    return state_->issued.back().get();
+}
+
+void ProjectileManager::release_producer(ProjectileProducer* producer)
+{
+    state_->log.add("release_producer", producer);
+    if (producer == nullptr) return;
+    auto& issued = state_->issued;
+    const auto found =
+        std::find_if(issued.begin(), issued.end(), [producer](const auto& p) { return p.get() == producer; });
+    if (found == issued.end()) throw std::runtime_error("Cannot release mamagers not created on this manager");
+    issued.erase(found);
+}
+
+AmmoBox* ProjectileManager::create_ammo_box()
+{
+    state_->log.add("create_ammo_box");
+    auto box_state = std::make_unique<AmmoBox::State>();
+    box_state->names = state_->ammo_types;
+    box_state->counts.assign(state_->ammo_types.size(), 0);
+    box_state->max = state_->ammo_max;
+    box_state->max.resize(state_->ammo_types.size(), 0);
+    return new AmmoBox(std::move(box_state));
+}
+
+std::string ProjectileManager::projectile_name(int index) const
+{
+    return index >= 0 && index < static_cast<int>(state_->types.size()) ? state_->types[static_cast<std::size_t>(index)]
+                                                                        : std::string();
+}
+
+int ProjectileManager::find_projectile(const std::string& name) const
+{
+    const auto found = std::find(state_->types.begin(), state_->types.end(), name);
+    return found == state_->types.end() ? -1 : static_cast<int>(found - state_->types.begin());
+}
+
+AmmoBox::AmmoBox(std::unique_ptr<State> state) : state_(std::move(state)) {}
+AmmoBox::~AmmoBox() = default;
+void AmmoBox::destroy(AmmoBox* box) { delete box; }
+int AmmoBox::type_count() const { return static_cast<int>(state_->names.size()); }
+
+int AmmoBox::type_index(const std::string& name) const
+{
+    const auto found = std::find(state_->names.begin(), state_->names.end(), name);
+    return found == state_->names.end() ? -1 : static_cast<int>(found - state_->names.begin());
+}
+
+std::string AmmoBox::type_name(int index) const
+{
+    return index >= 0 && index < type_count() ? state_->names[static_cast<std::size_t>(index)] : std::string();
+}
+
+std::uint32_t AmmoBox::count(int index) const
+{
+    return index >= 0 && index < type_count() ? state_->counts[static_cast<std::size_t>(index)] : 0;
+}
+
+std::uint32_t AmmoBox::max(int index) const
+{
+    return index >= 0 && index < type_count() ? state_->max[static_cast<std::size_t>(index)] : 0;
+}
+
+void AmmoBox::set_ammo(int index, std::uint32_t units)
+{
+    if (index < 0 || index >= type_count()) return;
+    state_->counts[static_cast<std::size_t>(index)] = std::min(units, max(index));
+}
+
+void AmmoBox::add_ammo(int index, std::int32_t amount)
+{
+    if (index < 0 || index >= type_count()) return;
+    const std::int64_t sum = static_cast<std::int64_t>(count(index)) + amount;
+    state_->counts[static_cast<std::size_t>(index)] =
+        static_cast<std::uint32_t>(std::clamp<std::int64_t>(sum, 0, max(index)));
+}
+
+void AmmoBox::set_max(int index, std::uint32_t units)
+{
+    if (index < 0 || index >= type_count()) return;
+    state_->max[static_cast<std::size_t>(index)] = units;
+    state_->counts[static_cast<std::size_t>(index)] = std::min(units, count(index));
+}
+
+void ProjectileManager::release_producer_logged(ProjectileProducer* producer) noexcept
+{
+    try {
+        release_producer(producer);
+    } catch (const std::exception&) {
+        state_->log.add("release_refused", producer);
+    }
+}
