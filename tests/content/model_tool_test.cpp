@@ -136,6 +136,7 @@ TEST_F(ModelTool, GridsAndCylindersMakeTheirFacesAndDrawEachMaterialsRunOnce)
         "  <model name=\"ground\" primitive=\"grid\" size=\"4 6\" columns=\"2\" rows=\"3\" colours=\"808080\" materials=\"a\"/>\n"
         "  <model name=\"post\" primitive=\"cylinder\" size=\"1 2\" sides=\"8\" materials=\"a b\"\n"
         "         faces=\"0 0 0 0 0 0 0 0 1 1\"/>\n"
+        "  <model name=\"hoop\" primitive=\"ring\" size=\"2 1.5\" sides=\"6\" materials=\"b\"/>\n"
         "</scene>\n");
     const std::string bytes = model_file(scene.file_order());
     ASSERT_NO_THROW(check_model_file("t.quorin", bytes, scene.file_order()));
@@ -159,6 +160,32 @@ TEST_F(ModelTool, GridsAndCylindersMakeTheirFacesAndDrawEachMaterialsRunOnce)
     EXPECT_EQ(post->batches()[1].primitive_count, 12u);
     EXPECT_EQ(post->batches()[1].vertex_count, 48u);
     EXPECT_NEAR(post->bounds()->radius, std::sqrt(2.0f), 1e-5f);
+    // Six flat segments between radius 1.5 and 2, loaded back and saved byte for byte.
+    std::vector<const PersistentObject*> order;
+    const Model* hoop = nullptr;
+    for (const auto& object : database->objects()) {
+        order.push_back(object.get());
+        if (object->name() == "hoop") hoop = dynamic_cast<const Model*>(object.get());
+    }
+    EXPECT_EQ(model_file(order), bytes);
+    ASSERT_NE(hoop, nullptr);
+    ASSERT_EQ(hoop->batches().size(), 1u);
+    EXPECT_EQ(hoop->batches()[0].primitive_count, 12u);
+    EXPECT_EQ(hoop->batches()[0].vertex_count, 24u);
+    EXPECT_NEAR(hoop->bounds()->radius, 2.0f, 1e-5f);
+    EXPECT_EQ(hoop->bounds()->max[1], 0.0f);
+    EXPECT_EQ(hoop->bounds()->min[1], 0.0f);
+    // Like the grid's cells, its triangles turn so that their normal points up.
+    const auto* geometry = dynamic_cast<const Geometry*>(database->objects()[order.size() - 6].get());
+    ASSERT_NE(geometry, nullptr);
+    const auto* p = reinterpret_cast<const Vector3*>(geometry->channel_data(0));
+    const auto* ground_cells = dynamic_cast<const Geometry*>(database->objects()[2].get());
+    ASSERT_NE(ground_cells, nullptr);
+    const auto* g = reinterpret_cast<const Vector3*>(ground_cells->channel_data(0));
+    const auto up = [](const Vector3* v) {  // y of (v1 - v0) x (v2 - v0)
+        return (v[1].z - v[0].z) * (v[2].x - v[0].x) - (v[1].x - v[0].x) * (v[2].z - v[0].z);
+    };
+    EXPECT_GT(up(p) * up(g), 0.0f);
 }
 
 TEST_F(ModelTool, HalosAndPositionTracksLoadWithTheirTexturesKeysAndChannels)
@@ -358,7 +385,9 @@ const BadScene kBadScenes[] = {
     {"UnknownEscape", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"quad\" materials=\"m\"><text>a\\tb</text></model>\n",
      "t.scene(3): <text>: holds the unknown escape '\\t'"},
     {"BadPrimitive", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"teapot\" materials=\"m\"/>\n",
-     "t.scene(3): <model>: 'primitive' must be box, quad, grid or cylinder"},
+     "t.scene(3): <model>: 'primitive' must be box, quad, grid, cylinder or ring"},
+    {"RingRadii", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"ring\" size=\"1 2\" materials=\"m\"/>\n",
+     "t.scene(3): <model>: 'size' of a ring needs outer > inner >= 0"},
     {"TooFewSides", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"cylinder\" sides=\"2\" materials=\"m\"/>\n",
      "t.scene(3): <model>: 'sides' is 2, outside 3 to 64"},
     {"FaceMaterialOutOfRange", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"quad\" materials=\"m\" faces=\"1\"/>\n",

@@ -459,8 +459,24 @@ private:
             faces.push_back(bottom);
             return faces;
         }
+        if (primitive == "ring") {
+            // A flat annulus facing +y: one quad per segment between the radii.
+            const auto s = numbers(element, "size", 2, {1, 0.5f});
+            const float outer = s[0], inner = s[1];
+            if (!(outer > inner && inner >= 0)) source_.fail(element, "'size' of a ring needs outer > inner >= 0");
+            const long sides = source_.integer(element, "sides", 3, 64, 12);
+            std::vector<Face> faces;
+            for (long i = 0; i < sides; ++i) {
+                const float a0 = kTurn * float(i) / float(sides), a1 = kTurn * float(i + 1) / float(sides);
+                const float s0 = std::sin(a0), c0 = std::cos(a0), s1 = std::sin(a1), c1 = std::cos(a1);
+                // Rising angle across, outwards down: the grid's turn, so the face looks up.
+                faces.push_back(quad({inner * s0, 0, inner * c0}, {inner * s1, 0, inner * c1},
+                                     {outer * s0, 0, outer * c0}, {outer * s1, 0, outer * c1}));
+            }
+            return faces;
+        }
         if (primitive != "box")
-            source_.fail(element, "'primitive' must be box, quad, grid or cylinder, not '" + primitive + "'");
+            source_.fail(element, "'primitive' must be box, quad, grid, cylinder or ring, not '" + primitive + "'");
         const auto s = numbers(element, "size", 3, {1, 1, 1});
         const float x = s[0] / 2, y = s[1] / 2, z = s[2] / 2;
         return {

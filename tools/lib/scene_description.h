@@ -19,10 +19,11 @@ namespace qrn::tools {
 //   <lightset name lights="a b .."/>
 //   <dummy/> (a plain scene node) and <camera fov near far/> with the node
 //             attributes name, parent, position="x y z", rotation="x y z" (degrees)
-//   <model primitive="box|quad|grid|cylinder" size="x y z" (box), "w h" (quad),
+//   <model primitive="box|quad|grid|cylinder|ring" size="x y z" (box), "w h" (quad),
 //          "w d" (grid of columns x rows cells facing +y), "radius height"
 //          (cylinder of `sides` side quads round the y axis, then top and
-//          bottom caps) colours=".." (one for all faces, or one per face)
+//          bottom caps), "outer inner" (ring: `sides` flat quads facing +y)
+//          colours=".." (one for all faces, or one per face)
 //          materials="a b" faces="0 0 1 .." (material number per face)
 //          lights="lightset" layer normals="generated" indices="topology"
 //          + node attributes>, optionally holding <text>..</text> with the
