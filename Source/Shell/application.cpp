@@ -22,7 +22,7 @@
 #include "platform/win32/debug_output.h"
 #include "platform/win32/event_pump.h"
 #include "platform/win32/file.h"
-#include "platform/win32/message_box.h"
+#include "platform/ui/message_box.h"
 
 namespace {
 
@@ -35,6 +35,13 @@ constexpr std::uint32_t kScreenshotNames = 10000;
 void screenshot_name(std::uint32_t number, char (&out)[32])
 {
     std::snprintf(out, sizeof out, "dump\\shot%04u.tga", static_cast<unsigned>(number % kScreenshotNames));
+}
+
+// The box that reports an error that ends a world or the loop.
+void show_error(const RenderWindow* window, const std::exception& error)
+{
+    ui::MessageBoxA(window != nullptr ? window->handle() : nullptr,
+                    std::string("An unexpected error occurred: \n") + error.what(), kCaption, ui::MB_OK);
 }
 
 // Pauses the application clock for a world switch and lets it run again after it.
@@ -193,8 +200,7 @@ bool Application::activate_world(std::uint32_t id)
         state_->current_world->enter();
         return true;
     } catch (const std::exception& error) {
-        win32::show_error_box(state_->window ? state_->window->handle() : nullptr, kCaption,
-                              std::string("An unexpected error occurred: \n") + error.what());
+        show_error(state_->window.get(), error);
         return false;
     }
 }
@@ -253,8 +259,7 @@ int Application::run()
         return s.exit_code;
     } catch (const std::exception& error) {
         if (s.input_hub) s.input_hub->unacquire_all();
-        win32::show_error_box(s.window ? s.window->handle() : nullptr, kCaption,
-                              std::string("An unexpected error occurred: \n") + error.what());
+        show_error(s.window.get(), error);
         s.exit_code = 1;
         return 1;
     }

@@ -18,7 +18,7 @@
 #include "engine/scene/engine_context.h"
 #include "platform/win32/debug_output.h"
 #include "platform/win32/event_pump.h"
-#include "platform/win32/message_box.h"
+#include "platform/ui/message_box.h"
 #include "tests/context/context_support.h"
 #include "tests/fakes/InGame/FakeMessageRouter.h"
 #include "tests/render/recording_device.h"
@@ -108,8 +108,10 @@ protected:
     ApplicationTest()
     {
         win32::take_quit();
-        win32::testing::set_message_box_sink(
-            [this](const std::string& caption, const std::string& text) { boxes.push_back({caption, text}); });
+        ui::testing::set_message_box_handler([this](const std::string& caption, const std::string& text, unsigned) {
+            boxes.push_back({caption, text});
+            return ui::IDOK;
+        });
         std::vector<BYTE> keys = context_test::kAllDefaultKeys;
         keys.push_back(DIK_LMENU);
         keys.push_back(DIK_F4);
@@ -176,7 +178,7 @@ protected:
     {
         application.reset();  // its world writes into the log
         for (const int hook : hooks) win32::remove_pump_hook(hook);
-        win32::testing::set_message_box_sink({});
+        ui::testing::set_message_box_handler({});
         win32::take_quit();
     }
 
