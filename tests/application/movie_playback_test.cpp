@@ -84,7 +84,8 @@ TEST_F(MoviePlaybackTest, AClipPlaysToCompletionAndShowsItsPictures)
     ASSERT_EQ(CoCreateInstance(CLSID::FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID::IGraphBuilder,
                                reinterpret_cast<void**>(&graph)),
               S_OK);
-    std::u16string name(clip().begin(), clip().end());
+    const std::string path = clip();
+    const std::u16string name(path.begin(), path.end());
     ASSERT_EQ(graph->RenderFile(name.c_str(), nullptr), S_OK);
     IMediaControl* control = nullptr;
     IMediaEvent* events = nullptr;
