@@ -13,11 +13,17 @@
 #include "Source/InGame/Interface/GameDialog.h"
 #include "Source/Sound/sound_manager.h"
 #include "engine/core/exceptions.h"
+#include "engine/image/general_image_parser.h"
+#include "engine/math/matrix.h"
+#include "engine/render/shader_parameter_source.h"
+#include "engine/render/texture.h"
+#include "engine/scene/engine_context.h"
 #include "engine/script/constant_values.h"
 #include "engine/script/number_values.h"
 #include "engine/script/script.h"
 #include "engine/script/string_value.h"
 #include "tests/fakes/GameWorld/TestWorld.h"
+#include "tests/render/recording_device.h"
 #include "tests/support/memory_data_store.h"
 
 namespace {
@@ -36,8 +42,9 @@ struct DataFolder {
         fs::remove_all(root);
         fs::create_directories(root / "Data" / "Dialog" / "textures");
         fs::current_path(root);
-        write_tga("Data/Dialog/textures/hero.tga");
-        write_tga("Data/Dialog/textures/boss.tga");
+        // Widths tell the portraits apart on the device.
+        write_tga("Data/Dialog/textures/hero.tga", 2);
+        write_tga("Data/Dialog/textures/boss.tga", 4);
         write_wav("Data/Dialog/voice.wav", 8000, 12000);  // 1.5 s
     }
     ~DataFolder()
@@ -46,15 +53,15 @@ struct DataFolder {
         fs::remove_all(root);
     }
 
-    static void write_tga(const std::string& file)
+    static void write_tga(const std::string& file, int width)
     {
         std::string bytes(18, '\0');
-        bytes[2] = 2;   // uncompressed true colour
-        bytes[12] = 2;  // 2 x 2 pixels
+        bytes[2] = 2;  // uncompressed true colour
+        bytes[12] = static_cast<char>(width);  // width x 2 pixels
         bytes[14] = 2;
         bytes[16] = 32;
         bytes[17] = 8;
-        bytes.append(16, '\x7f');
+        bytes.append(static_cast<std::size_t>(width) * 2 * 4, '\x7f');
         std::ofstream(file, std::ios::binary) << bytes;
     }
 
@@ -96,6 +103,10 @@ position5() { GameDialog.set_image_position(1, 2, 3, 4, 5); }
 position_text() { GameDialog.set_image_position(1, 2, "3", 4); }
 visible() { return GameDialog.image_visibility; }
 playing() { return GameDialog.is_playing(); }
+place(left, top, right, bottom) { GameDialog.set_image_position(left, top, right, bottom); }
+show(on) { GameDialog.image_visibility := on; }
+voices(on) { GameDialog.play_sound := on; }
+voices_on() { return GameDialog.play_sound; }
 )qsf";
 
 struct DialogFixture {
@@ -325,6 +336,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {"chain:a", ""},
                       {"at:0", "line(Hero|q2|)"},
                       {"at:0", "ended;started(a)line(Hero|a1|)true;"}}},
+        PlaybackCase{"PlayOfTheRunningSceneRestartsItFromItsFirstLine",
+                     {{"at:100", ""},
+                      {"play:a", "started(a)line(Hero|a1|)"},
+                      {"at:102", "line(Boss|a2|)"},
+                      {"play:a", "ended;started(a)line(Hero|a1|)"},
+                      {"at:103.9", ""},
+                      {"at:104", "line(Boss|a2|)"},
+                      {"at:107", "ended;"}}},
         PlaybackCase{"ALineOfTimeZeroIsReplacedAtTheNextUpdate",
                      {{"play:quick", "started(quick)line(Boss|q1|)"}, {"at:0", "line(Hero|q2|)"}, {"at:0", "ended;"}}},
         PlaybackCase{"SkipShowsTheNextLineAndEndsAfterTheLast",
@@ -335,6 +354,94 @@ INSTANTIATE_TEST_SUITE_P(
                       {"play:quick", "ended;", false},
                       {"play:quick", "started(quick)line(Boss|q1|)"}}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The portrait the dialogue queues on device, as the width of its image (the
+// hero's is 2 pixels wide, the boss's 4), with its view matrix; width 0 when
+// nothing was queued.
+struct DrawnPortrait {
+    std::uint32_t width = 0;
+    qrn::Matrix view;
+};
+
+DrawnPortrait draw_portrait(GameDialog& dialog)
+{
+    qrn::testing::RecordingDevice device;
+    dialog.render(device);
+    DrawnPortrait drawn;
+    if (device.batches.empty()) return drawn;
+    EXPECT_EQ(device.batches.size(), 1u);
+    qrn::ShaderParameterSource* parameters = device.batches.front().item->parameters;
+    auto* texture = dynamic_cast<qrn::SimpleTexture*>(parameters->diffuse_map());
+    if (texture == nullptr || texture->image == nullptr) {
+        ADD_FAILURE() << "the portrait has no texture";
+        return drawn;
+    }
+    texture->image->open();
+    drawn.width = texture->image->descriptor().width;
+    texture->image->close();
+    drawn.view = *parameters->transform()->view();
+    return drawn;
+}
+
+TEST(DialogPortrait, TheSpeakersPortraitIsDrawnInTheImageRectWhileVisible)
+{
+    qrn::EngineContext engine("");  // render devices register with it
+    DialogFixture f;
+    f.load(file("<on_stage actor=\"Hero\"/><on_stage actor=\"Boss\"/><scene name=\"a\">"
+                "<line actor=\"Hero\" time=\"2\">a1</line><line actor=\"Boss\" time=\"3\">a2</line></scene>"));
+    f.call("place", {qrn::Float::create(0.25f), qrn::Float::create(0.5f), qrn::Float::create(0.75f),
+                     qrn::Float::create(1.0f)});
+    f.at(10.0f);
+    ASSERT_TRUE(f.dialog.start_scene("a"));
+    EXPECT_EQ(draw_portrait(f.dialog).width, 0u) << "drawn while hidden";
+
+    f.call("show", {qrn::Boolean::instance(true)});
+    const DrawnPortrait hero = draw_portrait(f.dialog);
+    EXPECT_EQ(hero.width, 2u);
+    // The unit square's corners land on the rectangle's edges; y is scaled by the
+    // sprite's aspect of 4/3 and grows upwards.
+    const float aspect = 4.0f / 3.0f;
+    const qrn::Matrix& m = hero.view;
+    EXPECT_NEAR(m.m[3][0] - m.m[0][0], 0.25f, 1e-5f);
+    EXPECT_NEAR(m.m[3][0] + m.m[0][0], 0.75f, 1e-5f);
+    EXPECT_NEAR(m.m[3][1] + m.m[1][1], -0.5f * aspect, 1e-5f);
+    EXPECT_NEAR(m.m[3][1] - m.m[1][1], -1.0f * aspect, 1e-5f);
+
+    f.at(12.0f);
+    EXPECT_EQ(draw_portrait(f.dialog).width, 4u) << "the boss speaks the second line";
+
+    f.call("show", {qrn::Boolean::instance(false)});
+    EXPECT_EQ(draw_portrait(f.dialog).width, 0u) << "drawn after hiding";
+    EXPECT_EQ(f.log(), "started(a)line(Hero|a1|)line(Boss|a2|)");
+}
+
+TEST(DialogVoice, SwitchingVoicesOffSilencesTheLineAndLaterLinesKeepTheirTime)
+{
+    DialogFixture f;
+    ASSERT_TRUE(f.sounds->initialised());
+    f.load(file("<on_stage actor=\"Hero\"/><scene name=\"a\">"
+                "<line actor=\"Hero\" time=\"5\" sound=\"voice.wav\">one</line>"
+                "<line actor=\"Hero\" time=\"3\" sound=\"voice.wav\">two</line></scene>"));
+    f.at(10.0f);
+    ASSERT_TRUE(f.dialog.start_scene("a"));
+    ASSERT_EQ(f.sounds->stream_list().size(), 1u) << "the first line's voice plays";
+
+    f.call("voices", {qrn::Boolean::instance(false)});
+    EXPECT_TRUE(f.sounds->stream_list().empty()) << "the voice still plays mid-line";
+    EXPECT_FALSE(f.call("voices_on")->truth());
+
+    // The first line was started with its voice: duration 1 + 1 seconds.
+    f.at(11.9f);
+    EXPECT_EQ(f.log(), "started(a)line(Hero|one|)");
+    f.at(12.0f);
+    EXPECT_EQ(f.log(), "line(Hero|two|)");
+    EXPECT_TRUE(f.sounds->stream_list().empty()) << "a voice plays while voices are off";
+    // Without voice the second line lasts its time.
+    f.at(14.9f);
+    EXPECT_EQ(f.log(), "");
+    f.at(15.0f);
+    EXPECT_EQ(f.log(), "ended;");
+}
 
 TEST(DialogScript, SceneTimeSumsTheLinesPlusOneSecondEach)
 {
