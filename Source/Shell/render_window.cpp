@@ -2,11 +2,19 @@
 
 #include <SDL.h>
 
+#include <filesystem>
+#include <vector>
+
 #include "Source/Shell/application.h"
 #include "Source/Shell/context.h"
+#include "engine/image/pixel_format.h"
+#include "engine/image/targa_image_parser.h"
 #include "engine/input/input_hub.h"
+#include "engine/io/file_archive_locator.h"
+#include "platform/win32/debug_output.h"
 #include "platform/win32/event_pump.h"
 #include "platform/win32/key_state.h"
+#include "platform/win32/module_path.h"
 
 namespace {
 
@@ -72,6 +80,36 @@ RenderWindow::RenderWindow(const std::string& title, std::uint32_t client_width,
 {
     win32::track_keys();
     listener_ = win32::add_event_listener([this](const SDL_Event& event) { handle_event(event); });
+    // The program's icon lies next to it; without it the window keeps the system's.
+    const std::string program = win32::module_file_name();
+    if (!program.empty()) set_icon(std::filesystem::path(program).parent_path().string(), "icon101.tga");
+}
+
+bool RenderWindow::set_icon(const std::string& folder, const std::string& file_name)
+{
+    try {
+        qrn::FileArchiveLocator locator(folder);
+        if (!locator.exists(file_name)) return false;
+        qrn::TargaImageParser parser(file_name, &locator);
+        parser.open();
+        qrn::ImageDescriptor wanted = parser.descriptor();
+        wanted.format = qrn::PF_A8R8G8B8;
+        // The parser writes little-endian A8R8G8B8 words, which is SDL's ARGB8888.
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(wanted.width) * wanted.height);
+        parser.read(pixels.data(), wanted);
+        parser.close();
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+            pixels.data(), static_cast<int>(wanted.width), static_cast<int>(wanted.height), 32,
+            static_cast<int>(wanted.width * 4), SDL_PIXELFORMAT_ARGB8888);
+        if (surface == nullptr) throw std::runtime_error(SDL_GetError());
+        SDL_SetWindowIcon(static_cast<SDL_Window*>(handle()), surface);  // SDL keeps its own copy
+        SDL_FreeSurface(surface);
+        icon_size_ = {wanted.width, wanted.height};
+        return true;
+    } catch (const std::exception& error) {
+        win32::OutputDebugStringA("The window icon " + file_name + " was not set: " + error.what() + "\n");
+        return false;
+    }
 }
 
 RenderWindow::~RenderWindow() { win32::remove_event_listener(listener_); }

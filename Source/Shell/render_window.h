@@ -33,6 +33,13 @@ public:
     void hide();
     bool visible() const;
 
+    // Gives the window the picture of the TGA file `file_name` in `folder` as its
+    // icon. A missing file changes nothing; an unreadable one changes nothing and
+    // writes one line to the debug output. Answers whether the icon was set.
+    bool set_icon(const std::string& folder, const std::string& file_name);
+    // The size of the icon last set (0 x 0 while the window has none of ours).
+    win32::ClientSize icon_size() const noexcept { return icon_size_; }
+
     // What the window does with one event; events of other windows are ignored
     // except the application-wide quit request.
     void handle_event(const SDL_Event& event);
@@ -42,6 +49,7 @@ private:
     bool windowed_ = false;
     bool active_ = true;
     int listener_ = 0;
+    win32::ClientSize icon_size_;
 };
 
 // While set, key_state answers 0 unless forced; the game sets it while a line is

@@ -163,6 +163,54 @@ TEST_F(WindowTest, KeyStateGivesDownAndPressedSinceTheLastQueryUnlessTheTypingLo
     application->pump_messages();
 }
 
+// A TGA file of true-colour pixels (type 2) of the given depth and size,
+// holding `pixel_bytes` bytes of pixels.
+std::string targa(std::uint8_t type, std::uint8_t depth, std::uint16_t width, std::uint16_t height,
+                  std::size_t pixel_bytes)
+{
+    std::string file(18, '\0');
+    file[2] = static_cast<char>(type);
+    file[12] = static_cast<char>(width & 0xFF), file[13] = static_cast<char>(width >> 8);
+    file[14] = static_cast<char>(height & 0xFF), file[15] = static_cast<char>(height >> 8);
+    file[16] = static_cast<char>(depth);
+    file[17] = depth == 32 ? 8 : 0;  // the alpha bits
+    return file + std::string(pixel_bytes, '\x7F');
+}
+
+struct IconCase {
+    const char* name;
+    std::string file;  // empty: no file at all
+    bool set;
+    win32::ClientSize size;
+    bool logged;
+};
+
+TEST_F(WindowTest, TheIconFileIsSetWhenReadableAndSkippedWhenMissingOrBroken)
+{
+    std::string output;
+    win32::testing::set_debug_output_sink([&output](std::string_view text) { output += text; });
+    for (const IconCase& c : {
+             IconCase{"32-bit icon", targa(2, 32, 3, 2, 3 * 2 * 4), true, {3, 2}, false},
+             IconCase{"24-bit icon", targa(2, 24, 16, 16, 16 * 16 * 3), true, {16, 16}, false},
+             IconCase{"missing", "", false, {16, 16}, false},
+             IconCase{"truncated pixels", targa(2, 32, 64, 64, 100), false, {16, 16}, true},
+             IconCase{"palette image", targa(1, 8, 4, 4, 16), false, {16, 16}, true},
+             IconCase{"shorter than its header", "TRUEVISION", false, {16, 16}, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        output.clear();
+        std::filesystem::remove(folder / "icon101.tga");
+        if (!c.file.empty()) folder.write("icon101.tga", c.file);
+        EXPECT_EQ(window.set_icon(folder.path().string(), "icon101.tga"), c.set);
+        EXPECT_EQ(window.icon_size(), c.size) << "a refused icon keeps the last one";
+        EXPECT_EQ(!output.empty(), c.logged) << output;
+        if (c.logged) {
+            EXPECT_NE(output.find("icon101.tga"), std::string::npos);
+        }
+    }
+    win32::testing::set_debug_output_sink(nullptr);
+}
+
 TEST_F(WindowTest, GoingFullScreenTakesTheMouseBack)
 {
     window.set_windowed(true);
