@@ -4,12 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <cstring>
 
 #include "engine/image/general_image_parser.h"
 #include "engine/io/archive_values.h"
+#include "engine/math/vector3.h"
 #include "engine/mesh/geometry.h"
 #include "engine/mesh/topology.h"
 #include "engine/persist/object_database.h"
@@ -129,6 +131,14 @@ TEST_F(ModelTool, FacesTakeTheirColoursAndMaterialsAndTextsKeepTheirEscapedLineE
     EXPECT_EQ(colour, 0xFF102030u);
 }
 
+std::unique_ptr<ObjectDatabase> round_trip(const SceneObjects& scene);
+
+// y of (v1 - v0) x (v2 - v0): above zero where a triangle faces up.
+float facing_up(const Vector3* v)
+{
+    return (v[1].z - v[0].z) * (v[2].x - v[0].x) - (v[1].x - v[0].x) * (v[2].z - v[0].z);
+}
+
 TEST_F(ModelTool, GridsAndCylindersMakeTheirFacesAndDrawEachMaterialsRunOnce)
 {
     const SceneObjects scene = build(
@@ -182,10 +192,68 @@ TEST_F(ModelTool, GridsAndCylindersMakeTheirFacesAndDrawEachMaterialsRunOnce)
     const auto* ground_cells = dynamic_cast<const Geometry*>(database->objects()[2].get());
     ASSERT_NE(ground_cells, nullptr);
     const auto* g = reinterpret_cast<const Vector3*>(ground_cells->channel_data(0));
-    const auto up = [](const Vector3* v) {  // y of (v1 - v0) x (v2 - v0)
-        return (v[1].z - v[0].z) * (v[2].x - v[0].x) - (v[1].x - v[0].x) * (v[2].z - v[0].z);
-    };
-    EXPECT_GT(up(p) * up(g), 0.0f);
+    EXPECT_GT(facing_up(p) * facing_up(g), 0.0f);
+}
+
+TEST_F(ModelTool, DomesAndArrowsMakeTheirFacesFacingOutAndSaveBackByteForByte)
+{
+    const SceneObjects scene = build(
+        "<scene>\n  <material name=\"a\"/>\n"
+        "  <model name=\"sky\" primitive=\"dome\" size=\"3 2\" sides=\"8\" rows=\"3\" materials=\"a\"/>\n"
+        "  <model name=\"pointer\" primitive=\"arrow\" size=\"4 1.5\" materials=\"a\"/>\n"
+        "</scene>\n");
+    const auto database = round_trip(scene);
+    const auto& objects = database->objects();
+    ASSERT_EQ(objects.size(), 13u);
+    const auto& sky = dynamic_cast<const Model&>(*objects[6]);
+    const auto& pointer = dynamic_cast<const Model&>(*objects[12]);
+    ASSERT_EQ(sky.name(), "sky");
+    ASSERT_EQ(pointer.name(), "pointer");
+
+    // Two bands of eight quads, then eight triangles meeting at the pole.
+    ASSERT_EQ(sky.batches().size(), 1u);
+    EXPECT_EQ(sky.batches()[0].primitive_count, 2u * 8u * 2u + 8u);
+    EXPECT_EQ(sky.batches()[0].vertex_count, 2u * 8u * 4u + 8u * 3u);
+    EXPECT_EQ(sky.bounds()->min[1], 0.0f);
+    EXPECT_NEAR(sky.bounds()->max[1], 2.0f, 1e-5f);
+    EXPECT_NEAR(sky.bounds()->max[0], 3.0f, 1e-5f);
+    EXPECT_NEAR(sky.bounds()->radius, 3.0f, 1e-5f);
+    // Every triangle faces away from the centre, and none lies below the rim.
+    const auto& dome = dynamic_cast<const Geometry&>(*objects[1]);
+    const auto& dome_indices = dynamic_cast<const Topology&>(*objects[2]).indices;
+    const auto* p = reinterpret_cast<const Vector3*>(dome.channel_data(0));
+    ASSERT_EQ(dome_indices.size(), 3u * sky.batches()[0].primitive_count);
+    for (std::size_t t = 0; t < dome_indices.size(); t += 3) {
+        const Vector3 a = p[dome_indices[t]], b = p[dome_indices[t + 1]], c = p[dome_indices[t + 2]];
+        const Vector3 u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};
+        const Vector3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+        const Vector3 m{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3};
+        EXPECT_GT(n.x * m.x + n.y * m.y + n.z * m.z, 0.0f) << "triangle " << t / 3;
+        EXPECT_GE(std::min({a.y, b.y, c.y}), 0.0f);
+    }
+
+    // A shaft quad and a head triangle, flat, pointing to +z with the tip at half the length.
+    ASSERT_EQ(pointer.batches().size(), 1u);
+    EXPECT_EQ(pointer.batches()[0].primitive_count, 3u);
+    EXPECT_EQ(pointer.batches()[0].vertex_count, 7u);
+    EXPECT_EQ(pointer.bounds()->max[2], 2.0f);
+    EXPECT_EQ(pointer.bounds()->min[2], -2.0f);
+    EXPECT_EQ(pointer.bounds()->max[0], 0.75f);
+    EXPECT_EQ(pointer.bounds()->min[1], 0.0f);
+    EXPECT_EQ(pointer.bounds()->max[1], 0.0f);
+    const auto& arrow = dynamic_cast<const Geometry&>(*objects[7]);
+    const auto& arrow_indices = dynamic_cast<const Topology&>(*objects[8]).indices;
+    const auto* q = reinterpret_cast<const Vector3*>(arrow.channel_data(0));
+    ASSERT_EQ(arrow_indices.size(), 9u);
+    for (std::size_t t = 0; t < arrow_indices.size(); t += 3) {
+        const Vector3 v[3] = {q[arrow_indices[t]], q[arrow_indices[t + 1]], q[arrow_indices[t + 2]]};
+        EXPECT_GT(facing_up(v), 0.0f) << "triangle " << t / 3;
+    }
+    // The head spans the full width where the shaft ends, a width before the tip.
+    EXPECT_EQ(q[4].z, 0.5f);
+    EXPECT_EQ(q[4].x, -0.75f);
+    EXPECT_EQ(q[5].z, 2.0f);
+    EXPECT_EQ(q[5].x, 0.0f);
 }
 
 TEST_F(ModelTool, HalosAndPositionTracksLoadWithTheirTexturesKeysAndChannels)
@@ -222,8 +290,6 @@ TEST_F(ModelTool, HalosAndPositionTracksLoadWithTheirTexturesKeysAndChannels)
 
 // Builds the description, writes it, checks it, loads it back and saves the
 // loaded objects again: the file must come back byte for byte.
-std::unique_ptr<ObjectDatabase> round_trip(const SceneObjects& scene);
-
 TEST_F(ModelTool, RotationAndFloatTracksDriveTheirChannelsAndSaveBackByteForByte)
 {
     const SceneObjects scene = build(
@@ -385,7 +451,15 @@ const BadScene kBadScenes[] = {
     {"UnknownEscape", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"quad\" materials=\"m\"><text>a\\tb</text></model>\n",
      "t.scene(3): <text>: holds the unknown escape '\\t'"},
     {"BadPrimitive", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"teapot\" materials=\"m\"/>\n",
-     "t.scene(3): <model>: 'primitive' must be box, quad, grid, cylinder or ring"},
+     "t.scene(3): <model>: 'primitive' must be box, quad, grid, cylinder, dome, arrow or ring"},
+    {"ArrowShorterThanWide", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"arrow\" size=\"1 1\" materials=\"m\"/>\n",
+     "t.scene(3): <model>: 'size' of an arrow needs length > width > 0"},
+    {"ArrowWithoutWidth", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"arrow\" size=\"1 0\" materials=\"m\"/>\n",
+     "t.scene(3): <model>: 'size' of an arrow needs length > width > 0"},
+    {"DomeWithoutRows", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"dome\" rows=\"0\" materials=\"m\"/>\n",
+     "t.scene(3): <model>: 'rows' is 0, outside 1 to 32"},
+    {"DomeSizeOfOneNumber", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"dome\" size=\"2\" materials=\"m\"/>\n",
+     "t.scene(3): <model>: 'size' needs 2 numbers"},
     {"RingRadii", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"ring\" size=\"1 2\" materials=\"m\"/>\n",
      "t.scene(3): <model>: 'size' of a ring needs outer > inner >= 0"},
     {"TooFewSides", "  <material name=\"m\"/>\n  <model name=\"q\" primitive=\"cylinder\" sides=\"2\" materials=\"m\"/>\n",

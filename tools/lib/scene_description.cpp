@@ -475,8 +475,45 @@ private:
             }
             return faces;
         }
+        if (primitive == "dome") {
+            // A half ellipsoid over y = 0, open below: `rows` bands from the rim
+            // up, each of `sides` quads as the cylinder's, the top band closing
+            // in triangles on the pole.
+            const auto s = numbers(element, "size", 2, {1, 1});
+            const float r = s[0], h = s[1];
+            const long sides = source_.integer(element, "sides", 3, 64, 12), rows = source_.integer(element, "rows", 1, 32, 4);
+            const auto at = [&](long i, long band) {
+                const float a = kTurn * float(i) / float(sides);
+                const float e = kTurn / 4 * float(band) / float(rows);
+                return Vector3{r * std::cos(e) * std::sin(a), h * std::sin(e), r * std::cos(e) * std::cos(a)};
+            };
+            std::vector<Face> faces;
+            for (long band = 0; band < rows; ++band) {
+                for (long i = 0; i < sides; ++i) {
+                    Face face = quad(at(i, band + 1), at(i + 1, band + 1), at(i, band), at(i + 1, band));
+                    if (band + 1 == rows) {  // both upper corners are the pole
+                        face.corners.pop_back();
+                        face.uvs.pop_back();
+                        face.uvs[0] = {0.5f, 0};
+                    }
+                    faces.push_back(face);
+                }
+            }
+            return faces;
+        }
+        if (primitive == "arrow") {
+            // A flat arrow facing +y and pointing to +z: a shaft a third of the
+            // head's width, then the head, as long as it is wide, ending in the tip.
+            const auto s = numbers(element, "size", 2, {1, 0.5f});
+            const float length = s[0], width = s[1];
+            if (!(length > width && width > 0)) source_.fail(element, "'size' of an arrow needs length > width > 0");
+            const float shaft = width / 6, tail = -length / 2, neck = length / 2 - width, tip = length / 2;
+            // Corners in the order quad() gives them (top-left, bottom, top-right).
+            const Face head{{{-width / 2, 0, neck}, {0, 0, tip}, {width / 2, 0, neck}}, {{{0, 0}}, {{0.5f, 1}}, {{1, 0}}}};
+            return {quad({-shaft, 0, tail}, {shaft, 0, tail}, {-shaft, 0, neck}, {shaft, 0, neck}), head};
+        }
         if (primitive != "box")
-            source_.fail(element, "'primitive' must be box, quad, grid, cylinder or ring, not '" + primitive + "'");
+            source_.fail(element, "'primitive' must be box, quad, grid, cylinder, dome, arrow or ring, not '" + primitive + "'");
         const auto s = numbers(element, "size", 3, {1, 1, 1});
         const float x = s[0] / 2, y = s[1] / 2, z = s[2] / 2;
         return {

@@ -19,10 +19,13 @@ namespace qrn::tools {
 //   <lightset name lights="a b .."/>
 //   <dummy/> (a plain scene node) and <camera fov near far/> with the node
 //             attributes name, parent, position="x y z", rotation="x y z" (degrees)
-//   <model primitive="box|quad|grid|cylinder|ring" size="x y z" (box), "w h" (quad),
-//          "w d" (grid of columns x rows cells facing +y), "radius height"
-//          (cylinder of `sides` side quads round the y axis, then top and
-//          bottom caps), "outer inner" (ring: `sides` flat quads facing +y)
+//   <model primitive="box|quad|grid|cylinder|dome|arrow|ring" size="x y z" (box),
+//          "w h" (quad), "w d" (grid of columns x rows cells facing +y),
+//          "radius height" (cylinder of `sides` side quads round the y axis,
+//          then top and bottom caps; dome over y = 0, open below, of `rows`
+//          bands of `sides` faces, the top band triangles to the pole),
+//          "length width" (arrow facing +y, pointing to +z: a shaft quad and
+//          a head triangle), "outer inner" (ring: `sides` flat quads facing +y)
 //          colours=".." (one for all faces, or one per face)
 //          materials="a b" faces="0 0 1 .." (material number per face)
 //          lights="lightset" layer normals="generated" indices="topology"
