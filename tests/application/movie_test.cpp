@@ -29,6 +29,23 @@ protected:
         SDL_PushEvent(&event);
     }
 
+    void push_focus(bool gained)
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(application->window()->handle()));
+        event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+        SDL_PushEvent(&event);
+    }
+    // The recorded calls whose text starts with `prefix`.
+    std::vector<std::string> calls_starting(const std::string& prefix) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& call : graphs.calls)
+            if (call.rfind(prefix, 0) == 0) found.push_back(call);
+        return found;
+    }
+
     std::size_t restores() const { return screenshot_device->restores; }
 
     dshow::fake::FakeGraphs graphs;
@@ -151,6 +168,66 @@ TEST_F(MovieTest, AQuitDuringTheMovieStopsItAndEndsTheLoopWithItsCode)
     EXPECT_EQ(graphs.polls, 2);
     EXPECT_NE(std::find(graphs.calls.begin(), graphs.calls.end(), "Stop()"), graphs.calls.end());
     EXPECT_EQ(log, (std::vector<std::string>{"make main paused input", "enter main", "frame main", "leave main"}));
+}
+
+struct FocusCase {
+    const char* name;
+    int lost_at_pump;    // 0: the focus stays
+    int gained_at_pump;  // 0: it does not come back
+    std::vector<std::string> volumes;
+};
+
+TEST_F(MovieTest, InAWindowLosingTheFocusMutesTheMovieAndRegainingItRestoresFullVolume)
+{
+    for (const FocusCase& c : {
+             FocusCase{"focus kept", 0, 0, {}},
+             FocusCase{"lost", 3, 0, {"put_Volume(-10000)"}},
+             FocusCase{"lost and regained", 3, 6, {"put_Volume(-10000)", "put_Volume(0)"}},
+         }) {
+        SCOPED_TRACE(c.name);
+        graphs.calls.clear();
+        graphs.polls = 0;
+        graphs.polls_until_complete = 9;
+        if (c.lost_at_pump != 0) at_pump(c.lost_at_pump, [this] { push_focus(false); });
+        if (c.gained_at_pump != 0) at_pump(c.gained_at_pump, [this] { push_focus(true); });
+        application->play_movie("intro.avi");
+        EXPECT_EQ(calls_starting("put_Volume"), c.volumes);
+        EXPECT_EQ(graphs.polls, 9) << "the movie plays on";
+        push_focus(true);
+        application->pump_messages();
+        for (const int hook : hooks) win32::remove_pump_hook(hook);
+        hooks.clear();
+    }
+}
+
+TEST_F(MovieTest, FullScreenSwitchingAwayEndsTheMovieWhileKeepingTheFocusTakesTheScreenAgain)
+{
+    application->window()->set_windowed(false);
+    for (const bool switched_away : {false, true}) {
+        SCOPED_TRACE(switched_away ? "switched away" : "focus kept");
+        graphs.calls.clear();
+        graphs.polls = 0;
+        graphs.polls_until_complete = 9;
+        graphs.full_screen_lost_at_poll = 4;
+        if (switched_away) at_pump(4, [this] { push_focus(false); });
+        application->play_movie("intro.avi");
+        if (switched_away) {
+            EXPECT_EQ(graphs.polls, 4) << "the movie ends at once";
+            EXPECT_EQ(calls_starting("Stop"), std::vector<std::string>{"Stop()"});
+            EXPECT_EQ(calls_starting("put_FullScreenMode"),
+                      (std::vector<std::string>{"put_FullScreenMode(-1)", "put_FullScreenMode(0)"}));
+        } else {
+            EXPECT_EQ(graphs.polls, 9);
+            EXPECT_EQ(calls_starting("put_FullScreenMode"),
+                      (std::vector<std::string>{"put_FullScreenMode(-1)", "put_FullScreenMode(-1)",
+                                                "put_FullScreenMode(0)"}));
+        }
+        EXPECT_EQ(calls_starting("put_Volume"), std::vector<std::string>{}) << "full screen keeps the volume";
+        push_focus(true);
+        application->pump_messages();
+        for (const int hook : hooks) win32::remove_pump_hook(hook);
+        hooks.clear();
+    }
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ public:
     HRESULT WaitForCompletion(LONG, LONG* event_code) override
     {
         ++graphs_.polls;
+        if (graphs_.polls == graphs_.full_screen_lost_at_poll) full_screen_ = OAFALSE;
         if (graphs_.polls >= graphs_.polls_until_complete) {
             *event_code = EC_COMPLETE;
             return S_OK;

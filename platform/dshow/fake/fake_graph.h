@@ -18,6 +18,8 @@ struct FakeGraphs {
     bool fail_run = false;
     std::set<IID> missing;           // interfaces QueryInterface does not give
     int polls_until_complete = 1;    // WaitForCompletion answers EC_COMPLETE at this poll
+    int full_screen_lost_at_poll = 0;  // at this poll the video window leaves full screen, as when
+                                       // another program comes to the front (0: never)
 
     // Observations.
     std::vector<std::string> calls;
