@@ -40,6 +40,8 @@ public:
 
 class BezierFloatController final : public KeyedController<FloatController, BezierFloatKey, 0x29743550> {
 public:
+    // Adds (or replaces) the key at time and widens the range to hold it.
+    void add_key(float time, const BezierFloatKey& key) { add_key_payload(time, key); }
     void value_at(const TimeRamp* ramp, float* out) const override;
 };
 
@@ -52,6 +54,8 @@ public:
 
 class BezierVector3Controller final : public KeyedController<Vector3Controller, BezierVector3Key, 0x28DB639A> {
 public:
+    // Adds (or replaces) the key at time and widens the range to hold it.
+    void add_key(float time, const BezierVector3Key& key) { add_key_payload(time, key); }
     void value_at(const TimeRamp* ramp, Vector3* out) const override;
 };
 
@@ -69,6 +73,8 @@ private:
 
 class QuatBezRotationController final : public KeyedController<RotationController, QuatBezKey, 0x197345A5> {
 public:
+    // Adds (or replaces) the key at time and widens the range to hold it.
+    void add_key(float time, const QuatBezKey& key) { add_key_payload(time, key); }
     void value_at(const TimeRamp* ramp, GQuat* out) const override;
     void matrix_at(const TimeRamp* ramp, Matrix* out) const override;
 

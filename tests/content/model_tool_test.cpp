@@ -131,6 +131,8 @@ TEST_F(ModelTool, FacesTakeTheirColoursAndMaterialsAndTextsKeepTheirEscapedLineE
     EXPECT_EQ(colour, 0xFF102030u);
 }
 
+// Builds the description, writes it, checks it, loads it back and saves the
+// loaded objects again: the file must come back byte for byte.
 std::unique_ptr<ObjectDatabase> round_trip(const SceneObjects& scene);
 
 // y of (v1 - v0) x (v2 - v0): above zero where a triangle faces up.
@@ -256,6 +258,62 @@ TEST_F(ModelTool, DomesAndArrowsMakeTheirFacesFacingOutAndSaveBackByteForByte)
     EXPECT_EQ(q[5].x, 0.0f);
 }
 
+TEST_F(ModelTool, BezierTracksKeepTheirSlopesAndControlRotationsAndSaveBackByteForByte)
+{
+    const SceneObjects scene = build(
+        "<scene>\n"
+        "  <dummy name=\"swing\"/>\n"
+        "  <camera name=\"eye\" fov=\"60\"/>\n"
+        "  <controller name=\"path\" target=\"swing\" channel=\"position\" interpolation=\"bezier\" cycle=\"yes\">\n"
+        "    <key t=\"0\" value=\"0 0 0\" out=\"1 2 3\"/>\n    <key t=\"2\" value=\"4 0 0\" in=\"-1 0 0\"/>\n"
+        "  </controller>\n"
+        "  <controller name=\"sway\" target=\"swing\" channel=\"rotation\" interpolation=\"bezier\">\n"
+        "    <key t=\"0\" value=\"0 0 0\" out=\"0 30 0\"/>\n    <key t=\"1\" value=\"0 90 0\"/>\n"
+        "  </controller>\n"
+        "  <controller name=\"zoom\" target=\"eye\" channel=\"fov\" interpolation=\"bezier\">\n"
+        "    <key t=\"0\" value=\"60\" in=\"-10\" out=\"20\"/>\n    <key t=\"1\" value=\"30\"/>\n"
+        "  </controller>\n"
+        "</scene>\n");
+    const auto database = round_trip(scene);
+    const auto& objects = database->objects();
+    ASSERT_EQ(objects.size(), 5u);
+    const auto& swing = dynamic_cast<const Object3D&>(*objects[0]);
+    ASSERT_EQ(swing.channels().size(), 2u);
+    EXPECT_EQ(swing.channels()[0].controller, objects[2].get());
+    EXPECT_EQ(swing.channels()[1].controller, objects[3].get());
+    const auto& eye = dynamic_cast<const Object3D&>(*objects[1]);
+    ASSERT_EQ(eye.channels().size(), 3u);
+    EXPECT_EQ(eye.channels()[2].controller, objects[4].get());
+
+    const auto& path = dynamic_cast<const BezierVector3Controller&>(*objects[2]);
+    ASSERT_EQ(path.keys().size(), 2u);
+    EXPECT_TRUE(path.cycle);
+    EXPECT_EQ(path.end_time(), 2.0f);
+    EXPECT_EQ(path.keys()[0].payload.out.z, 3.0f);
+    EXPECT_EQ(path.keys()[0].payload.in.x, 0.0f);  // left out: flat
+    EXPECT_EQ(path.keys()[1].payload.in.x, -1.0f);
+    EXPECT_EQ(path.keys()[1].payload.value.x, 4.0f);
+
+    // Control rotations in degrees become rotations; one left out is the key's value.
+    const auto& sway = dynamic_cast<const QuatBezRotationController&>(*objects[3]);
+    ASSERT_EQ(sway.keys().size(), 2u);
+    const float sin15 = std::sin(15.0f * std::numbers::pi_v<float> / 180), cos15 = std::cos(15.0f * std::numbers::pi_v<float> / 180);
+    EXPECT_NEAR(std::fabs(sway.keys()[0].payload.out.y), sin15, 1e-5f);
+    EXPECT_NEAR(sway.keys()[0].payload.out.w, cos15, 1e-5f);
+    EXPECT_NEAR(sway.keys()[0].payload.in.w, 1.0f, 1e-6f);
+    EXPECT_NEAR(sway.keys()[1].payload.in.w, sway.keys()[1].payload.value.w, 1e-6f);
+    EXPECT_NEAR(sway.keys()[1].payload.out.y, sway.keys()[1].payload.value.y, 1e-6f);
+
+    // Angles and slopes of a field of view are in degrees and become radians.
+    const auto& zoom = dynamic_cast<const BezierFloatController&>(*objects[4]);
+    ASSERT_EQ(zoom.keys().size(), 2u);
+    const float degree = std::numbers::pi_v<float> / 180;
+    EXPECT_NEAR(zoom.keys()[0].payload.value, 60 * degree, 1e-6f);
+    EXPECT_NEAR(zoom.keys()[0].payload.in, -10 * degree, 1e-6f);
+    EXPECT_NEAR(zoom.keys()[0].payload.out, 20 * degree, 1e-6f);
+    EXPECT_EQ(zoom.keys()[1].payload.out, 0.0f);
+}
+
 TEST_F(ModelTool, HalosAndPositionTracksLoadWithTheirTexturesKeysAndChannels)
 {
     const SceneObjects scene = build(
@@ -288,8 +346,6 @@ TEST_F(ModelTool, HalosAndPositionTracksLoadWithTheirTexturesKeysAndChannels)
     EXPECT_EQ(track.end_time(), 2.0f);
 }
 
-// Builds the description, writes it, checks it, loads it back and saves the
-// loaded objects again: the file must come back byte for byte.
 TEST_F(ModelTool, RotationAndFloatTracksDriveTheirChannelsAndSaveBackByteForByte)
 {
     const SceneObjects scene = build(
@@ -424,6 +480,16 @@ const BadScene kBadScenes[] = {
      "t.scene(4): <controller>: the rotation of 'd' already has a controller"},
     {"FloatKeyOfThreeNumbers", "  <camera name=\"c\"/>\n  <controller name=\"z\" target=\"c\" channel=\"near\">\n    <key t=\"0\" value=\"1 2 3\"/>\n  </controller>\n",
      "t.scene(4): <key>: 'value' needs 1 numbers"},
+    {"BadInterpolation", "  <dummy name=\"d\"/>\n  <controller name=\"c\" target=\"d\" channel=\"position\" interpolation=\"spline\">\n    <key t=\"0\" value=\"0 0 0\"/>\n  </controller>\n",
+     "t.scene(3): <controller>: 'interpolation' must be linear or bezier, not 'spline'"},
+    {"SlopeOnLinearKey", "  <dummy name=\"d\"/>\n  <controller name=\"c\" target=\"d\" channel=\"position\">\n    <key t=\"0\" value=\"0 0 0\" out=\"1 0 0\"/>\n  </controller>\n",
+     "t.scene(4): <key>: has no attribute 'out'"},
+    {"BezierSlopeOfTwoNumbers", "  <dummy name=\"d\"/>\n  <controller name=\"c\" target=\"d\" channel=\"position\" interpolation=\"bezier\">\n    <key t=\"0\" value=\"0 0 0\" in=\"1 0\"/>\n  </controller>\n",
+     "t.scene(4): <key>: 'in' needs 3 numbers"},
+    {"BezierControlRotationNoNumber", "  <dummy name=\"d\"/>\n  <controller name=\"c\" target=\"d\" channel=\"rotation\" interpolation=\"bezier\">\n    <key t=\"0\" value=\"0 0 0\" out=\"0 x 0\"/>\n  </controller>\n",
+     "t.scene(4): <key>: 'out' holds no number: 'x'"},
+    {"BezierKeysOutOfOrder", "  <camera name=\"e\"/>\n  <controller name=\"c\" target=\"e\" channel=\"near\" interpolation=\"bezier\">\n    <key t=\"1\" value=\"1\"/>\n    <key t=\"1\" value=\"2\"/>\n  </controller>\n",
+     "t.scene(5): <key>: keys must come in rising time"},
     {"KeyWithoutValue", "  <dummy name=\"d\"/>\n  <controller name=\"c\" target=\"d\" channel=\"rotation\">\n    <key t=\"0\"/>\n  </controller>\n",
      "t.scene(4): <key>: needs the attribute 'value'"},
     {"EffectorOfAnotherKind", "  <dummy name=\"d\"/>\n  <particles name=\"p\" effectors=\"d\"/>\n",

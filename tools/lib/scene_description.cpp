@@ -319,15 +319,17 @@ private:
     }
 
     // A key-frame track driving a channel of a scene node defined before it:
-    //   <controller name target channel=".." cycle="yes|no">
-    //     <key t="0" value=".."/> ...
+    //   <controller name target channel=".." cycle="yes|no" interpolation="linear|bezier">
+    //     <key t="0" value=".." in=".." out=".."/> ...
     //   </controller>
-    // Linear tracks: position (x y z) and rotation (x y z in degrees, as the
+    // Bezier keys add the slopes arriving (in) and leaving (out), 0 when left
+    // out; on rotation tracks they are control rotations, the key's own value
+    // when left out. Tracks: position (x y z) and rotation (x y z in degrees, as the
     // node attribute) of any node; fov (degrees), near and far of a camera;
     // colour (r g b), intensity and range of a light.
     void add_controller(const ZMLNode& element)
     {
-        source_.check_attributes(element, {"name", "target", "channel", "cycle"});
+        source_.check_attributes(element, {"name", "target", "channel", "cycle", "interpolation"});
         const std::string name = name_of(element);
         Object3D* target = find<Object3D>(element, "target", source_.text(element, "target"));
         const std::string channel = source_.text(element, "channel");
@@ -356,53 +358,69 @@ private:
             source_.fail(element, "'channel' must be position or rotation (fov, near, far of a camera; colour, "
                                   "intensity, range of a light), not '" + channel + "'");
 
+        const std::string interpolation = source_.text(element, "interpolation", "linear");
+        if (interpolation != "linear" && interpolation != "bezier")
+            source_.fail(element, "'interpolation' must be linear or bezier, not '" + interpolation + "'");
+        const bool bezier = interpolation == "bezier";
         std::unique_ptr<PersistentObject> controller;
-        bool cycle = yes(element, "cycle");
-        auto for_keys = [&](auto&& add) {
+        // Fills a track of the engine's controller class from the <key> children,
+        // each made into that class's key by key_of.
+        auto keyed_track = [&](auto keyed, auto&& key_of) {
+            keyed->cycle = yes(element, "cycle");
             float last = -1.0f;
-            std::size_t count = 0;
             for (auto child = element.children_begin(); child != element.children_end(); ++child) {
                 const ZMLNode& key = **child;
                 if (key.name() != "key") source_.fail(key, "a controller holds only <key> elements");
-                source_.check_attributes(key, {"t", "value"});
+                if (bezier) source_.check_attributes(key, {"t", "value", "in", "out"});
+                else source_.check_attributes(key, {"t", "value"});
                 if (!key.has_attribute("t")) source_.fail(key, "needs the attribute 't'");
                 const float time = source_.number(key, "t", 0.0f);
                 if (time <= last) source_.fail(key, "keys must come in rising time");
                 last = time;
                 if (!key.has_attribute("value")) source_.fail(key, "needs the attribute 'value'");
-                add(key, time);
-                ++count;
+                keyed->add_key(time, key_of(key));
             }
-            if (count == 0) source_.fail(element, "has no <key>");
+            if (keyed->keys().empty()) source_.fail(element, "has no <key>");
+            controller = std::move(keyed);
+        };
+        const auto vector = [&](const ZMLNode& key, const char* field) {
+            const auto v = numbers(key, field, 3, {0, 0, 0});
+            return Vector3{v[0], v[1], v[2]};
+        };
+        const auto scalar = [&](const ZMLNode& key, const char* field) {
+            return numbers(key, field, 1, {0})[0] * track->scale;
+        };
+        // A rotation given as x y z in degrees, with one sign per rotation: w >= 0.
+        const auto rotation = [&](const ZMLNode& key, const char* field) {
+            const auto r = numbers(key, field, 3, numbers(key, "value", 3, {}));
+            Matrix orientation;
+            orientation.set_rotation(r[0] * kDegrees, r[1] * kDegrees, r[2] * kDegrees);
+            GQuat q;
+            q.from_matrix(orientation);
+            if (q.w < 0) q = {-q.x, -q.y, -q.z, -q.w};
+            return q;
         };
         if (track->kind == AnimationChannel::kVector) {
-            auto keyed = std::make_unique<LinearVector3Controller>();
-            keyed->cycle = cycle;
-            for_keys([&](const ZMLNode& key, float time) {
-                const auto v = numbers(key, "value", 3, {});
-                keyed->add_key(time, {v[0], v[1], v[2]});
-            });
-            controller = std::move(keyed);
+            if (bezier)
+                keyed_track(std::make_unique<BezierVector3Controller>(), [&](const ZMLNode& key) {
+                    return BezierVector3Key{vector(key, "value"), vector(key, "in"), vector(key, "out")};
+                });
+            else
+                keyed_track(std::make_unique<LinearVector3Controller>(), [&](const ZMLNode& key) { return vector(key, "value"); });
         } else if (track->kind == AnimationChannel::kRotation) {
-            auto keyed = std::make_unique<QuatLinearRotationController>();
-            keyed->cycle = cycle;
-            for_keys([&](const ZMLNode& key, float time) {
-                const auto r = numbers(key, "value", 3, {});
-                Matrix orientation;
-                orientation.set_rotation(r[0] * kDegrees, r[1] * kDegrees, r[2] * kDegrees);
-                GQuat q;
-                q.from_matrix(orientation);
-                if (q.w < 0) q = {-q.x, -q.y, -q.z, -q.w};  // one sign per rotation: w >= 0
-                keyed->add_key(time, q);
-            });
-            controller = std::move(keyed);
+            if (bezier)
+                keyed_track(std::make_unique<QuatBezRotationController>(), [&](const ZMLNode& key) {
+                    return QuatBezKey{rotation(key, "value"), rotation(key, "in"), rotation(key, "out")};
+                });
+            else
+                keyed_track(std::make_unique<QuatLinearRotationController>(), [&](const ZMLNode& key) { return rotation(key, "value"); });
         } else {
-            auto keyed = std::make_unique<LinearFloatController>();
-            keyed->cycle = cycle;
-            for_keys([&](const ZMLNode& key, float time) {
-                keyed->add_key(time, numbers(key, "value", 1, {})[0] * track->scale);
-            });
-            controller = std::move(keyed);
+            if (bezier)
+                keyed_track(std::make_unique<BezierFloatController>(), [&](const ZMLNode& key) {
+                    return BezierFloatKey{scalar(key, "value"), scalar(key, "in"), scalar(key, "out")};
+                });
+            else
+                keyed_track(std::make_unique<LinearFloatController>(), [&](const ZMLNode& key) { return scalar(key, "value"); });
         }
         std::vector<AnimationChannel> channels = target->channels();
         if (channels.size() <= track->index) channels.resize(track->index + 1);

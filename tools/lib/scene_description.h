@@ -32,11 +32,13 @@ namespace qrn::tools {
 //          + node attributes>, optionally holding <text>..</text> with the
 //          escapes \r, \n and \\ (raw line breaks are refused)
 //   <halo texture size + node attributes/>
-//   <controller name target channel cycle="yes|no"> with <key t=".." value=".."/>
-//          children in rising time: a linear track on a channel of the target
-//          node: position (x y z) or rotation (x y z degrees) of any node, fov
-//          (degrees), near or far of a camera, colour (r g b), intensity or
-//          range of a light; one track per channel
+//   <controller name target channel cycle="yes|no" interpolation="linear|bezier">
+//          with <key t=".." value=".."/> children in rising time: a track on a
+//          channel of the target node: position (x y z) or rotation (x y z
+//          degrees) of any node, fov (degrees), near or far of a camera, colour
+//          (r g b), intensity or range of a light; one track per channel.
+//          Bezier keys may add in=".." and out="..": slopes per second (0 when
+//          left out), or control rotations on rotation tracks (the key's value)
 //   <gravity strength decay/> and <deflect elasticity friction width height
 //          randomness/> particle effectors, with the node attributes
 //   <particles texture blend="alpha|additive" effectors="a b" pool lifetime
