@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/projectiles/projectile_support.h"
+#include "tests/support/enciphered_text.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ struct DefinitionCase {
     const char* behaviour;
     friend void PrintTo(const DefinitionCase& c, std::ostream* os) { *os << c.behaviour; }
     std::string file;
-    std::vector<std::pair<std::string, std::string>> linked;  // file name, text
+    std::vector<std::pair<std::string, std::string>> linked;  // file name, text (enciphered for ".enc")
     std::vector<std::string> types;
     std::string error = {};  // the start of the error load must raise
 };
@@ -98,6 +99,16 @@ const DefinitionCase kCases[] = {
      {{"rockets/heavy.xml", "<projectile name=\"heavy\"><on_fire><test_mark id=\"h\"/></on_fire></projectile>"},
       {"light.xml", "<projectile name=\"light\"><on_fire><test_mark id=\"l\"/></on_fire></projectile>"}},
      {"0 big: fire[h] click[] ammo[]", "1 light: fire[l] click[] ammo[]"}},
+    {"a linked file found only enciphered is read from its .enc form",
+     "<w><link_projectile file=\"rockets\\secret.xml\"/></w>",
+     {{"rockets/secret.xml.enc", "<projectile name=\"secret\"><on_fire><test_mark id=\"s\"/>"
+                                 "</on_fire></projectile>"}},
+     {"0 secret: fire[s] click[] ammo[]"}},
+    {"a plain linked file wins over its enciphered form",
+     "<w><link_projectile file=\"both.xml\"/></w>",
+     {{"both.xml", "<projectile name=\"plain\"/>"},
+      {"both.xml.enc", "<projectile name=\"enciphered\"/>"}},
+     {"0 plain: fire[] click[] ammo[]"}},
     {"a missing linked file, a root of another name or a nameless link define nothing",
      "<w><link_projectile file=\"gone.xml\"/><link_projectile file=\"other.xml\"/>"
      "<link_projectile file=\"nameless.xml\"/><link_projectile name=\"no_file\"/></w>",
@@ -137,7 +148,8 @@ TEST_P(Definitions, ReadIntoTypes)
 {
     const DefinitionCase& c = GetParam();
     Map map;
-    for (const auto& [name, text] : c.linked) map.folder.write(name, text);
+    for (const auto& [name, text] : c.linked)
+        map.folder.write(name, name.ends_with(".enc") ? corvane_test::encipher(text) : text);
     if (!c.error.empty()) {
         try {
             map.load(c.file);
@@ -159,6 +171,19 @@ TEST_P(Definitions, ReadIntoTypes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Definitions, ::testing::ValuesIn(kCases));
+
+TEST(Definitions, AnEncipheredDefinitionFileReadsLikeItsPlainText)
+{
+    Map map;
+    map.folder.write("linked.xml.enc", corvane_test::encipher("<projectile name=\"linked\"/>"));
+    const std::string text = "<w><ammo_type name=\"shells\"/><projectile name=\"gun\"><ammo type=\"shells\" "
+                             "required=\"3\"/><on_fire><test_mark id=\"g\"/></on_fire></projectile>"
+                             "<link_projectile file=\"linked.xml\"/></w>";
+    qrn::Archive archive = corvane_test::fixed_archive("game_projectiles.xml", corvane_test::encipher(text));
+    map.manager.load(archive, true);
+    EXPECT_EQ(describe(map.manager),
+              (std::vector<std::string>{"0 gun: fire[g] click[] ammo[0:-3]", "1 linked: fire[] click[] ammo[]"}));
+}
 
 TEST(Definitions, ABrokenFileFailsWithTheFileName)
 {

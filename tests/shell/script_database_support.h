@@ -11,6 +11,7 @@
 #include "engine/io/key_table.h"
 #include "engine/io/zml_node.h"
 #include "engine/script/value.h"
+#include "tests/support/enciphered_text.h"
 #include "tests/support/memory_data_store.h"
 #include "tests/support/temp_folder.h"
 
@@ -38,15 +39,7 @@ protected:
     bool exists(const std::string& name) const { return std::filesystem::exists(folder.path() / "Profiles" / name); }
 
     // The enciphered form of a plain settings text (its root element onwards).
-    static std::string encipher(const std::string& plain)
-    {
-        qrn::ZMLNode root;
-        root.load_from_string(plain);
-        auto bytes = std::make_shared<std::string>();
-        qrn::Archive out = corvane_test::growable_archive("enc", bytes);
-        root.save_encrypted(out, qrn::game_key_table());
-        return *bytes;
-    }
+    static std::string encipher(const std::string& plain) { return corvane_test::encipher(plain); }
 
     corvane_test::TempFolder folder;
 };
