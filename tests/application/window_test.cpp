@@ -131,6 +131,53 @@ TEST_F(WindowTest, LosingTheFocusReleasesTheInputAndALeftClickTakesItBack)
     EXPECT_GT(calls_named("Acquire"), 0u);
 }
 
+TEST_F(WindowTest, ALeftClickDownloadsTheSteeringEffectsAgainAndLosingTheFocusDoesNot)
+{
+    // A wheel whose X axis takes forces, with the spring and the ramp the key
+    // actions make on the steering control.
+    fake::FakeDevice wheel = fake::joystick(DI8DEVTYPE_DRIVING, "Wheel", next_id(), 0, 0, 2);
+    wheel.objects[0].dwFlags = DIDOI_FFACTUATOR;
+    wheel.objects[0].dwType |= DIDFT_FFACTUATOR;
+    for (const auto& [guid, type] : {std::pair{GUID_Spring, DIEFT_CONDITION}, std::pair{GUID_RampForce, DIEFT_RAMPFORCE}}) {
+        DIEFFECTINFOA info{};
+        info.guid = guid;
+        info.dwEffType = type;
+        wheel.effects.push_back(info);
+    }
+    back_end.devices.push_back(wheel);
+    make_application();
+    RenderWindow& main_window = add_window();
+    ASSERT_TRUE(context->controll(key_action::turn)->add_binding(qrn::InputDevice::kSteeringWheel,
+                                                                 qrn::InputDevice::kXAxis, -1, false));
+    hub_pointer->save_bindings(bindings_path());
+    context->load_bindings(bindings_path());  // the effects now act on the wheel
+    ASSERT_NE(context->effect(0), nullptr);
+
+    const auto downloads = [this] {
+        std::vector<std::string> targets;
+        for (const auto& call : back_end.calls)
+            if (call.name == "Download") targets.push_back(call.target);
+        return targets;
+    };
+    const Uint32 id = SDL_GetWindowID(static_cast<SDL_Window*>(main_window.handle()));
+    back_end.calls.clear();
+    SDL_Event focus_lost{};
+    focus_lost.type = SDL_WINDOWEVENT;
+    focus_lost.window.windowID = id;
+    focus_lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&focus_lost);
+    application->pump_messages();
+    EXPECT_EQ(downloads(), std::vector<std::string>{});
+
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONUP;
+    click.button.windowID = id;
+    click.button.button = SDL_BUTTON_LEFT;
+    SDL_PushEvent(&click);
+    application->pump_messages();
+    EXPECT_EQ(downloads().size(), 2u) << "both effects";
+}
+
 struct KeyStep {
     const char* name;
     int shift;  // 1 press, -1 release, 0 nothing
