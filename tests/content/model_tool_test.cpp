@@ -25,6 +25,7 @@
 #include "engine/scene/model.h"
 #include "engine/scene/particle_effectors.h"
 #include "engine/scene/particle_system.h"
+#include "engine/scene/scene_partition.h"
 #include "tools/lib/memory_store.h"
 #include "tools/lib/model_file.h"
 #include "tools/lib/output_file.h"
@@ -314,6 +315,34 @@ TEST_F(ModelTool, BezierTracksKeepTheirSlopesAndControlRotationsAndSaveBackByteF
     EXPECT_EQ(zoom.keys()[1].payload.out, 0.0f);
 }
 
+TEST_F(ModelTool, PartitionsNameTheirDrawablesAndVolumeAndSaveBackByteForByte)
+{
+    const SceneObjects scene = build(
+        "<scene>\n  <material name=\"a\"/>\n"
+        "  <model name=\"rock\" primitive=\"box\" materials=\"a\"/>\n"
+        "  <halo name=\"glow\" position=\"0 2 0\"/>\n"
+        "  <partition name=\"north\" members=\"glow rock\" bounds=\"-1 -2 -3 4 2 0\" position=\"0 0 5\"/>\n"
+        "  <partition name=\"empty\" members=\"\" bounds=\"0 0 0 0 0 0\"/>\n"
+        "</scene>\n");
+    const auto database = round_trip(scene);
+    const auto& objects = database->objects();
+    ASSERT_EQ(objects.size(), 10u);
+    const auto& north = dynamic_cast<const ScenePartition&>(*objects[8]);
+    EXPECT_EQ(north.name(), "north");
+    ASSERT_EQ(north.members.size(), 2u);
+    EXPECT_EQ(north.members[0], objects[7].get());  // in the order named
+    EXPECT_EQ(north.members[1], objects[6].get());
+    const Bounds& bounds = north.partition_bounds;
+    EXPECT_EQ(bounds.min[0], -1.0f);
+    EXPECT_EQ(bounds.min[2], -3.0f);
+    EXPECT_EQ(bounds.max[0], 4.0f);
+    EXPECT_EQ(bounds.max[1], 2.0f);
+    EXPECT_NEAR(bounds.radius, std::sqrt(16.0f + 4.0f + 9.0f), 1e-5f);  // the farthest corner
+    const auto& empty = dynamic_cast<const ScenePartition&>(*objects[9]);
+    EXPECT_TRUE(empty.members.empty());
+    EXPECT_EQ(empty.partition_bounds.radius, 0.0f);
+}
+
 TEST_F(ModelTool, HalosAndPositionTracksLoadWithTheirTexturesKeysAndChannels)
 {
     const SceneObjects scene = build(
@@ -490,6 +519,18 @@ const BadScene kBadScenes[] = {
      "t.scene(4): <key>: 'out' holds no number: 'x'"},
     {"BezierKeysOutOfOrder", "  <camera name=\"e\"/>\n  <controller name=\"c\" target=\"e\" channel=\"near\" interpolation=\"bezier\">\n    <key t=\"1\" value=\"1\"/>\n    <key t=\"1\" value=\"2\"/>\n  </controller>\n",
      "t.scene(5): <key>: keys must come in rising time"},
+    {"PartitionOfANonDrawable", "  <dummy name=\"d\"/>\n  <partition name=\"p\" members=\"d\" bounds=\"0 0 0 1 1 1\"/>\n",
+     "t.scene(3): <partition>: 'members' names 'd', which is of another kind"},
+    {"PartitionMemberTwice", "  <halo name=\"h\"/>\n  <partition name=\"p\" members=\"h h\" bounds=\"0 0 0 1 1 1\"/>\n",
+     "t.scene(3): <partition>: 'members' names 'h' twice"},
+    {"PartitionBeforeItsMember", "  <partition name=\"p\" members=\"h\" bounds=\"0 0 0 1 1 1\"/>\n  <halo name=\"h\"/>\n",
+     "t.scene(2): <partition>: 'members' names 'h' before it is defined"},
+    {"PartitionWithoutBounds", "  <halo name=\"h\"/>\n  <partition name=\"p\" members=\"h\"/>\n",
+     "t.scene(3): <partition>: needs the attribute 'bounds'"},
+    {"PartitionBoundsReversed", "  <halo name=\"h\"/>\n  <partition name=\"p\" members=\"h\" bounds=\"0 2 0 1 1 1\"/>\n",
+     "t.scene(3): <partition>: 'bounds' must give the least corner first"},
+    {"PartitionWithoutMembers", "  <partition name=\"p\" bounds=\"0 0 0 1 1 1\"/>\n",
+     "t.scene(2): <partition>: needs the attribute 'members'"},
     {"KeyWithoutValue", "  <dummy name=\"d\"/>\n  <controller name=\"c\" target=\"d\" channel=\"rotation\">\n    <key t=\"0\"/>\n  </controller>\n",
      "t.scene(4): <key>: needs the attribute 'value'"},
     {"EffectorOfAnotherKind", "  <dummy name=\"d\"/>\n  <particles name=\"p\" effectors=\"d\"/>\n",

@@ -21,6 +21,7 @@
 #include "engine/scene/model.h"
 #include "engine/scene/particle_effectors.h"
 #include "engine/scene/particle_system.h"
+#include "engine/scene/scene_partition.h"
 #include "engine/scene/object3d.h"
 
 namespace qrn::tools {
@@ -28,7 +29,7 @@ namespace {
 
 // Elements that name engine classes this tool does not write (yet).
 // Billboard groups and sprites have no record of their own in files.
-const char* const kUnsupported[] = {"billboards", "sprite", "partition", "sound"};
+const char* const kUnsupported[] = {"billboards", "sprite", "sound"};
 
 constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
 
@@ -90,6 +91,7 @@ private:
         else if (kind == "camera") add_camera(element);
         else if (kind == "model") add_model(element);
         else if (kind == "halo") add_halo(element);
+        else if (kind == "partition") add_partition(element);
         else if (kind == "controller") add_controller(element);
         else if (kind == "particles") add_particles(element);
         else if (kind == "gravity") add_gravity(element);
@@ -268,6 +270,31 @@ private:
         if (!(halo->size >= 0)) source_.fail(element, "'size' must not be negative");
         // The blend is the game's to set: the record does not hold it.
         add_node(element, std::move(halo), {"texture", "size"});
+    }
+
+    // A part of the scene: the drawables defined before it, each named once in
+    // members, and the volume "min max" (x y z each) that holds them; its
+    // radius reaches the farthest corner from the node's origin, as a model's.
+    void add_partition(const ZMLNode& element)
+    {
+        auto partition = std::make_unique<ScenePartition>();
+        std::set<std::string> named;
+        for (const std::string& member : words(source_.text(element, "members"))) {
+            if (!named.insert(member).second) source_.fail(element, "'members' names '" + member + "' twice");
+            partition->members.push_back(find<RenderableObject3D>(element, "members", member));
+        }
+        if (!element.has_attribute("bounds")) source_.fail(element, "needs the attribute 'bounds'");
+        const auto b = numbers(element, "bounds", 6, {});
+        Bounds& bounds = partition->partition_bounds;
+        float reach = 0;
+        for (int a = 0; a < 3; ++a) {
+            if (b[a] > b[a + 3]) source_.fail(element, "'bounds' must give the least corner first");
+            bounds.min[a] = b[a];
+            bounds.max[a] = b[a + 3];
+            reach += std::max(b[a] * b[a], b[a + 3] * b[a + 3]);
+        }
+        bounds.radius = std::sqrt(reach);
+        add_node(element, std::move(partition), {"members", "bounds"});
     }
 
     // A pull towards the node: strength and decay + node attributes.

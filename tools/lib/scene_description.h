@@ -44,6 +44,8 @@ namespace qrn::tools {
 //   <particles texture blend="alpha|additive" effectors="a b" pool lifetime
 //          birth_rate size_scale width depth spread speed spin_rate
 //          spin_probability + node attributes/>: a snow particle system
+//   <partition members="a b" bounds="x0 y0 z0 x1 y1 z1" + node attributes/>:
+//          a scene partition of drawables defined before it and its volume
 // Billboard groups and sprites have no records of their own and are refused.
 // Box faces come in the order +x, -x, +y, -y, +z, -z; a quad faces +z.
 // Faces are flat (their own normal group) and drawn as fans of triangles.
