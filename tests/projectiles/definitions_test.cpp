@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/fakes/Multiplayer/FakeConnectionManager.h"
 #include "tests/projectiles/projectile_support.h"
 #include "tests/support/enciphered_text.h"
 
@@ -31,8 +32,7 @@ std::vector<std::string> describe(const ProjectileManager& manager)
     for (int i = 0; i < manager.projectile_count(); ++i) {
         const auto* type = manager.projectile_type(i);
         std::string ammo;
-        for (const AmmoRequirement& entry : type->requirements())
-        {
+        for (const AmmoRequirement& entry : type->requirements()) {
             if (!ammo.empty()) ammo += ' ';
             ammo += std::to_string(entry.type) + ":" + std::to_string(entry.change);
         }
@@ -101,13 +101,13 @@ const DefinitionCase kCases[] = {
      {"0 big: fire[h] click[] ammo[]", "1 light: fire[l] click[] ammo[]"}},
     {"a linked file found only enciphered is read from its .enc form",
      "<w><link_projectile file=\"rockets\\secret.xml\"/></w>",
-     {{"rockets/secret.xml.enc", "<projectile name=\"secret\"><on_fire><test_mark id=\"s\"/>"
-                                 "</on_fire></projectile>"}},
+     {{"rockets/secret.xml.enc",
+       "<projectile name=\"secret\"><on_fire><test_mark id=\"s\"/>"
+       "</on_fire></projectile>"}},
      {"0 secret: fire[s] click[] ammo[]"}},
     {"a plain linked file wins over its enciphered form",
      "<w><link_projectile file=\"both.xml\"/></w>",
-     {{"both.xml", "<projectile name=\"plain\"/>"},
-      {"both.xml.enc", "<projectile name=\"enciphered\"/>"}},
+     {{"both.xml", "<projectile name=\"plain\"/>"}, {"both.xml.enc", "<projectile name=\"enciphered\"/>"}},
      {"0 plain: fire[] click[] ammo[]"}},
     {"a missing linked file, a root of another name or a nameless link define nothing",
      "<w><link_projectile file=\"gone.xml\"/><link_projectile file=\"other.xml\"/>"
@@ -176,13 +176,34 @@ TEST(Definitions, AnEncipheredDefinitionFileReadsLikeItsPlainText)
 {
     Map map;
     map.folder.write("linked.xml.enc", corvane_test::encipher("<projectile name=\"linked\"/>"));
-    const std::string text = "<w><ammo_type name=\"shells\"/><projectile name=\"gun\"><ammo type=\"shells\" "
-                             "required=\"3\"/><on_fire><test_mark id=\"g\"/></on_fire></projectile>"
-                             "<link_projectile file=\"linked.xml\"/></w>";
+    const std::string text =
+        "<w><ammo_type name=\"shells\"/><projectile name=\"gun\"><ammo type=\"shells\" "
+        "required=\"3\"/><on_fire><test_mark id=\"g\"/></on_fire></projectile>"
+        "<link_projectile file=\"linked.xml\"/></w>";
     qrn::Archive archive = corvane_test::fixed_archive("game_projectiles.xml", corvane_test::encipher(text));
     map.manager.load(archive, true);
     EXPECT_EQ(describe(map.manager),
               (std::vector<std::string>{"0 gun: fire[g] click[] ammo[0:-3]", "1 linked: fire[] click[] ammo[]"}));
+}
+
+TEST(Definitions, InASessionLinkedFilesComeFromTheConnectionPlainFirstThenEnciphered)
+{
+    Map map;
+    // The folder the fixture reads from disk, as the connection is asked for it.
+    const std::string folder = map.folder.path().string() + "\\";
+    fake(map.connection).state = ConnectionManager::kConnected;
+    qrn::Archive only_enciphered =
+        corvane_test::fixed_archive("a.xml.enc", corvane_test::encipher("<projectile name=\"from_enc\"/>"));
+    qrn::Archive plain = corvane_test::fixed_archive("b.xml", "<projectile name=\"from_plain\"/>");
+    qrn::Archive unused = corvane_test::fixed_archive("b.xml.enc", corvane_test::encipher("<projectile name=\"x\"/>"));
+    fake(map.connection).archives = {
+        {folder + "a.xml.enc", &only_enciphered}, {folder + "b.xml", &plain}, {folder + "b.xml.enc", &unused}};
+    // A file on disk is not read in a session.
+    map.folder.write("c.xml", "<projectile name=\"from_disk\"/>");
+    map.load(
+        "<w><link_projectile file=\"a.xml\"/><link_projectile file=\"b.xml\"/><link_projectile file=\"c.xml\"/></w>");
+    EXPECT_EQ(describe(map.manager),
+              (std::vector<std::string>{"0 from_enc: fire[] click[] ammo[]", "1 from_plain: fire[] click[] ammo[]"}));
 }
 
 TEST(Definitions, ABrokenFileFailsWithTheFileName)
@@ -222,8 +243,8 @@ TEST(Definitions, ReadingConventionsKeepDefaultsAndForceOpaqueColours)
 
 TEST(Definitions, RequiredCountsReadLikeAtoi)
 {
-    const std::pair<const char*, int> cases[] = {{"2", 2},   {" -1", -1}, {"+3x", 3}, {"", 0},
-                                                 {"abc", 0}, {"0", 0},    {"99999999999", 2147483647}};
+    const std::pair<const char*, int> cases[] = {
+        {"2", 2}, {" -1", -1}, {"+3x", 3}, {"", 0}, {"abc", 0}, {"0", 0}, {"99999999999", 2147483647}};
     for (const auto& [text, value] : cases) EXPECT_EQ(ProjectileClasses::read_atoi(text), value) << text;
 }
 
