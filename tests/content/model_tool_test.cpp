@@ -18,6 +18,7 @@
 #include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
+#include "engine/scene/bezier_group.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/engine_context.h"
 #include "engine/scene/halo.h"
@@ -343,6 +344,31 @@ TEST_F(ModelTool, PartitionsNameTheirDrawablesAndVolumeAndSaveBackByteForByte)
     EXPECT_EQ(empty.partition_bounds.radius, 0.0f);
 }
 
+TEST_F(ModelTool, BezierGroupsKeepTheirCurvesAndLoadMeasuredAndSaveBackByteForByte)
+{
+    const SceneObjects scene = build(
+        "<scene>\n  <dummy name=\"track\"/>\n"
+        "  <bezier name=\"route\" parent=\"track\" position=\"1 0 0\">\n"
+        "    <curve points=\"0 0 0  1 0 0  2 0 0  3 0 0\"/>\n"
+        "    <curve points=\"0 0 0  0 1 0  0 2 0  0 3 0  0 4 0  0 5 0  0 6 0\"/>\n"
+        "  </bezier>\n"
+        "</scene>\n");
+    const auto database = round_trip(scene);
+    const auto& objects = database->objects();
+    ASSERT_EQ(objects.size(), 2u);
+    const auto& route = dynamic_cast<const BezierGroup&>(*objects[1]);
+    EXPECT_EQ(route.parent(), objects[0].get());
+    ASSERT_EQ(route.curves.size(), 2u);
+    ASSERT_EQ(route.curves[0].points.size(), 4u);
+    EXPECT_EQ(route.curves[0].points[3].x, 3.0f);
+    ASSERT_EQ(route.curves[1].points.size(), 7u);
+    EXPECT_EQ(route.curves[1].segment_count(), 2u);
+    EXPECT_EQ(route.curves[1].points[6].y, 6.0f);
+    // Straight evenly spaced controls: the loaded curves measure their own length.
+    EXPECT_NEAR(route.curves[0].total_length, 3.0f, 1e-3f);
+    EXPECT_NEAR(route.curves[1].total_length, 6.0f, 1e-3f);
+}
+
 TEST_F(ModelTool, HalosAndPositionTracksLoadWithTheirTexturesKeysAndChannels)
 {
     const SceneObjects scene = build(
@@ -531,6 +557,17 @@ const BadScene kBadScenes[] = {
      "t.scene(3): <partition>: 'bounds' must give the least corner first"},
     {"PartitionWithoutMembers", "  <partition name=\"p\" bounds=\"0 0 0 1 1 1\"/>\n",
      "t.scene(2): <partition>: needs the attribute 'members'"},
+    {"BezierWithoutCurves", "  <bezier name=\"b\"/>\n", "t.scene(2): <bezier>: has no <curve>"},
+    {"CurveOfThreePoints", "  <bezier name=\"b\">\n    <curve points=\"0 0 0 1 1 1 2 2 2\"/>\n  </bezier>\n",
+     "t.scene(3): <curve>: 'points' needs 3n + 1 points of x y z (n >= 1), not 9 numbers"},
+    {"CurveWithSurplusPoints", "  <bezier name=\"b\">\n    <curve points=\"0 0 0 1 1 1 2 2 2 3 3 3 4 4 4\"/>\n  </bezier>\n",
+     "t.scene(3): <curve>: 'points' needs 3n + 1 points of x y z (n >= 1), not 15 numbers"},
+    {"CurveWithHalfAPoint", "  <bezier name=\"b\">\n    <curve points=\"0 0 0 1 1 1 2 2 2 3 3 3 4\"/>\n  </bezier>\n",
+     "t.scene(3): <curve>: 'points' needs 3n + 1 points of x y z (n >= 1), not 13 numbers"},
+    {"CurveWithAWord", "  <bezier name=\"b\">\n    <curve points=\"0 0 0 1 1 1 2 2 2 3 3 up\"/>\n  </bezier>\n",
+     "t.scene(3): <curve>: 'points' holds no number: 'up'"},
+    {"BezierHoldsAKey", "  <bezier name=\"b\">\n    <key t=\"0\"/>\n  </bezier>\n",
+     "t.scene(3): <key>: a bezier holds only <curve> elements"},
     {"KeyWithoutValue", "  <dummy name=\"d\"/>\n  <controller name=\"c\" target=\"d\" channel=\"rotation\">\n    <key t=\"0\"/>\n  </controller>\n",
      "t.scene(4): <key>: needs the attribute 'value'"},
     {"EffectorOfAnotherKind", "  <dummy name=\"d\"/>\n  <particles name=\"p\" effectors=\"d\"/>\n",

@@ -15,6 +15,7 @@
 #include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
+#include "engine/scene/bezier_group.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/halo.h"
 #include "engine/scene/key_controllers.h"
@@ -92,6 +93,7 @@ private:
         else if (kind == "model") add_model(element);
         else if (kind == "halo") add_halo(element);
         else if (kind == "partition") add_partition(element);
+        else if (kind == "bezier") add_bezier(element);
         else if (kind == "controller") add_controller(element);
         else if (kind == "particles") add_particles(element);
         else if (kind == "gravity") add_gravity(element);
@@ -295,6 +297,28 @@ private:
         }
         bounds.radius = std::sqrt(reach);
         add_node(element, std::move(partition), {"members", "bounds"});
+    }
+
+    // A node of curves, each <curve points="x y z .."/> of whole cubic
+    // segments: 3n + 1 points, n >= 1 (the engine would drop any others).
+    void add_bezier(const ZMLNode& element)
+    {
+        auto group = std::make_unique<BezierGroup>();
+        for (auto child = element.children_begin(); child != element.children_end(); ++child) {
+            const ZMLNode& curve = **child;
+            if (curve.name() != "curve") source_.fail(curve, "a bezier holds only <curve> elements");
+            source_.check_attributes(curve, {"points"});
+            const std::size_t count = words(source_.text(curve, "points")).size();
+            const std::size_t points = count / 3;
+            if (count % 3 != 0 || points < 4 || (points - 1) % 3 != 0)
+                source_.fail(curve, "'points' needs 3n + 1 points of x y z (n >= 1), not " + std::to_string(count) + " numbers");
+            const auto v = numbers(curve, "points", count, {});
+            BezierGroup::Curve& made = group->curves.emplace_back();
+            for (std::size_t i = 0; i < points; ++i) made.points.push_back({v[3 * i], v[3 * i + 1], v[3 * i + 2]});
+            made.measure();
+        }
+        if (group->curves.empty()) source_.fail(element, "has no <curve>");
+        add_node(element, std::move(group), {});
     }
 
     // A pull towards the node: strength and decay + node attributes.

@@ -46,6 +46,8 @@ namespace qrn::tools {
 //          spin_probability + node attributes/>: a snow particle system
 //   <partition members="a b" bounds="x0 y0 z0 x1 y1 z1" + node attributes/>:
 //          a scene partition of drawables defined before it and its volume
+//   <bezier + node attributes> holding <curve points="x y z .."/> elements of
+//          3n + 1 points (n >= 1): a group of cubic Bezier paths
 // Billboard groups and sprites have no records of their own and are refused.
 // Box faces come in the order +x, -x, +y, -y, +z, -z; a quad faces +z.
 // Faces are flat (their own normal group) and drawn as fans of triangles.
