@@ -11,6 +11,7 @@
 #include "engine/image/targa_image_parser.h"
 #include "engine/input/input_hub.h"
 #include "engine/io/file_archive_locator.h"
+#include "platform/dshow/ffmpeg/movie_drawing.h"
 #include "platform/win32/debug_output.h"
 #include "platform/win32/event_pump.h"
 #include "platform/win32/key_state.h"
@@ -160,6 +161,9 @@ void RenderWindow::handle_event(const SDL_Event& event)
             win32::post_quit(0);
             hide();
             break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            paint_black();
+            break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             active_ = true;
             break;
@@ -176,6 +180,17 @@ void RenderWindow::handle_event(const SDL_Event& event)
         break;
     default:
         break;
+    }
+}
+
+void RenderWindow::paint_black()
+{
+    // A picture-less draw of the movie layer is a black fill through an OpenGL
+    // context of its own, so the render device's context and state stay as they are.
+    try {
+        dshow::ffmpeg::MovieDrawing(handle()).draw({}, {});
+    } catch (const std::exception& error) {
+        win32::OutputDebugStringA(std::string("The window could not be painted: ") + error.what() + "\n");
     }
 }
 

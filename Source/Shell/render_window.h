@@ -13,7 +13,8 @@ union SDL_Event;
 // become what the game cares about: typed characters (Application::set_typed),
 // the close request (the quit message with 0, the window hidden at once), the
 // focus going and coming (the mouse given back and the input released), and the
-// left click that takes the input back. Main thread only.
+// left click that takes the input back; an uncovered window is painted black
+// until the render device draws again. Main thread only.
 class RenderWindow {
 public:
     // Makes the window hidden with that title and client size. Throws
@@ -45,6 +46,10 @@ public:
     void handle_event(const SDL_Event& event);
 
 private:
+    // Fills the client area with black and shows it, as when the window is
+    // uncovered; the render device's next frame draws over it.
+    void paint_black();
+
     win32::Window window_;
     bool windowed_ = false;
     bool active_ = true;

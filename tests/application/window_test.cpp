@@ -1,7 +1,11 @@
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
 #include <SDL.h>
 
+#include <array>
 #include <cstring>
 
+#include "platform/dshow/ffmpeg/movie_drawing.h"
 #include "platform/win32/key_state.h"
 #include "tests/application/application_support.h"
 
@@ -256,6 +260,35 @@ TEST_F(WindowTest, TheIconFileIsSetWhenReadableAndSkippedWhenMissingOrBroken)
         }
     }
     win32::testing::set_debug_output_sink(nullptr);
+}
+
+TEST_F(WindowTest, AnUncoveredWindowIsPaintedBlackLeavingTheDevicesContextAsItWas)
+{
+    SDL_Window* sdl_window = static_cast<SDL_Window*>(window.handle());
+    SDL_GLContext device_context = SDL_GL_CreateContext(sdl_window);
+    ASSERT_NE(device_context, nullptr) << SDL_GetError();
+    glClearColor(1, 0, 0, 1);
+    glEnable(GL_SCISSOR_TEST);
+    std::vector<std::array<int, 4>> painted;
+    dshow::ffmpeg::testing::set_frame_probe([&painted] {
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{160, 120}, std::pair{319, 239}}) {
+            unsigned char pixel[4] = {};
+            glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+            painted.push_back({pixel[0], pixel[1], pixel[2], pixel[3]});
+        }
+    });
+    push_window_event(SDL_WINDOWEVENT_EXPOSED);
+    application->pump_messages();
+    dshow::ffmpeg::testing::set_frame_probe({});
+
+    const std::array<int, 4> black = {0, 0, 0, 255};
+    EXPECT_EQ(painted, (std::vector<std::array<int, 4>>{black, black, black}));
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), device_context);
+    float clear[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(clear[0], 1.0f) << "the device's clear colour stays";
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    SDL_GL_DeleteContext(device_context);
 }
 
 TEST_F(WindowTest, GoingFullScreenTakesTheMouseBack)
