@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <cstring>
@@ -498,6 +499,35 @@ TEST_F(ModelTool, SnowWithItsEffectorsLoadsResolvesAndSavesBackByteForByte)
     EXPECT_EQ(snow.vertex_animation, nullptr);
 }
 
+TEST_F(ModelTool, SnowKeepsItsVertexAnimationKeysThroughANamelessRecord)
+{
+    const SceneObjects scene = build(
+        "<scene>\n"
+        "  <animation name=\"fade\">\n"
+        "    <key colour=\"1 0.5 0.25\" alpha=\"0.75\" size=\"2\" rect=\"0 0 0.5 0.5\"/>\n"
+        "    <key/>\n"
+        "    <key colour=\"0 0 1\" alpha=\"0\" size=\"0\" rect=\"0.5 0.25 0.5 0.75\"/>\n"
+        "  </animation>\n"
+        "  <particles name=\"snow\" animation=\"fade\" lifetime=\"2\"/>\n"
+        "</scene>\n");
+    const auto database = round_trip(scene);
+    const auto& objects = database->objects();
+    ASSERT_EQ(objects.size(), 2u);
+    const auto& fade = dynamic_cast<const VertexAnimationData&>(*objects[0]);
+    EXPECT_EQ(fade.name(), "");  // the record holds no name
+    ASSERT_EQ(fade.keys.size(), 3u);
+    const auto expect_key = [](const VertexAnimationData::Key& key, const std::array<float, 10>& want) {
+        const std::array<float, 10> got{key.spare, key.red, key.green, key.blue, key.alpha,
+                                        key.size,  key.u,   key.v,     key.width, key.height};
+        EXPECT_EQ(got, want);
+    };
+    expect_key(fade.keys[0], {0, 1, 0.5f, 0.25f, 0.75f, 2, 0, 0, 0.5f, 0.5f});
+    expect_key(fade.keys[1], {0, 1, 1, 1, 1, 1, 0, 0, 1, 1});  // the defaults: white, whole texture
+    expect_key(fade.keys[2], {0, 0, 0, 1, 0, 0, 0.5f, 0.25f, 0.5f, 0.75f});
+    const auto& snow = dynamic_cast<const SnowParticleSystem&>(*objects[1]);
+    EXPECT_EQ(snow.vertex_animation, &fade);
+}
+
 TEST_F(ModelTool, ACheckFindsAFileThatDoesNotMatchItsObjects)
 {
     const SceneObjects scene = build("<scene><material name=\"a\"/><material name=\"b\"/></scene>");
@@ -575,6 +605,23 @@ const BadScene kBadScenes[] = {
     {"ParticlePoolTooLarge", "  <particles name=\"p\" pool=\"70000\"/>\n", "t.scene(2): <particles>: 'pool' is 70000, outside 1 to 65536"},
     {"ParticleBlend", "  <particles name=\"p\" blend=\"opaque\"/>\n", "t.scene(2): <particles>: 'blend' must be alpha or additive"},
     {"ParticleLifetime", "  <particles name=\"p\" lifetime=\"0\"/>\n", "t.scene(2): <particles>: needs a positive lifetime"},
+    {"AnimationWithoutKeys", "  <animation name=\"a\"/>\n", "t.scene(2): <animation>: has no <key>"},
+    {"AnimationHoldsACurve", "  <animation name=\"a\">\n    <curve points=\"0 0 0\"/>\n  </animation>\n",
+     "t.scene(3): <curve>: an animation holds only <key> elements"},
+    {"AnimationKeyFieldItHasNot", "  <animation name=\"a\">\n    <key t=\"0\"/>\n  </animation>\n",
+     "t.scene(3): <key>: has no attribute 't'"},
+    {"AnimationColourAboveOne", "  <animation name=\"a\">\n    <key colour=\"1 2 0\"/>\n  </animation>\n",
+     "t.scene(3): <key>: 'colour' and 'alpha' must lie between 0 and 1"},
+    {"AnimationNegativeAlpha", "  <animation name=\"a\">\n    <key/>\n    <key alpha=\"-0.5\"/>\n  </animation>\n",
+     "t.scene(4): <key>: 'colour' and 'alpha' must lie between 0 and 1"},
+    {"AnimationNegativeSize", "  <animation name=\"a\">\n    <key size=\"-1\"/>\n  </animation>\n",
+     "t.scene(3): <key>: 'size' must not be negative"},
+    {"AnimationRectOfThreeNumbers", "  <animation name=\"a\">\n    <key rect=\"0 0 1\"/>\n  </animation>\n",
+     "t.scene(3): <key>: 'rect' needs 4 numbers"},
+    {"AnimationOfAnotherKind", "  <texture name=\"t\"/>\n  <particles name=\"p\" animation=\"t\"/>\n",
+     "t.scene(3): <particles>: 'animation' names 't', which is of another kind"},
+    {"AnimationDefinedLater", "  <particles name=\"p\" animation=\"a\"/>\n  <animation name=\"a\"><key/></animation>\n",
+     "t.scene(2): <particles>: 'animation' names 'a' before it is defined"},
     {"DeflectSize", "  <deflect name=\"f\" width=\"0\"/>\n", "t.scene(2): <deflect>: needs a positive width and height"},
     {"GravityFieldItHasNot", "  <gravity name=\"g\" elasticity=\"1\"/>\n", "t.scene(2): <gravity>: has no attribute 'elasticity'"},
     {"HaloBlendIsNotStored", "  <halo name=\"h\" blend=\"alpha\"/>\n", "t.scene(2): <halo>: has no attribute 'blend'"},

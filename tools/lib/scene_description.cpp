@@ -96,6 +96,7 @@ private:
         else if (kind == "bezier") add_bezier(element);
         else if (kind == "controller") add_controller(element);
         else if (kind == "particles") add_particles(element);
+        else if (kind == "animation") add_animation(element);
         else if (kind == "gravity") add_gravity(element);
         else if (kind == "deflect") add_deflect(element);
         else source_.fail(element, "is no class of scene descriptions");
@@ -354,6 +355,8 @@ private:
         if (blend == "alpha") snow->set_blend_mode(1);
         else if (blend == "additive") snow->set_blend_mode(2);
         else source_.fail(element, "'blend' must be alpha or additive, not '" + blend + "'");
+        if (element.has_attribute("animation"))
+            snow->vertex_animation = find<VertexAnimationData>(element, "animation", element.attribute("animation"));
         for (const std::string& effector : words(source_.text(element, "effectors", "")))
             snow->effectors.push_back(find<ParticleEffector>(element, "effectors", effector));
         snow->set_pool_size(std::uint32_t(source_.integer(element, "pool", 1, SnowParticleSystem::kMaxPool, 64)));
@@ -365,8 +368,43 @@ private:
         for (const auto& [key, field] : fields) *field = source_.number(element, key, *field);
         if (!(snow->lifetime > 0 && snow->birth_rate >= 0)) source_.fail(element, "needs a positive lifetime and a birth_rate of 0 or more");
         add_node(element, std::move(snow),
-                 {"texture", "blend", "effectors", "pool", "lifetime", "birth_rate", "size_scale", "width", "depth",
+                 {"texture", "animation", "blend", "effectors", "pool", "lifetime", "birth_rate", "size_scale", "width", "depth",
                   "spread", "speed", "spin_rate", "spin_probability"});
+    }
+
+    // Colour, size and texture rectangle of particles over their life, keys
+    // spread evenly from birth to death:
+    //   <animation name><key colour="r g b" alpha size rect="u v w h"/> ...</animation>
+    // Colour and alpha run from 0 to 1. The record stores no name.
+    void add_animation(const ZMLNode& element)
+    {
+        source_.check_attributes(element, {"name"});
+        const std::string name = name_of(element);
+        auto animation = std::make_unique<VertexAnimationData>();
+        for (auto child = element.children_begin(); child != element.children_end(); ++child) {
+            const ZMLNode& key = **child;
+            if (key.name() != "key") source_.fail(key, "an animation holds only <key> elements");
+            source_.check_attributes(key, {"colour", "alpha", "size", "rect"});
+            VertexAnimationData::Key& made = animation->keys.emplace_back();
+            const auto colour = numbers(key, "colour", 3, {made.red, made.green, made.blue});
+            const float alpha = source_.number(key, "alpha", made.alpha);
+            for (const float part : {colour[0], colour[1], colour[2], alpha}) {
+                if (!(part >= 0 && part <= 1)) source_.fail(key, "'colour' and 'alpha' must lie between 0 and 1");
+            }
+            made.red = colour[0];
+            made.green = colour[1];
+            made.blue = colour[2];
+            made.alpha = alpha;
+            made.size = source_.number(key, "size", made.size);
+            if (!(made.size >= 0)) source_.fail(key, "'size' must not be negative");
+            const auto rect = numbers(key, "rect", 4, {made.u, made.v, made.width, made.height});
+            made.u = rect[0];
+            made.v = rect[1];
+            made.width = rect[2];
+            made.height = rect[3];
+        }
+        if (animation->keys.empty()) source_.fail(element, "has no <key>");
+        built_[name] = push(std::move(animation), name);
     }
 
     // A key-frame track driving a channel of a scene node defined before it:

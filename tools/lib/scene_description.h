@@ -43,7 +43,12 @@ namespace qrn::tools {
 //          randomness/> particle effectors, with the node attributes
 //   <particles texture blend="alpha|additive" effectors="a b" pool lifetime
 //          birth_rate size_scale width depth spread speed spin_rate
-//          spin_probability + node attributes/>: a snow particle system
+//          spin_probability animation + node attributes/>: a snow particle
+//          system, coloured, sized and textured over the particles' life by
+//          the <animation> it names
+//   <animation name> holding <key colour="r g b" alpha size rect="u v w h"/>
+//          elements (colour and alpha 0 to 1): keys spread evenly over a
+//          particle's life, stored without the name
 //   <partition members="a b" bounds="x0 y0 z0 x1 y1 z1" + node attributes/>:
 //          a scene partition of drawables defined before it and its volume
 //   <bezier + node attributes> holding <curve points="x y z .."/> elements of
