@@ -28,6 +28,8 @@
 #include "engine/scene/particle_effectors.h"
 #include "engine/scene/particle_system.h"
 #include "engine/scene/scene_partition.h"
+#include "engine/scene/sound.h"
+#include "engine/scene/sound_object3d.h"
 #include "tools/lib/memory_store.h"
 #include "tools/lib/model_file.h"
 #include "tools/lib/output_file.h"
@@ -528,6 +530,33 @@ TEST_F(ModelTool, SnowKeepsItsVertexAnimationKeysThroughANamelessRecord)
     EXPECT_EQ(snow.vertex_animation, &fade);
 }
 
+TEST_F(ModelTool, SoundsAndTheirEmittersLoadResolvedAndSaveBackByteForByte)
+{
+    const SceneObjects scene = build(
+        "<scene>\n"
+        "  <sound name=\"engine\" file=\"engine_loop.wav\"/>\n"
+        "  <dummy name=\"car\"/>\n"
+        "  <emitter name=\"exhaust\" sound=\"engine\" parent=\"car\" position=\"0 1 -2\"/>\n"
+        "  <emitter name=\"hood\" sound=\"engine\"/>\n"
+        "</scene>\n");
+    const auto database = round_trip(scene);
+    const auto& objects = database->objects();
+    ASSERT_EQ(objects.size(), 5u);
+    const auto& parser = dynamic_cast<const GeneralSoundParser&>(*objects[0]);
+    EXPECT_EQ(parser.name(), "engine");
+    EXPECT_EQ(parser.file_name(), "engine_loop.wav");
+    const auto& sound = dynamic_cast<const Sound&>(*objects[1]);
+    EXPECT_EQ(sound.name(), "engine");
+    EXPECT_EQ(sound.producer(), &parser);
+    const auto& exhaust = dynamic_cast<const SoundObject3D&>(*objects[3]);
+    EXPECT_EQ(exhaust.name(), "exhaust");
+    EXPECT_EQ(exhaust.sound(), &sound);
+    EXPECT_EQ(exhaust.settings(), SoundObject3D::Settings{});
+    EXPECT_EQ(exhaust.parent(), objects[2].get());
+    EXPECT_EQ(exhaust.position().z, -2.0f);
+    EXPECT_EQ(dynamic_cast<const SoundObject3D&>(*objects[4]).sound(), &sound);
+}
+
 TEST_F(ModelTool, ACheckFindsAFileThatDoesNotMatchItsObjects)
 {
     const SceneObjects scene = build("<scene><material name=\"a\"/><material name=\"b\"/></scene>");
@@ -622,6 +651,19 @@ const BadScene kBadScenes[] = {
      "t.scene(3): <particles>: 'animation' names 't', which is of another kind"},
     {"AnimationDefinedLater", "  <particles name=\"p\" animation=\"a\"/>\n  <animation name=\"a\"><key/></animation>\n",
      "t.scene(2): <particles>: 'animation' names 'a' before it is defined"},
+    {"SoundWithoutFile", "  <sound name=\"s\"/>\n", "t.scene(2): <sound>: needs the attribute 'file'"},
+    {"SoundWithEmptyFile", "  <sound name=\"s\" file=\"\"/>\n", "t.scene(2): <sound>: has an empty 'file'"},
+    {"SoundIsNoNode", "  <sound name=\"s\" file=\"a.wav\" position=\"0 0 0\"/>\n",
+     "t.scene(2): <sound>: has no attribute 'position'"},
+    {"EmitterWithoutSound", "  <emitter name=\"e\"/>\n", "t.scene(2): <emitter>: needs the attribute 'sound'"},
+    {"EmitterOfATexture", "  <texture name=\"t\"/>\n  <emitter name=\"e\" sound=\"t\"/>\n",
+     "t.scene(3): <emitter>: 'sound' names 't', which is of another kind"},
+    {"EmitterBeforeItsSound", "  <emitter name=\"e\" sound=\"s\"/>\n  <sound name=\"s\" file=\"a.wav\"/>\n",
+     "t.scene(2): <emitter>: 'sound' names 's' before it is defined"},
+    {"EmitterOfAnUndefinedSound", "  <emitter name=\"e\" sound=\"horn\"/>\n",
+     "t.scene(2): <emitter>: 'sound' names 'horn', which the description does not define"},
+    {"EmitterFieldItHasNot", "  <sound name=\"s\" file=\"a.wav\"/>\n  <emitter name=\"e\" sound=\"s\" file=\"b.wav\"/>\n",
+     "t.scene(3): <emitter>: has no attribute 'file'"},
     {"DeflectSize", "  <deflect name=\"f\" width=\"0\"/>\n", "t.scene(2): <deflect>: needs a positive width and height"},
     {"GravityFieldItHasNot", "  <gravity name=\"g\" elasticity=\"1\"/>\n", "t.scene(2): <gravity>: has no attribute 'elasticity'"},
     {"HaloBlendIsNotStored", "  <halo name=\"h\" blend=\"alpha\"/>\n", "t.scene(2): <halo>: has no attribute 'blend'"},

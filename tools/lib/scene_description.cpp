@@ -23,6 +23,8 @@
 #include "engine/scene/particle_effectors.h"
 #include "engine/scene/particle_system.h"
 #include "engine/scene/scene_partition.h"
+#include "engine/scene/sound.h"
+#include "engine/scene/sound_object3d.h"
 #include "engine/scene/object3d.h"
 
 namespace qrn::tools {
@@ -30,7 +32,7 @@ namespace {
 
 // Elements that name engine classes this tool does not write (yet).
 // Billboard groups and sprites have no record of their own in files.
-const char* const kUnsupported[] = {"billboards", "sprite", "sound"};
+const char* const kUnsupported[] = {"billboards", "sprite"};
 
 constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
 
@@ -97,6 +99,8 @@ private:
         else if (kind == "controller") add_controller(element);
         else if (kind == "particles") add_particles(element);
         else if (kind == "animation") add_animation(element);
+        else if (kind == "sound") add_sound(element);
+        else if (kind == "emitter") add_emitter(element);
         else if (kind == "gravity") add_gravity(element);
         else if (kind == "deflect") add_deflect(element);
         else source_.fail(element, "is no class of scene descriptions");
@@ -320,6 +324,27 @@ private:
         }
         if (group->curves.empty()) source_.fail(element, "has no <curve>");
         add_node(element, std::move(group), {});
+    }
+
+    // A sound over a general sound parser of its file; both carry the name.
+    void add_sound(const ZMLNode& element)
+    {
+        source_.check_attributes(element, {"name", "file"});
+        const std::string name = name_of(element);
+        const std::string file = source_.text(element, "file");
+        if (file.empty()) source_.fail(element, "has an empty 'file'");
+        GeneralSoundParser* parser = push(std::make_unique<GeneralSoundParser>(file, nullptr), name);
+        Sound* sound = push(std::make_unique<Sound>(), name);
+        sound->set_producer(parser);
+        built_[name] = sound;
+    }
+
+    // A scene node carrying a sound defined before it (its settings stay zero).
+    void add_emitter(const ZMLNode& element)
+    {
+        auto emitter = std::make_unique<SoundObject3D>();
+        emitter->set_sound(find<Sound>(element, "sound", source_.text(element, "sound")));
+        add_node(element, std::move(emitter), {"sound"});
     }
 
     // A pull towards the node: strength and decay + node attributes.

@@ -53,6 +53,10 @@ namespace qrn::tools {
 //          a scene partition of drawables defined before it and its volume
 //   <bezier + node attributes> holding <curve points="x y z .."/> elements of
 //          3n + 1 points (n >= 1): a group of cubic Bezier paths
+//   <sound name file=".."/>  a sound over a general sound parser of the file;
+//                          sound and parser carry the name
+//   <emitter sound + node attributes/>: a scene node carrying a sound (its
+//          settings bytes stay zero)
 // Billboard groups and sprites have no records of their own and are refused.
 // Box faces come in the order +x, -x, +y, -y, +z, -z; a quad faces +z.
 // Faces are flat (their own normal group) and drawn as fans of triangles.
