@@ -220,7 +220,8 @@ private:
     {
         std::vector<const char*> known{"name", "parent", "position", "rotation"};
         known.insert(known.end(), own.begin(), own.end());
-        for (const auto& [key, value] : element.attributes()) {
+        for (const auto& attribute : element.attributes()) {
+            const std::string& key = attribute.first;
             if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
                 source_.fail(element, "has no attribute '" + key + "'");
         }
