@@ -43,6 +43,8 @@ public:
     CarController* car() const;
     // Makes object the flight camera, restarted at time 0; the caller then selects kFlight.
     void start_flight(qrn::Object3D* object, float end_time);
+    // Radians per second of the circulate mode (0.5 at first).
+    void set_circulation_speed(float speed);
     // The zoom the view closes on (the field of view is 85 degrees times the zoom).
     void set_target_zoom(float zoom);
     // The point the local player aims at, updated each frame.

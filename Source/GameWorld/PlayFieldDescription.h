@@ -113,6 +113,8 @@ public:
 
 private:
     friend struct TestAccess;
+    // The loop steps and draws the map's private parts (sky, fog, markers).
+    friend class GameLoop;
     std::unique_ptr<State> state_;
 };
 

@@ -26,6 +26,8 @@ void GameCamera::start_flight(qrn::Object3D* object, float end_time)
     state_->log.add("start_flight", object, end_time);
 }
 
+void GameCamera::set_circulation_speed(float speed) { state_->log.add("set_circulation_speed", speed); }
+
 void GameCamera::set_target_zoom(float zoom)
 {
     state_->log.add("set_target_zoom", zoom);

@@ -1,12 +1,24 @@
 #include "tests/fakes/Shell/TestApplication.h"
 
+#include "Source/Shell/render_window.h"
+
 #include <stdexcept>
 
 namespace {
 
 Application* current = nullptr;
+bool typing_lock_set = false;
 
 }  // namespace
+
+// The window's typing lock, kept for tests to read.
+void set_typing_lock(bool locked) { typing_lock_set = locked; }
+
+namespace test_application {
+
+bool typing_lock() { return typing_lock_set; }
+
+}  // namespace test_application
 
 Application::Application() : state_(std::make_unique<State>())
 {

@@ -21,5 +21,7 @@ struct Application::State {
 namespace test_application {
 
 inline Application::State& state(Application& application) { return TestAccess::state(application); }
+// The last value given to set_typing_lock (the window's, which the fake stands in for).
+bool typing_lock();
 
 }  // namespace test_application

@@ -12,6 +12,11 @@ void ProjectileManager::load(qrn::Archive&, bool enciphered) { state_->log.add("
 void ProjectileManager::update() { state_->log.add("update"); }
 void ProjectileManager::render(qrn::RenderDevice&) { state_->log.add("render"); }
 
+void ProjectileManager::set_definition_folder(const std::string& folder)
+{
+    state_->log.add("set_definition_folder", folder);
+}
+
 void ProjectileManager::kill_all()
 {
     state_->log.add("kill_all");
