@@ -9,6 +9,7 @@ void ConnectionManager::addScriptObjects(qrn::Script& script) { state_->log.add(
 void ConnectionManager::collectListBoxes(std::vector<qrn::Renderable*>& out)
 {
     state_->log.add("collectListBoxes", out.size());
+    out.insert(out.end(), state_->list_boxes.begin(), state_->list_boxes.end());
 }
 ScriptListBox* ConnectionManager::messageList() { return nullptr; }
 ScriptListBox* ConnectionManager::playerList() { return nullptr; }

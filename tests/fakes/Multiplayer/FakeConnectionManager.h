@@ -26,6 +26,7 @@ struct ConnectionManager::State {
     std::unique_ptr<RecordingClient> recording_client;  // the session's double
     net::netHost* host = nullptr;
     std::map<std::string, qrn::Archive*> archives;  // what requestArchive serves (not owned)
+    std::vector<qrn::Renderable*> list_boxes;       // what collectListBoxes appends (not owned)
     std::uint32_t local_player_handle = 0;
     bool team_play = false;
     std::array<Color, 7> team_colors{

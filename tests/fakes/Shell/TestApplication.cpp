@@ -50,3 +50,6 @@ void Application::set_typed(std::int32_t code, bool typed)
 }
 
 void Application::clear_typed() { state_->typed.fill(false); }
+
+// The real application's table: enciphered files read in tests as in the game.
+const qrn::KeyTable& Application::decipher_table() const noexcept { return qrn::game_key_table(); }
