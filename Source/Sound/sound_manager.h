@@ -37,6 +37,15 @@ public:
     // FSOUND_LOOP_OFF and throws std::runtime_error "Streamable samples not
     // loopable" for any other mode.
     void set_loop(std::uint32_t mode);
+    // The 3D distances: full volume up to min, no further fading beyond max.
+    // Taken by the next 3D update of the instance.
+    void set_distances(float min, float max)
+    {
+        min_distance_ = min;
+        max_distance_ = max;
+    }
+    float min_distance() const noexcept { return min_distance_; }
+    float max_distance() const noexcept { return max_distance_; }
     // Whole seconds: sample frames / frequency, or a stream's milliseconds / 1000;
     // 0 without a sample or stream, or when the manager is not initialised.
     float length() const;

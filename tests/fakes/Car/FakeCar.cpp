@@ -20,10 +20,16 @@ void Car::pre_load(GameWorld* world, const std::string& car_name)
     fake_car::pre_loads().add("pre_load", world, car_name);
 }
 
-void Car::Load(CarController* driver, Landscape*, const std::string& car_name)
+bool Car::Load(CarController* driver, Landscape*, const std::string& car_name)
 {
     state_->log.add("Load", driver, car_name);
+    return true;
 }
+
+void Car::report_error(std::string_view) {}
+void Car::report_warning(std::string_view) {}
+void Car::substep_hook() {}
+void Car::place_models() { state_->log.add("place_models"); }
 
 void Car::step(float dt, float remaining)
 {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Source/InGame/Core/ObjectHandle.h"
@@ -13,6 +14,7 @@
 
 class AmmoBox;
 class CarController;
+class ScriptDatabase;
 class GameWorld;
 class Landscape;
 class WeaponRack;
@@ -47,8 +49,11 @@ public:
 
     // Loads the shared models of the car car_name once before a map starts.
     static void pre_load(GameWorld* world, const std::string& car_name);
-    // Loads the profile car_name for driver on landscape; throws when the profile is bad.
-    void Load(CarController* driver, Landscape* landscape, const std::string& car_name);
+    // Loads the profile car_name for driver on landscape and builds the car's
+    // model objects. False when the dynamics refuse the profile's values (the
+    // car then stays inert); throws std::runtime_error naming the car for a
+    // missing or broken profile, model or sound.
+    bool Load(CarController* driver, Landscape* landscape, const std::string& car_name);
 
     // One fixed simulation step of dt seconds, remaining seconds behind the frame.
     void step(float dt, float remaining);
@@ -98,9 +103,28 @@ public:
     // The chassis object's bounding radius.
     float radius() const;
 
+    // The dynamics' messages are not shown in the game.
+    void report_error(std::string_view text) override;
+    void report_warning(std::string_view text) override;
+    // Gives every wheel its terrain and object contacts and friction for this
+    // step, and sets the gravity for ground or air.
+    void substep_hook() override;
+    // Places the wheel objects, the chassis object and the box nodes from the
+    // dynamics' present state.
+    void place_models();
+
     struct State;
 
 private:
     friend struct TestAccess;
+    void read_properties(const ScriptDatabase& profile, const std::string& car_name, std::string meshes[4]);
+    void load_sounds(const ScriptDatabase& profile, const std::string& car_name);
+    void assemble_models(const ScriptDatabase& profile, const std::string& car_name, const std::string& folder,
+                         const std::string meshes[4]);
+    void add_sockets_and_spawns(const ScriptDatabase& profile);
+    bool setup_dynamics();
+    void setup_gearbox();
+    // The wheel's placement: model-convention rotation of its frame, its centre as row 3.
+    qrn::Matrix wheel_placement(int wheel) const;
     std::unique_ptr<State> state_;
 };

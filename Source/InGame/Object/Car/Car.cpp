@@ -1,0 +1,194 @@
+#include "Source/InGame/Object/Car/Car.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "Source/GameWorld/GameWorld.h"
+#include "Source/GameWorld/PlayFieldDescription.h"
+#include "Source/InGame/Object/Car/CarSounds.h"
+#include "Source/InGame/Object/Car/CarState.h"
+#include "Source/InGame/Object/weapons/AmmoBox.h"
+#include "Source/InGame/Object/weapons/Gun.h"
+#include "Source/InGame/Object/weapons/ProjectileManager.h"
+#include "Source/InGame/Object/weapons/WeaponRack.h"
+#include "Source/Landscape/ObjectManager.h"
+#include "Source/Sound/sound_manager.h"
+#include "engine/scene/object3d.h"
+
+namespace {
+
+ObjectManager* objects_of(GameWorld* world) { return world ? world->playfield().object_manager() : nullptr; }
+
+}  // namespace
+
+Car::Car(GameWorld* world) : state_(std::make_unique<State>())
+{
+    State& s = *state_;
+    s.game_world = world;
+    // The game's own damping and sliding; the profile may replace the damping.
+    set_damping(1.0, 10.0);
+    set_sliding_ratio(2.5);
+    for (int i = 0; i < kWheelCount; ++i) set_friction(i, 2.5);
+    set_slip_threshold(100.0);
+
+    s.sounds = SoundManager::instance();
+    static constexpr const char* kSlideOut[3] = {"data\\sound\\sandslide_out1.wav", "data\\sound\\sandslide_out2.wav",
+                                                 "data\\sound\\sandslide_out3.wav"};
+    for (int i = 0; i < 3; ++i) s.slide_out_sounds[static_cast<std::size_t>(i)] = car_sound::load(s.sounds, kSlideOut[i], false);
+    s.skid_sound = car_sound::load(s.sounds, "data\\sound\\wheelscream.wav", false);
+    if (s.skid_sound) s.skid_sound->set_loop(2);
+}
+
+Car::~Car()
+{
+    State& s = *state_;
+    ObjectManager* objects = objects_of(s.game_world);
+    ProjectileManager* projectiles = s.game_world ? s.game_world->playfield().projectile_manager() : nullptr;
+
+    for (SpawnPoint& spawn : s.gib_spawns)
+        if (projectiles && spawn.producer) projectiles->release_producer(spawn.producer);
+    if (objects) {
+        if (s.broken_chassis_object) objects->unregister_object(s.broken_chassis_object);
+        if (s.chassis_object) objects->unregister_object(s.chassis_object);
+        for (qrn::Object3D* wheel : s.wheel_objects)
+            if (wheel) objects->unregister_object(wheel);
+    }
+    for (auto& slot : s.secondary_slots) slot.clear();
+    for (auto rack = s.weapon_racks.rbegin(); rack != s.weapon_racks.rend(); ++rack) delete *rack;
+    s.weapon_racks.clear();
+    AmmoBox::destroy(s.ammo_box);
+
+    SoundInstance* singles[] = {s.engine_base_sound,   s.outside_engine_sound, s.outside_engine_sound_waiting,
+                                s.engine_pitch1_sound, s.engine_pitch2_sound,  s.skid_sound,
+                                s.slide_out_sounds[0], s.slide_out_sounds[1],  s.slide_out_sounds[2]};
+    for (SoundInstance* sound : singles)
+        if (sound) sound->stop();
+    for (SoundInstance* sound : singles) car_sound::release(s.sounds, sound);
+    for (auto* list : {&s.crash_sounds, &s.suspension_sounds, &s.landing_sounds})
+        for (SoundInstance* sound : *list) {
+            if (sound) sound->stop();
+            car_sound::release(s.sounds, sound);
+        }
+}
+
+void Car::report_error(std::string_view) {}
+void Car::report_warning(std::string_view) {}
+
+float Car::rpm() const
+{
+    const float r = state_->smoothed_rpm;
+    if (r > 8000.0f) return 8000.0f;
+    if (r < 400.0f) return 400.0f;
+    return r;
+}
+
+const qrn::Vector3& Car::position() const
+{
+    const Vector3d p = get_position();
+    state_->cached_position = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+    return state_->cached_position;
+}
+
+
+float Car::speed() const
+{
+    const qrn::Vector3& v = world_velocity;
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+void Car::set_target(ObjectHandle target)
+{
+    state_->target = target;
+    for (WeaponRack* rack : state_->weapon_racks)
+        if (Gun* gun = rack->current_gun()) gun->set_target(target);
+}
+
+qrn::Vector3 Car::threat_vector(const qrn::Vector3& position, const qrn::Vector3& velocity, float radius) const
+{
+    qrn::Vector3 sum;
+    for (const WeaponRack* rack : state_->weapon_racks) {
+        const qrn::Vector3 t = rack->threat_vector(position, velocity, radius);
+        sum = {sum.x + t.x, sum.y + t.y, sum.z + t.z};
+    }
+    return sum;
+}
+
+void Car::set_engine_sound(bool on) { state_->sound_enabled = on; }
+
+void Car::get_state(std::array<double, 22>& out) const { CGearBox::get_state(std::span<double>(out)); }
+void Car::set_state(const std::array<double, 22>& values) { CGearBox::set_state(std::span<const double>(values)); }
+
+void Car::fire_primary()
+{
+    State& s = *state_;
+    if (s.primary_rack < 0 || s.primary_rack >= static_cast<int>(s.weapon_racks.size())) return;
+    if (Gun* gun = s.weapon_racks[static_cast<std::size_t>(s.primary_rack)]->current_gun()) gun->fire();
+}
+
+void Car::fire_secondary(int slot)
+{
+    if (slot < 0 || slot >= State::kSlots) return;
+    for (WeaponRack* rack : state_->secondary_slots[static_cast<std::size_t>(slot)])
+        if (Gun* gun = rack->current_gun()) gun->fire();
+}
+
+void Car::apply_impulse(const qrn::Vector3& point, const qrn::Vector3& impulse)
+{
+    add_extra_force_at({impulse.x, impulse.y, impulse.z}, {point.x, point.y, point.z});
+}
+
+void Car::add_nitro(int count) { nitro_count = std::clamp(nitro_count + count, 0, nr_nitro); }
+
+bool Car::can_use_nitro() const
+{
+    const float now = state_->game_world ? state_->game_world->game_time() : 0.0f;
+    return nitro_count > 0 && now - state_->nitro_start >= state_->nitro_duration;
+}
+
+AmmoBox* Car::ammo_box() const { return state_->ammo_box; }
+const std::vector<WeaponRack*>& Car::weapon_racks() const { return state_->weapon_racks; }
+const std::array<std::vector<WeaponRack*>, 5>& Car::secondary_slots() const { return state_->secondary_slots; }
+
+std::string Car::weapon_name(int slot) const
+{
+    if (slot < 0 || slot >= State::kSlots) return {};
+    const auto& racks = state_->secondary_slots[static_cast<std::size_t>(slot)];
+    if (racks.empty()) return {};
+    const Gun* gun = racks.front()->current_gun();
+    return gun ? gun->name() : std::string();
+}
+
+int Car::weapon_count(int slot) const
+{
+    if (slot < 0 || slot >= State::kSlots) return 0;
+    int count = 0;
+    for (const WeaponRack* rack : state_->secondary_slots[static_cast<std::size_t>(slot)]) count += rack->gun_count();
+    return count;
+}
+
+void Car::set_weapons(const std::array<std::string, 6>& weapons)
+{
+    static constexpr const char* kSockets[6] = {"primary", "front_a", "front_b", "side_a", "side_b", "back_a"};
+    for (WeaponRack* rack : state_->weapon_racks) {
+        const std::string socket = rack->name();
+        for (int i = 0; i < 6; ++i)
+            if (socket == kSockets[i] && !weapons[static_cast<std::size_t>(i)].empty()) {
+                rack->clear_guns();
+                rack->add_gun(weapons[static_cast<std::size_t>(i)]);
+                rack->next_gun();
+            }
+    }
+}
+
+const qrn::Vector3& Car::aim_offset() const { return state_->aim_offset; }
+const qrn::Vector3& Car::vis_offset() const { return state_->vis_offset; }
+
+float Car::radius() const
+{
+    const qrn::Object3D* chassis = state_->chassis_object;
+    const qrn::Bounds* bounds = chassis ? chassis->bounds() : nullptr;
+    return bounds ? bounds->radius : 0.0f;
+}
+
+void Car::render() {}

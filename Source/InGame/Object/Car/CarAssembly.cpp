@@ -1,0 +1,169 @@
+// Building a car's model objects: wheels, chassis, broken chassis, the box
+// nodes, and the weapon sockets and spawn points of the chassis model.
+
+#include <cstring>
+#include <stdexcept>
+
+#include "Source/GameWorld/GameWorld.h"
+#include "Source/GameWorld/PlayFieldDescription.h"
+#include "Source/InGame/Core/ClassIds.h"
+#include "Source/InGame/Object/Car/Car.h"
+#include "Source/InGame/Object/Car/CarProfileText.h"
+#include "Source/InGame/Object/Car/CarState.h"
+#include "Source/InGame/Object/effects/EffectManager.h"
+#include "Source/InGame/Object/weapons/Gun.h"
+#include "Source/InGame/Object/weapons/ProjectileManager.h"
+#include "Source/InGame/Object/weapons/WeaponRack.h"
+#include "Source/Landscape/ObjectManager.h"
+#include "Source/Multiplayer/ConnectionManager.h"
+#include "Source/Shell/script_database.h"
+#include "engine/render/renderable.h"
+#include "engine/scene/model.h"
+#include "engine/scene/object3d.h"
+
+namespace {
+
+// Every node below root, depth first in child order (root itself excluded).
+void collect(qrn::Object3D* root, std::vector<qrn::Object3D*>& out)
+{
+    for (qrn::Object3D* child : root->children()) {
+        out.push_back(child);
+        collect(child, out);
+    }
+}
+
+qrn::Object3D* create(ObjectManager& objects, const std::string& path, std::uint32_t class_id, bool owner_drawn,
+                      const std::string& car_name)
+{
+    qrn::Object3D* object = objects.create_object("", path, class_id, true, owner_drawn);
+    if (!object) throw std::runtime_error("Car::Load - car " + car_name + ": cannot create model " + path);
+    return object;
+}
+
+void hide(qrn::Object3D* node)
+{
+    if (auto* drawn = dynamic_cast<qrn::Renderable*>(node)) drawn->set_visible(false);
+}
+
+bool multiplayer_active()
+{
+    const ConnectionManager* connection = ConnectionManager::instance();
+    return connection && connection->multiplayerActive();
+}
+
+SpawnPoint spawn_at(qrn::Object3D& node)
+{
+    node.update_world_transform();
+    SpawnPoint point;
+    point.direction = node.world_matrix().row(2);
+    point.position = node.world_matrix().row(3);
+    return point;
+}
+
+}  // namespace
+
+void Car::assemble_models(const ScriptDatabase&, const std::string& car_name, const std::string& folder,
+                          const std::string meshes[4])
+{
+    State& s = *state_;
+    ObjectManager* objects = s.game_world ? s.game_world->playfield().object_manager() : nullptr;
+    if (!objects) throw std::runtime_error("Car::Load - car " + car_name + ": no object manager");
+
+    const std::string front = folder + meshes[2];
+    const std::string back = folder + meshes[3];
+    s.wheel_objects[0] = create(*objects, front, class_id::CollisionObject3D, false, car_name);
+    s.wheel_objects[3] = create(*objects, front, class_id::CollisionObject3D, false, car_name);
+    s.wheel_objects[1] = create(*objects, back, class_id::CollisionObject3D, false, car_name);
+    s.wheel_objects[2] = create(*objects, back, class_id::CollisionObject3D, false, car_name);
+    s.chassis_object = create(*objects, folder + meshes[0], class_id::RigidObject3D, false, car_name);
+    if (!meshes[1].empty()) {
+        s.broken_chassis_object = create(*objects, folder + meshes[1], class_id::LODObject3D, true, car_name);
+        hide(s.broken_chassis_object);  // it only lends its shape to the dents
+    }
+
+    objects->set_object_owner(s.chassis_object, s.owner_handle);
+    objects->set_object_kind(s.chassis_object, 2);
+    for (int i : {0, 1, 2, 3}) {
+        objects->set_object_owner(s.wheel_objects[static_cast<std::size_t>(i)], s.owner_handle);
+        objects->set_object_kind(s.wheel_objects[static_cast<std::size_t>(i)], 4);
+    }
+
+    // The suspension boxes of this car's own chassis: hidden, and moved with
+    // the wheels in the chassis frame by place_models.
+    s.fwbox_l = s.fwbox_r = s.rwbox_l = s.rwbox_r = s.fwbox_m = s.rwbox_m = nullptr;
+    const std::pair<const char*, qrn::Object3D**> boxes[] = {{"fwbox_l", &s.fwbox_l}, {"fwbox_r", &s.fwbox_r},
+                                                            {"rwbox_l", &s.rwbox_l}, {"rwbox_r", &s.rwbox_r},
+                                                            {"fwbox_m", &s.fwbox_m}, {"rwbox_m", &s.rwbox_m}};
+    std::vector<qrn::Object3D*> nodes;
+    collect(s.chassis_object, nodes);
+    for (qrn::Object3D* node : nodes) {
+        const std::string name = car_profile::bounded(node->name(), car_name, "model node");
+        for (const auto& [box, field] : boxes)
+            if (name == box) {
+                *field = node;
+                hide(node);
+            }
+    }
+}
+
+void Car::add_sockets_and_spawns(const ScriptDatabase& profile)
+{
+    State& s = *state_;
+    PlayFieldDescription& playfield = s.game_world->playfield();
+    std::vector<qrn::Object3D*> nodes;
+    collect(s.chassis_object, nodes);
+    const bool multiplayer = multiplayer_active();
+
+    for (qrn::Object3D* node : nodes) {
+        if (!node->is_a(qrn::Model::type_id)) continue;
+        const std::string name = node->name();
+        if (name.compare(0, 7, "rootbox") == 0) {
+            const std::string socket = name.size() > 8 ? name.substr(8) : std::string();
+            auto* rack = new WeaponRack(s.game_world, s.ammo_box);
+            s.weapon_racks.push_back(rack);
+            rack->set_name(socket);
+            node->update_world_transform();
+            rack->attach_to(s.chassis_object);
+            rack->set_transform(node->world_matrix());
+            rack->set_owner(s.owner_handle);
+            rack->set_sockets(profile.get_integer(socket, "sockets"));
+            rack->add_weapon_name(profile.get_string(socket, "weapon"));
+            const std::string gun = profile.get_string(socket, "add_weapon");
+            if (!multiplayer && !gun.empty()) rack->add_gun(gun);
+            rack->next_gun();
+            if (socket == "primary") {
+                s.primary_rack = static_cast<std::int32_t>(s.weapon_racks.size() - 1);
+                continue;
+            }
+            const Gun* current = rack->current_gun();
+            if (rack->gun_count() < 1 || !current) continue;
+            // The first empty slot, or the first whose weapon is the same.
+            for (auto& slot : s.secondary_slots) {
+                const Gun* held = slot.empty() ? nullptr : slot.front()->current_gun();
+                if (slot.empty() || (held && held->name() == current->name())) {
+                    slot.push_back(rack);
+                    break;
+                }
+            }
+            continue;
+        }
+        const std::vector<std::string> parts = car_profile::words(name);
+        if (parts.empty()) continue;
+        const std::string second = parts.size() > 1 ? parts[1] : std::string();
+        if (parts[0] == "gib_spawn:") {
+            ProjectileManager* projectiles = playfield.projectile_manager();
+            ProjectileProducer* producer = projectiles ? projectiles->create_producer(second, s.owner_handle) : nullptr;
+            if (!producer) continue;
+            SpawnPoint point = spawn_at(*node);
+            point.producer = producer;
+            s.gib_spawns.push_back(point);
+        } else if (parts[0] == "nitro_spawn:" || parts[0] == "exhaust_spawn:") {
+            EffectManager* effects = playfield.effect_manager();
+            const int effect = effects ? effects->find_effect(second) : -1;
+            if (effect < 0) continue;
+            SpawnPoint point = spawn_at(*node);
+            point.effect = effect;
+            (parts[0] == "nitro_spawn:" ? s.nitro_spawns : s.exhaust_spawns).push_back(point);
+        }
+    }
+}
