@@ -14,13 +14,17 @@
 namespace qrn {
 class Camera;
 class Object3D;
+class RenderDevice;
 }  // namespace qrn
 class Clan;
 class CollisionGroup;
 class Landscape;
+class LODObject3D;
 class Target;
 class TextureManager;
 struct ContactList;
+struct ModelEntry;
+struct ObjectSlot;
 struct RayHit;
 
 // Every world object of one loaded map apart from the terrain: the map's scene
@@ -32,8 +36,11 @@ public:
     // Makes an object of a registered class id (see register_class); null when it cannot.
     using Factory = std::function<qrn::Object3D*()>;
 
-    // Takes the map's terrain (not owned); empty tables, its own texture manager.
+    // Takes the map's terrain (not owned); empty tables, its own texture
+    // manager on the context's render device (std::logic_error without one).
     explicit ObjectManager(Landscape* landscape);
+    // The same with the texture manager on device (not owned, outlives the manager).
+    ObjectManager(Landscape* landscape, qrn::RenderDevice& device);
     // Deletes the created objects, the prototypes, the map scene and the cannon
     // objects; registered targets and objects given to add_object stay alive.
     ~ObjectManager();
@@ -70,13 +77,27 @@ public:
 
     // --- objects ---
     // Makes an object of class_id from the model folder\name (share allows a
-    // cached prototype) and owns it until unregister_object. Null for a class
-    // id without a factory.
+    // cached prototype) and owns it until unregister_object; it joins the
+    // drawing order. Throws std::runtime_error "ObjectManager::create_object -
+    // cannot create <folder><name>" when no factory serves class_id or the
+    // object cannot be made; model faults pass through.
     qrn::Object3D* create_object(const std::string& folder, const std::string& name, std::uint32_t class_id, bool share,
                                  bool owner_drawn);
+    // As create_object without joining the drawing order; the new object's
+    // slot, or null (nothing registered) when it cannot be made.
+    ObjectSlot* create_scene_object(const std::string& folder, const std::string& name, std::uint32_t class_id,
+                                    bool share);
+    // The model entry of name whose prototype draws (class_id LODObject3D) or
+    // collides (CollisionObject3D); with share a cached one is handed out again.
+    ModelEntry* load_model_entry(const std::string& folder, const std::string& name, bool share,
+                                 std::uint32_t class_id);
+    // Adds the map's dynamic lights and the sun and shadow lights to every
+    // level of object, each light once.
+    void apply_level_lights(LODObject3D* object);
     // Loads the shared drawing prototype of folder\name so later creations find it.
     void create_lod_object(const std::string& folder, const std::string& name);
-    // Undoes create_object and deletes the object.
+    // Undoes create_object and deletes the object; an object this manager did
+    // not create is left alone.
     void unregister_object(qrn::Object3D* object);
     // Adds (not owned) to the updated and drawn objects; remove_object takes it out again.
     void add_object(qrn::Object3D* object);

@@ -66,7 +66,14 @@ TEST(FakeObjectManager, RayCastsKindsOwnersAreasAndFactoriesAnswerAsScripted)
     objects.set_object_kind(&outside, 2);  // no slot: ignored
     EXPECT_EQ(objects.object_kind(&outside), -1);
 
-    EXPECT_EQ(objects.create_object("f", "n", class_id::PickUp, true, false), nullptr);
+    // Without a factory the class id cannot be made: an error, never a null object.
+    try {
+        objects.create_object("f\\", "n", class_id::PickUp, true, false);
+        ADD_FAILURE() << "create_object made an object without a factory";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "ObjectManager::create_object - cannot create f\\n");
+    }
+    EXPECT_TRUE(fake(objects).created.empty());
     objects.register_class(class_id::PickUp, [] { return new qrn::Object3D; });
     qrn::Object3D* made = objects.create_object("f", "n", class_id::PickUp, true, false);
     ASSERT_NE(made, nullptr);

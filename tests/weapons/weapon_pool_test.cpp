@@ -201,10 +201,10 @@ TEST_F(WeaponPoolTest, ModelsAreSharedPerFolderAndNameAndUnregisteredWithThePool
     EXPECT_THAT(made[0].args, ElementsAre("graphics\\weapons", "tracer", std::to_string(class_id::LODObject3D), "true",
                                           "true"));
 
-    // A model the object manager cannot make is not cached: the next call asks again.
+    // A model the object manager cannot make is an error and is not cached: the next call asks again.
     objects().factories.clear();
-    EXPECT_EQ(pool_->get_model("graphics\\weapons", "missing"), nullptr);
-    EXPECT_EQ(pool_->get_model("graphics\\weapons", "missing"), nullptr);
+    EXPECT_THROW(pool_->get_model("graphics\\weapons", "missing"), std::runtime_error);
+    EXPECT_THROW(pool_->get_model("graphics\\weapons", "missing"), std::runtime_error);
     EXPECT_EQ(objects().log.count("create_object"), 5u);
 
     pool_.reset();

@@ -1,6 +1,7 @@
 #include "tests/fakes/Landscape/FakeObjectManager.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/scene/object3d.h"
 
@@ -20,6 +21,8 @@ ObjectManager::ObjectManager(Landscape* landscape) : state_(std::make_unique<Sta
 {
     state_->landscape = landscape;
 }
+
+ObjectManager::ObjectManager(Landscape* landscape, qrn::RenderDevice&) : ObjectManager(landscape) {}
 
 ObjectManager::~ObjectManager()
 {
@@ -65,13 +68,11 @@ qrn::Object3D* ObjectManager::create_object(const std::string& folder, const std
 {
     state_->log.add("create_object", folder, name, class_id, share, owner_drawn);
     const auto factory = state_->factories.find(class_id);
-    if (factory == state_->factories.end() || !factory->second) return nullptr;
-    qrn::Object3D* object = factory->second();
-    if (object != nullptr) {
-        state_->created.push_back(object);
-        state_->kinds[object] = 0;
-        state_->owners[object] = 0;
-    }
+    qrn::Object3D* object = factory != state_->factories.end() && factory->second ? factory->second() : nullptr;
+    if (object == nullptr) throw std::runtime_error("ObjectManager::create_object - cannot create " + folder + name);
+    state_->created.push_back(object);
+    state_->kinds[object] = 0;
+    state_->owners[object] = 0;
     return object;
 }
 

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Source/InGame/Core/ObjectHandleTable.h"
+#include "Source/Landscape/ObjectManager.h"
+#include "Source/Landscape/RenderSort.h"
+#include "Source/Landscape/WorldObjects.h"
+#include "engine/render/light.h"
+
+class AvoidDummy;
+class TextureManager;
+
+// One model loaded for the manager: its prototype holds the levels that
+// every object and static instance of the model shares.
+struct ModelEntry {
+    std::string name;
+    std::unique_ptr<LODObject3D> prototype;
+    // The instance whose placement was last put on the prototype, for drawing
+    // and for collision tests; null at first.
+    CollisionInstance* render_placement = nullptr;
+    CollisionInstance* collision_placement = nullptr;
+};
+
+// The record of one object made by create_scene_object.
+struct ObjectSlot {
+    qrn::Object3D* object = nullptr;  // owned while in_use
+    std::int32_t kind = 0;
+    ObjectHandle owner = 0;
+    bool in_use = false;
+    bool owner_drawn = false;
+    std::int32_t next_free = 0;
+};
+
+// The real object manager's data (tests reach it through TestAccess; only
+// the manager's own source destroys it, where TextureManager is complete).
+struct ObjectManager::State {
+    // Slots and static instances grow by this many records at a time.
+    static constexpr std::int32_t kGrowth = 150;
+
+    Landscape* landscape = nullptr;
+    std::unique_ptr<TextureManager> texture_manager;
+    std::unique_ptr<LODObject3D> map_scene;
+
+    std::vector<qrn::Object3D*> object_list;
+    BSort render_sort;
+    std::vector<qrn::Object3D*> cannon_list;  // owned while listed
+
+    std::vector<ObjectSlot> slots;  // size() is the slot count
+    std::int32_t free_head = 0;
+    ObjectHandleTable handles;
+
+    std::vector<std::unique_ptr<ModelEntry>> entries;  // creation order
+    std::map<std::string, ModelEntry*> lod_cache;
+    std::map<std::string, ModelEntry*> collision_cache;
+
+    // Stable addresses: callers keep pointers to the instances.
+    std::deque<CollisionInstance> instances;
+    qrn::Vector3 bounds_min;
+    qrn::Vector3 bounds_max;
+
+    std::set<qrn::Object3D*> wheel_set;
+    std::set<qrn::Object3D*> solid_set;
+    std::set<qrn::Object3D*> collision_set;
+    std::set<qrn::Object3D*> rigid_set;
+
+    std::vector<NamedNode> named_nodes;
+    std::vector<FortPlace> fort_places;
+    std::vector<ProjectilePlace> projectile_places;
+    std::vector<PickupPlace> pickup_places;
+    std::vector<AreaBox> area_boxes;
+    std::vector<AnimatedObject> animated_objects;
+    std::vector<qrn::Camera*> cameras;
+    std::vector<AvoidDummy*> avoid_objects;  // owned
+
+    qrn::Light sun_light;
+    qrn::Light shadow_light;
+    std::uint32_t sun_color = 0x00FF00;
+    float sun_multiplier = 1.0f;
+    float sun_falloff_start = 100.0f;
+    float sun_falloff_end = 1000.0f;
+    float shadow_falloff = 1000.0f;
+    std::uint32_t ambient_color = 0;
+
+    std::map<std::uint32_t, Factory> factories;
+};
