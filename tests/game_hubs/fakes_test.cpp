@@ -15,6 +15,7 @@
 #include "tests/fakes/GameWorld/FakeGameCamera.h"
 #include "tests/fakes/GameWorld/TestWorld.h"
 #include "tests/fakes/Interface/FakeInterface.h"
+#include "tests/fakes/Interface/FakeRadar.h"
 #include "tests/fakes/Landscape/FakeLandscape.h"
 #include "tests/fakes/Landscape/FakeObjectManager.h"
 #include "tests/fakes/Multiplayer/FakeConnectionManager.h"

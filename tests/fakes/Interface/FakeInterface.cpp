@@ -3,57 +3,6 @@
 #include "Source/InGame/Core/MessageRouter.h"
 #include "Source/InGame/Core/Messages.h"
 
-// ---- Radar ----
-
-Radar::Radar() : state_(std::make_unique<State>()) {}
-Radar::~Radar() = default;
-void Radar::set_view(const qrn::Matrix& frame) { state_->log.add("set_view", frame.translation()); }
-void Radar::set_view_direction(const qrn::Vector3& direction) { state_->log.add("set_view_direction", direction); }
-void Radar::set_view_position(const qrn::Vector3& position) { state_->log.add("set_view_position", position); }
-
-void Radar::add_entry(const void* key)
-{
-    state_->log.add("add_entry", key);
-    state_->entries.try_emplace(key);
-}
-
-void Radar::remove_entry(const void* key)
-{
-    state_->log.add("remove_entry", key);
-    state_->entries.erase(key);
-}
-
-void Radar::attach(const void* key, RadarObject* object)
-{
-    state_->log.add("attach", key, object);
-    const auto found = state_->entries.find(key);
-    if (found != state_->entries.end()) found->second.objects.push_back(object);
-}
-
-void Radar::set_entry_color(const void* key, const Color& color)
-{
-    state_->log.add("set_entry_color", key, color.r, color.g, color.b, color.a);
-    const auto found = state_->entries.find(key);
-    if (found != state_->entries.end()) found->second.color = color;
-}
-
-void Radar::set_entry_position(const void* key, const qrn::Vector3& position)
-{
-    const auto found = state_->entries.find(key);
-    if (found != state_->entries.end()) found->second.position = position;
-}
-
-void Radar::set_entry_visible(const void* key, bool visible)
-{
-    state_->log.add("set_entry_visible", key, visible);
-    const auto found = state_->entries.find(key);
-    if (found != state_->entries.end()) found->second.visible = visible;
-}
-
-void Radar::draw() { state_->log.add("draw"); }
-void Radar::render(qrn::RenderDevice&) { state_->log.add("render"); }
-void Radar::on_radar_package(RadarPackage& package) { state_->log.add("on_radar_package", &package); }
-
 // ---- HUD ----
 
 HUD::HUD(CarController* player, GameWorld*) : state_(std::make_unique<State>())
@@ -91,48 +40,6 @@ void HUD::on_ranged_hit(RangedHitMessage& message)
 {
     state_->log.add("on_ranged_hit", message.shooter, message.target, message.damage);
 }
-
-// ---- radar objects ----
-
-RadarObject::RadarObject() : state_(std::make_unique<State>()) {}
-RadarObject::~RadarObject() = default;
-void RadarObject::render(qrn::RenderDevice&) { state_->log.add("render"); }
-
-void RadarObject::set_visible(bool visible)
-{
-    state_->log.add("set_visible", visible);
-    state_->visible = visible;
-    qrn::Renderable::set_visible(visible);
-}
-
-void RadarObject::set_docking_enabled(bool enabled) { state_->log.add("set_docking_enabled", enabled); }
-void RadarObject::set_floating_enabled(bool enabled) { state_->log.add("set_floating_enabled", enabled); }
-void FadeRadarObject::fade_in(float seconds) { state_->log.add("fade_in", seconds); }
-void FadeRadarObject::fade_out(float seconds) { state_->log.add("fade_out", seconds); }
-
-void FadeRadarObject::set_opacity(float opacity)
-{
-    state_->log.add("set_opacity", opacity);
-    state_->opacity = opacity;
-}
-
-float FadeRadarObject::opacity() const { return state_->opacity; }
-void BlipRadarObject::set_texture(qrn::Texture* texture) { state_->log.add("set_texture", texture); }
-void BlipRadarObject::set_size(float width, float height) { state_->log.add("set_size", width, height); }
-void DistanceMesureRadarObject::set_font(const std::string& font) { state_->log.add("set_font", font); }
-
-void DistanceMesureRadarObject::set_text_size(float width, float height)
-{
-    state_->log.add("set_text_size", width, height);
-}
-
-void InfoTextRadarObject::set_font(const std::string& font) { state_->log.add("set_font", font); }
-void InfoTextRadarObject::set_text_size(float width, float height) { state_->log.add("set_text_size", width, height); }
-void InfoTextRadarObject::set_text(const std::string& text) { state_->log.add("set_text", text); }
-void HealthBarRadarObject::set_health(float health) { state_->log.add("set_health", health); }
-void HealthBarRadarObject::set_size(float width, float height) { state_->log.add("set_size", width, height); }
-void ArrowRadarObject::set_texture(qrn::Texture* texture) { state_->log.add("set_texture", texture); }
-void ArrowRadarObject::set_size(float width, float height) { state_->log.add("set_size", width, height); }
 
 // ---- markers and dialogue ----
 
