@@ -1,4 +1,4 @@
-#include "tests/fakes/effects/FakeEffects.h"
+#include "tests/fakes/effects/FakeChockWave.h"
 
 // ---- ChockWave ----
 

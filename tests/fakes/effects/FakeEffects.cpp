@@ -8,7 +8,7 @@
 
 EffectManager::EffectManager(GameWorld*) : state_(std::make_unique<State>()) {}
 EffectManager::~EffectManager() = default;
-void EffectManager::load(qrn::Archive&) { state_->log.add("load"); }
+void EffectManager::load(qrn::Archive&, bool enciphered) { state_->log.add("load", enciphered); }
 void EffectManager::update() { state_->log.add("update"); }
 void EffectManager::render(qrn::RenderDevice&) { state_->log.add("render"); }
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Source/InGame/Core/EffectTransform.h"
-#include "Source/InGame/Object/effects/ChockWave.h"
 #include "Source/InGame/Object/effects/EffectManager.h"
-#include "Source/InGame/Object/effects/TextureManager.h"
+#include "tests/fakes/effects/FakeChockWave.h"
+#include "tests/fakes/effects/FakeTextureManager.h"
 #include "tests/fakes/support/CallLog.h"
 #include "tests/fakes/support/TestAccess.h"
 
@@ -28,22 +28,8 @@ struct EffectManager::State {
     std::vector<Spawn> spawns;
 };
 
-// The texture manager hands out one shared dummy texture per name with a use
-// count; a name not in `available` calls the fatal-error hook (throws by default).
-struct TextureManager::State {
-    CallLog log;
-    std::vector<std::string> available;
-    std::map<std::string, int> uses;
-    std::function<void(const std::string&)> fatal_error;
-};
-
-struct ChockWave::State {
-    CallLog log;
-};
-
 namespace fake_effects {
 
 inline EffectManager::State& state(EffectManager& m) { return TestAccess::state(m); }
-inline TextureManager::State& state(TextureManager& m) { return TestAccess::state(m); }
 
 }  // namespace fake_effects

@@ -9,9 +9,11 @@
 #include "Source/InGame/Object/weapons/AmmoBoxState.h"
 #include "Source/InGame/Object/weapons/ProjectileClasses.h"
 #include "Source/Multiplayer/ConnectionManager.h"
+#include "engine/core/live_list.h"
 #include "engine/io/archive.h"
 #include "engine/io/file_archive_locator.h"
 #include "engine/io/key_table.h"
+#include "engine/io/zml_file.h"
 #include "engine/io/zml_node.h"
 #include "platform/win32/debug_output.h"
 
@@ -110,11 +112,7 @@ qrn::ZMLNode read_linked(const qrn::FileArchiveLocator& folder, const std::strin
 void ProjectileManager::load(qrn::Archive& archive, bool enciphered)
 {
     State& s = *state_;
-    qrn::ZMLNode root;
-    if (enciphered)
-        root.load_encrypted(archive, qrn::game_key_table());
-    else
-        root.load(archive);
+    const qrn::ZMLNode root = qrn::read_zml(archive, enciphered);
 
     // Every ammunition type of the file is known before any projectile is read.
     for (auto child = root.children_begin(); child != root.children_end(); ++child) {
@@ -258,20 +256,10 @@ const std::vector<ProjectileManager::ManagedObject*>& ProjectileManager::live_ob
 
 void ProjectileManager::update()
 {
-    auto& live = state_->live;
-    // The length is read at every step: objects an update launches are
-    // appended and updated in this same pass.
-    for (std::size_t i = 0; i < live.size();) {
-        ManagedObject* object = live[i];
-        object->update();
-        if (object->alive()) {
-            ++i;
-            continue;
-        }
-        live[i] = live.back();
-        live.pop_back();
-        object->remove();
-    }
+    // Objects an update launches are appended and updated in this same pass.
+    qrn::update_live_list(
+        state_->live, [](ManagedObject& object) { object.update(); },
+        [](ManagedObject& object) { return object.alive(); }, [](ManagedObject& object) { object.remove(); });
 }
 
 void ProjectileManager::render(qrn::RenderDevice& device)
