@@ -177,14 +177,7 @@ bool Context::load_bindings(const std::string& bindings_file)
     turn->set_dead_zone(-0.1f, 0.1f);
     turn->set_rate_limited(true);
     turn->set_rate_limits(5.0f, 10.0f);
-    for (auto* pedal : {accelerate, brake}) {
-        pedal->set_inverted(false);
-        pedal->set_remapped(true);
-        pedal->set_output_range(0.0f, 1.0f);
-        pedal->set_dead_zone(-0.1f, 0.1f);
-        pedal->set_rate_limited(true);
-        pedal->set_rate_limits(10.0f, 10.0f);
-    }
+    tune_separate_pedals(*accelerate, *brake);
 
     // Defaults go only to actions without any binding, tested right before each;
     // both keys of "Turn Left/Right" fall under its one test.
@@ -212,14 +205,7 @@ bool Context::load_bindings(const std::string& bindings_file)
         controls_[slot(action)]->set_not_saved(true);
 
     // One axis shared by both pedals: each half drives one of them from 0 to 1.
-    if (accelerate->shares_object_with(brake)) {
-        accelerate->set_inverted(true);
-        accelerate->set_remapped(false);
-        accelerate->set_range(-1.0f, 0.0f);
-        brake->set_inverted(false);
-        brake->set_remapped(false);
-        brake->set_range(0.0f, 1.0f);
-    }
+    if (accelerate->shares_object_with(brake)) split_shared_pedal_axis(*accelerate, *brake);
 
     effects_[0] = turn->create_effect(7);
     effects_[0]->set_duration(0xFFFFFFFFu);

@@ -1,5 +1,7 @@
 #include "Source/Shell/key_actions.h"
 
+#include "engine/input/virtual_device.h"
+
 // Tag 36 marks an action with a fixed default key, 37 one on a fixed mouse
 // object; the user number of a new control is its default object.
 const std::array<KeyAction, kKeyActionCount> KeyActionTable = {{
@@ -44,3 +46,25 @@ const std::array<KeyAction, kKeyActionCount> KeyActionTable = {{
     {"MOUSE_B2", 1, 37, 13},
     {"MOUSE_B3", 1, 37, 14},
 }};
+
+void tune_separate_pedals(qrn::I_VirtualDevice& accelerate, qrn::I_VirtualDevice& brake)
+{
+    for (qrn::I_VirtualDevice* pedal : {&accelerate, &brake}) {
+        pedal->set_inverted(false);
+        pedal->set_remapped(true);
+        pedal->set_output_range(0.0f, 1.0f);
+        pedal->set_dead_zone(-0.1f, 0.1f);
+        pedal->set_rate_limited(true);
+        pedal->set_rate_limits(10.0f, 10.0f);
+    }
+}
+
+void split_shared_pedal_axis(qrn::I_VirtualDevice& accelerate, qrn::I_VirtualDevice& brake)
+{
+    accelerate.set_inverted(true);
+    accelerate.set_remapped(false);
+    accelerate.set_range(-1.0f, 0.0f);
+    brake.set_inverted(false);
+    brake.set_remapped(false);
+    brake.set_range(0.0f, 1.0f);
+}

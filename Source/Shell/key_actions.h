@@ -31,3 +31,14 @@ inline constexpr std::int32_t first_mouse = 33;  // 33 to 39: the mouse controls
 }  // namespace key_action
 
 extern const std::array<KeyAction, kKeyActionCount> KeyActionTable;
+
+namespace qrn {
+class I_VirtualDevice;
+}
+
+// The pedal tunings of "Accelerate" and "Brake/Reverse". Separate pedals: each
+// input remapped to 0..1 with a small dead zone and a rate limit.
+void tune_separate_pedals(qrn::I_VirtualDevice& accelerate, qrn::I_VirtualDevice& brake);
+// One axis bound to both: accelerate reads its negative half (inverted), brake
+// its positive half, neither remapped.
+void split_shared_pedal_axis(qrn::I_VirtualDevice& accelerate, qrn::I_VirtualDevice& brake);

@@ -137,6 +137,8 @@ void TextConsole::set_color(float red, float green, float blue, float alpha)
     for (Line& line : lines_) line.text->colour = colour;
 }
 
+void TextConsole::clear() noexcept { lines_.clear(); }
+
 void TextConsole::scroll_up(std::int32_t n) { first_visible = std::max(first_visible - n, 0); }
 
 void TextConsole::scroll_down(std::int32_t n)
@@ -182,7 +184,7 @@ void TextConsole::render()
     if (device == nullptr) return;
     float s = y;
     for (std::size_t i = static_cast<std::size_t>(std::max(first_visible, 0)); i < lines_.size(); ++i) {
-        qrn::Text& text = *lines_[i].text;
+        qrn::Text& text = masked ? masked_copy(lines_[i], i + 1 == lines_.size()) : *lines_[i].text;
         if (text.font != nullptr) {
             text.position = {lines_[i].offset_x + x, s};
             text.render(*device);
@@ -190,4 +192,26 @@ void TextConsole::render()
         s += height_of(lines_[i]);
         if (!(s < y + height)) break;
     }
+}
+
+qrn::Text& TextConsole::masked_copy(Line& line, bool last)
+{
+    const qrn::Text& real = *line.text;
+    if (!line.mask) line.mask = std::make_unique<qrn::Text>(real.font);
+    qrn::Text& mask = *line.mask;
+    mask.font = real.font;
+    mask.colour = real.colour;
+    mask.fit = real.fit;
+    mask.size = real.size;
+    mask.aspect = real.aspect;
+    mask.text.assign(real.text.size(), '*');  // keeps its capacity from frame to frame
+    const auto cursor = static_cast<std::size_t>(cursor_column);
+    if (last && cursor_column >= 0 && cursor < real.text.size() && real.text[cursor] == '-') mask.text[cursor] = '-';
+    return mask;
+}
+
+const qrn::Text& TextConsole::drawn_line(std::size_t i) const
+{
+    const Line& line = lines_[i];
+    return masked && line.mask ? *line.mask : *line.text;
 }

@@ -43,6 +43,8 @@ public:
     // As set_line, with `text` taken literally.
     void set_line_text(std::int32_t index, const std::string& text);
 
+    // Deletes every line; first_visible stays as it is.
+    void clear() noexcept;
     // first_visible goes down by n, not below 0.
     void scroll_up(std::int32_t n);
     // first_visible goes up by n while the lines from it to the last fill the area.
@@ -71,10 +73,20 @@ public:
     bool digits_only = false;
     // While cleared, print and print_text add nothing.
     bool printing_enabled = true;
+    // While set, every character is drawn as '*' (a password): the lines keep the
+    // real text for whoever reads them.
+    bool masked = false;
+    // The column of the last line where a text input draws its cursor, or -1;
+    // a masked console draws the cursor there as it is.
+    std::int32_t cursor_column = -1;
+    // The text line i is drawn with: the line itself, or its masked copy while
+    // masked (made by the last render; the line itself before the first).
+    const qrn::Text& drawn_line(std::size_t i) const;
 
 private:
     struct Line {
         std::unique_ptr<qrn::Text> text;
+        std::unique_ptr<qrn::Text> mask;  // what a masked console draws; made when first needed
         float offset_x = 0.0f;
         float expiry = 0.0f;
     };
@@ -84,6 +96,7 @@ private:
     void align(Line& line);
     void keep_newest_in_view();
     float height_of(const Line& line) const;
+    qrn::Text& masked_copy(Line& line, bool last);
 
     std::vector<Line> lines_;
 };

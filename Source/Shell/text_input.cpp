@@ -89,6 +89,7 @@ void TextInput::update()
 void TextInput::show(bool with_cursor)
 {
     std::string shown = text;
+    console->cursor_column = with_cursor ? cursor : -1;
     if (with_cursor) {
         const auto at = static_cast<std::size_t>(cursor);
         if (at >= shown.size())

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -62,27 +63,72 @@ int add_pump_hook(PumpHook hook)
 void remove_event_listener(int id) { remove_id(pump().listeners, id); }
 void remove_pump_hook(int id) { remove_id(pump().hooks, id); }
 
-int pump_events()
+namespace {
+
+// Index loops: a hook or listener may register another (appending) while it runs.
+void run_hooks(Pump& state)
 {
-    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return 0;
-    Pump& state = pump();
-    // Index loops: a hook or listener may register another (appending) while it runs.
     for (std::size_t i = 0; i < state.hooks.size(); ++i) {
         if (state.hooks[i].function) {
             PumpHook hook = state.hooks[i].function;
             hook();
         }
     }
+}
+
+void hand_out(Pump& state, const SDL_Event& event)
+{
+    for (std::size_t i = 0; i < state.listeners.size(); ++i) {
+        if (state.listeners[i].function) {
+            EventListener listener = state.listeners[i].function;
+            listener(event);
+        }
+    }
+}
+
+bool is_input_event(Uint32 type)
+{
+    return (type >= SDL_KEYDOWN && type <= SDL_KEYUP) || (type >= SDL_MOUSEMOTION && type <= SDL_MOUSEWHEEL) ||
+           (type >= SDL_JOYAXISMOTION && type < SDL_FINGERDOWN);  // joysticks and game controllers
+}
+
+}  // namespace
+
+int pump_events()
+{
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return 0;
+    Pump& state = pump();
+    run_hooks(state);
     int count = 0;
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) {
         ++count;
-        for (std::size_t i = 0; i < state.listeners.size(); ++i) {
-            if (state.listeners[i].function) {
-                EventListener listener = state.listeners[i].function;
-                listener(event);
-            }
-        }
+        hand_out(state, event);
+    }
+    compact(state.listeners);
+    compact(state.hooks);
+    return count;
+}
+
+int pump_input_events()
+{
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return 0;
+    Pump& state = pump();
+    run_hooks(state);
+    SDL_PumpEvents();
+    const int waiting = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    std::vector<SDL_Event> queued(static_cast<std::size_t>(std::max(waiting, 0)));
+    const int peeked =
+        waiting > 0 ? SDL_PeepEvents(queued.data(), waiting, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) : 0;
+    int count = 0;
+    for (int i = 0; i < peeked; ++i) {
+        const Uint32 type = queued[std::size_t(i)].type;
+        if (!is_input_event(type)) continue;
+        // The earlier events of this type were taken before: the first one left is this one.
+        SDL_Event event;
+        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, type, type) != 1) continue;
+        ++count;
+        hand_out(state, event);
     }
     compact(state.listeners);
     compact(state.hooks);

@@ -32,6 +32,12 @@ void remove_pump_hook(int id);
 // SDL's event system has been started.
 int pump_events();
 
+// As pump_events, but takes only the input events from SDL's queue (keys,
+// mouse, joysticks and game controllers), handing them out in queue order;
+// every other event (close, focus, typed text) stays queued for the next
+// pump_events. For waits that must not act on window messages.
+int pump_input_events();
+
 // Asks the main loop to end with exit `code` (the quit message): the request is
 // kept until taken, and a quit event goes into SDL's queue when SDL's events run,
 // so a waiting pump wakes. A later post replaces the code of an untaken one.

@@ -7,9 +7,11 @@
 #include "Source/Shell/context.h"
 #include "Source/Shell/text_console.h"
 #include "Source/Shell/text_input.h"
+#include "engine/scene/engine_context.h"
 #include "engine/text/text.h"
 #include "tests/context/context_support.h"
 #include "tests/fakes/Shell/TestApplication.h"
+#include "tests/render/recording_device.h"
 #include "tests/shell_text/text_support.h"
 
 namespace text_test {
@@ -134,6 +136,31 @@ TEST(TextInput, Passes)
              f.type("%d%s%n");
              EXPECT_EQ(f.console.input_text(), "%d%s%n");
              EXPECT_EQ(f.console.line_count(), 1u);
+         }},
+        {"a masked console draws each character as '*' and the cursor as it is; its line keeps the text",
+         [](InputFixture& f) {
+             qrn::EngineContext engine{""};
+             qrn::testing::RecordingDevice device;
+             f.context->render_device = &device;
+             f.console.masked = true;
+             f.begin("");
+             f.type("pw-%d");
+             int with_cursor = 0;
+             for (double wait : {0.2, 0.25}) {  // the cursor blinks twice a second
+                 f.pass({}, wait);
+                 f.console.render();
+                 const std::string& real = f.console.line(0).text;
+                 const bool cursor = real == "pw-%d-";
+                 with_cursor += cursor;
+                 EXPECT_TRUE(cursor || real == "pw-%d") << real;
+                 EXPECT_EQ(f.console.drawn_line(0).text, cursor ? "*****-" : "*****");
+             }
+             EXPECT_EQ(with_cursor, 1);
+             EXPECT_EQ(f.console.input_text(), "pw-%d");
+             f.console.masked = false;
+             f.console.render();
+             EXPECT_EQ(f.console.drawn_line(0).text, f.console.line(0).text);
+             f.context->render_device = nullptr;
          }},
         {"a digits-only console takes digits and drops the rest",
          [](InputFixture& f) {

@@ -75,6 +75,43 @@ TEST_F(EventPump, ListenerMayRemoveItselfAndOthersWhileAnEventIsHandedOut)
     remove_event_listener(12345);  // unknown ids are ignored
 }
 
+TEST_F(EventPump, InputPumpHandsOutOnlyInputEventsInQueueOrderAndLeavesTheRestQueued)
+{
+    ids.push_back(add_event_listener([this](const SDL_Event& e) {
+        if (e.type == SDL_KEYDOWN) heard.push_back("key " + std::to_string(e.key.keysym.scancode));
+        else if (e.type == SDL_MOUSEBUTTONDOWN) heard.push_back("button " + std::to_string(e.button.button));
+        else if (e.type == SDL_QUIT) heard.push_back("quit");
+        else if (e.type == SDL_TEXTINPUT) heard.push_back(std::string("text ") + e.text.text);
+        else if (e.type == SDL_USEREVENT) heard.push_back("user");
+    }));
+    const auto push = [](SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); };
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_A;
+    SDL_Event button{};
+    button.type = SDL_MOUSEBUTTONDOWN;
+    button.button.button = 3;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.text[0] = 'a';
+    push(quit);
+    push(key);
+    push(text);
+    push(button);
+    key.key.keysym.scancode = SDL_SCANCODE_B;
+    push(key);
+    push_user(1);
+
+    EXPECT_EQ(pump_input_events(), 3);
+    EXPECT_EQ(heard, (std::vector<std::string>{"key 4", "button 3", "key 5"}));
+    heard.clear();
+    EXPECT_EQ(pump_input_events(), 0);
+    EXPECT_EQ(pump_events(), 3);
+    EXPECT_EQ(heard, (std::vector<std::string>{"quit", "text a", "user"}));
+}
+
 TEST(EventPumpWithoutSdl, DoesNothingBeforeTheEventSystemStarts)
 {
     if (SDL_WasInit(SDL_INIT_EVENTS) != 0) GTEST_SKIP() << "another test left the event system running";
