@@ -52,8 +52,8 @@ MenuFixture::~MenuFixture()
     std::filesystem::current_path(previous_folder_);
 }
 
-void MenuFixture::write_menu(const std::string& name, const std::string& scene, const std::string& script, bool plain,
-                             bool enciphered)
+void write_menu_files(const corvane_test::TempFolder& folder, const std::string& name, const std::string& scene,
+                      const std::string& script, bool plain, bool enciphered)
 {
     const std::string stem = "Data/Menu/" + name + "/" + name;
     if (!scene.empty()) folder.write(stem + ".quorin", model_bytes(scene));

@@ -60,6 +60,11 @@ std::string model_bytes(const std::string& scene);
 // The game's enciphered form of a script text.
 std::string enciphered_script(const std::string& text);
 
+// Writes Data\Menu\<name>\<name>.quorin below `folder` from a scene description
+// (nothing when empty) and the script as ".qsf", as ".qsf.enc" or both.
+void write_menu_files(const corvane_test::TempFolder& folder, const std::string& name, const std::string& scene,
+                      const std::string& script, bool plain = true, bool enciphered = false);
+
 // A camera at z = 10 looking down -z, the scene every test menu starts from.
 inline const std::string kCamera = "<camera name=\"eye\" fov=\"60\" near=\"1\" far=\"100\" position=\"0 0 10\"/>\n";
 
@@ -75,10 +80,12 @@ public:
     MenuFixture();
     ~MenuFixture();
 
-    // Writes Data\Menu\<name>\<name>.quorin from a scene description (nothing
-    // when empty) and the script as ".qsf", as ".qsf.enc" or both.
+    // write_menu_files in the fixture's folder.
     void write_menu(const std::string& name, const std::string& scene, const std::string& script,
-                    bool plain = true, bool enciphered = false);
+                    bool plain = true, bool enciphered = false)
+    {
+        write_menu_files(folder, name, scene, script, plain, enciphered);
+    }
     // Writes and builds a menu.
     std::unique_ptr<MenuWorld> make_menu(const std::string& name, const std::string& scene,
                                          const std::string& script = "");
