@@ -181,7 +181,7 @@ void GameLoop::record_safe_positions()
         if (SafePosition* known = safe_position(driver)) {
             known->position = qrn::Vector3(x, p.y, z);
         } else {
-            safe_positions_.push_back({driver, qrn::Vector3(x, p.y, z)});
+            safe_positions_.push_back({driver, driver->handle(), qrn::Vector3(x, p.y, z)});
         }
     }
 }
@@ -243,10 +243,10 @@ void GameLoop::update_terrain_detail()
     }
 }
 
-GameLoop::SafePosition* GameLoop::safe_position(CarController* driver)
+GameLoop::SafePosition* GameLoop::safe_position(const CarController* driver)
 {
     for (SafePosition& entry : safe_positions_)
-        if (entry.driver == driver) return &entry;
+        if (entry.driver == driver && entry.handle == driver->handle()) return &entry;
     return nullptr;
 }
 
@@ -255,13 +255,13 @@ void GameLoop::forget_safe_position(const CarController* driver)
     std::erase_if(safe_positions_, [driver](const SafePosition& entry) { return entry.driver == driver; });
 }
 
-// Drivers deleted elsewhere (by a script) leave their entries behind; a new
-// driver at the same address must not inherit one.
+// Drivers deleted elsewhere (by a script) leave their entries behind.
 void GameLoop::drop_stale_safe_positions()
 {
     const std::vector<CarController*>& cars = owner_->playfield().cars();
     std::erase_if(safe_positions_, [&cars](const SafePosition& entry) {
-        return std::find(cars.begin(), cars.end(), entry.driver) == cars.end();
+        const auto found = std::find(cars.begin(), cars.end(), entry.driver);
+        return found == cars.end() || (*found)->handle() != entry.handle;
     });
 }
 

@@ -39,8 +39,11 @@ public:
     float simulated_time() const { return simulated_time_; }
 
 private:
+    // Keyed by the driver and its handle: a new driver at a deleted one's
+    // address has a new handle, so it never inherits the old position.
     struct SafePosition {
-        CarController* driver;
+        const CarController* driver;
+        std::int32_t handle;
         qrn::Vector3 position;
     };
 
@@ -48,7 +51,7 @@ private:
     void repair_positions();
     void update_drivers();
     void update_terrain_detail();
-    SafePosition* safe_position(CarController* driver);
+    SafePosition* safe_position(const CarController* driver);
     void forget_safe_position(const CarController* driver);
     void drop_stale_safe_positions();
 

@@ -33,9 +33,8 @@ void Car::place_models() { state_->log.add("place_models"); }
 
 void Car::step(float dt, float remaining)
 {
-    (void)dt;
-    (void)remaining;
     ++state_->steps;
+    if (state_->on_step) state_->on_step(dt, remaining);
 }
 
 void Car::post_update() { ++state_->post_updates; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "Source/InGame/Object/Car/Car.h"
@@ -29,6 +30,8 @@ struct Car::State {
     std::vector<WeaponRack*> racks;
     std::array<std::vector<WeaponRack*>, 5> slots;
     std::array<double, 22> state{};
+    // Runs inside every step with its arguments, when a test sets it.
+    std::function<void(float dt, float remaining)> on_step;
 };
 
 namespace fake_car {

@@ -1,0 +1,244 @@
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <memory>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "Source/GameWorld/GameCamera.h"
+#include "Source/Shell/clock.h"
+#include "Source/Shell/context.h"
+#include "Source/Sound/sound_manager.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/rendering_environment.h"
+#include "platform/win32/performance_counter.h"
+#include "platform/win32/registry_store.h"
+#include "tests/fakes/Car/FakeCar.h"
+#include "tests/fakes/Car/FakeCarController.h"
+#include "tests/fakes/GameWorld/TestWorld.h"
+#include "tests/fakes/Landscape/FakeLandscape.h"
+#include "tests/sound/sound_test_support.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
+
+// The camera of a test world whose terrain the test shapes, with a scene
+// camera in the rendering environment and the application clock held.
+struct CameraTest : ::testing::Test {
+    win32::testing::HeldPerformanceCounter counter{1000};
+    Clock application_clock{Clock::Role::application};
+    qrn::RenderingEnvironment environment;
+    qrn::Camera scene_camera;
+    GameWorld world;
+    qrn::FileArchiveLocator locator;
+    Landscape landscape{locator, &world};
+    std::unique_ptr<GameCamera> camera = std::make_unique<GameCamera>(&world);
+
+    CameraTest()
+    {
+        environment.camera = &scene_camera;
+        test_world::state(world.playfield()).landscape = &landscape;
+        test_world::state(world.playfield()).game_camera = camera.get();
+    }
+    ~CameraTest() override { test_world::state(world.playfield()).game_camera = nullptr; }
+
+    fake_landscape::Terrain& terrain() { return fake_landscape::terrain(landscape); }
+
+    // A driver whose car stands at position with the given follow values.
+    CarController* add_car(const qrn::Vector3& position, float height, float distance, float min_angle,
+                           float max_angle)
+    {
+        auto driver = std::make_unique<FakeDriver>(&world);
+        Car& car = *driver->car();
+        fake_car::state(car).position = position;
+        car.camera_height = height;
+        car.camera_distance = distance;
+        car.camera_min_angle = min_angle;
+        car.camera_max_angle = max_angle;
+        CarController* raw = driver.get();
+        world.playfield().add_car(std::move(driver));
+        return raw;
+    }
+
+    void advance_clock(double seconds)
+    {
+        std::int64_t frequency = 1;
+        win32::QueryPerformanceFrequency(&frequency);
+        counter.advance(static_cast<std::int64_t>(std::llround(seconds * static_cast<double>(frequency))));
+        application_clock.update();
+    }
+};
+
+TEST_F(CameraTest, ZoomClosesOnItsTargetAndSetsTheFieldOfView)
+{
+    struct Case {
+        float target, dt, zoom;
+    };
+    const Case cases[] = {{2.0f, 0.1f, 1.5f}, {1.0f, 0.1f, 1.0f}, {0.5f, 0.0f, 1.0f}, {0.0f, 0.2f, 0.0f}};
+    for (const Case& c : cases) {
+        camera = std::make_unique<GameCamera>(&world);
+        camera->set_target_zoom(c.target);
+        camera->update(c.dt);
+        EXPECT_NEAR(scene_camera.field_of_view, c.zoom * 85.0f * kDegree, 1e-4f) << c.target << " " << c.dt;
+    }
+    EXPECT_EQ(camera->scene_camera(), &scene_camera);
+    EXPECT_EQ(scene_camera.near_distance, 10.0f);
+    EXPECT_EQ(scene_camera.far_distance, 32000.0f);
+}
+
+TEST_F(CameraTest, FollowCameraStopsAtAHillOnTheLineFromTheCar)
+{
+    // A wall of height 1000 beyond x = 50; the car looks along -z, so the
+    // camera's orbit lies on the +x side, inside the wall.
+    terrain().height = [](float x, float) { return x > 50.0f ? 1000.0f : 0.0f; };
+    terrain().min_x = -10000.0f;
+    terrain().max_z = 10000.0f;
+    CarController* driver = add_car({0.0f, 10.0f, 0.0f}, 5.0f, 200.0f, 0.3f, 0.3f);
+    fake_car::state(*driver->car()).transform = qrn::Matrix();  // first axis +x
+    camera->set_car(driver);
+    camera->follow();
+    camera->update(0.0f);
+
+    const qrn::Vector3 target(0.0f, 15.0f, 0.0f);
+    const qrn::Vector3 p = scene_camera.position();
+    EXPECT_NEAR(p.x, 50.0f, 1.0f);
+    // On the segment from the car's camera point to the desired position.
+    const float yaw = 3.14f + 1.57f;
+    const qrn::Vector3 desired(-std::cos(0.3f) * std::sin(yaw) * 200.0f, std::sin(0.3f) * 200.0f,
+                               std::cos(yaw) * std::cos(0.3f) * 200.0f);
+    const float along = (p.x - target.x) / desired.x;
+    EXPECT_NEAR(p.y, target.y + desired.y * along, 0.5f);
+    EXPECT_NEAR(p.z, target.z + desired.z * along, 0.5f);
+
+    // Without the hill the camera reaches the full distance.
+    terrain().height = [](float, float) { return 0.0f; };
+    camera->set_car(driver);
+    camera->update(0.0f);
+    EXPECT_NEAR((scene_camera.position() - target).length(), 200.0f, 0.5f);
+}
+
+TEST_F(CameraTest, SpectatorStaysBetweenItsHeightsAboveTheTerrain)
+{
+    terrain().height = [](float, float) { return 1000.0f; };
+    const std::pair<float, float> cases[] = {{0.0f, 1150.0f}, {5000.0f, 5000.0f}, {90000.0f, 16150.0f}};
+    for (const auto& [start, expected] : cases) {
+        scene_camera.set_position({100.0f, start, -100.0f});
+        camera->update(0.1f);
+        EXPECT_EQ(camera->mode(), GameCamera::kSpectator);
+        EXPECT_FLOAT_EQ(scene_camera.position().y, expected) << start;
+    }
+}
+
+TEST_F(CameraTest, FlightRunsUntilItsEndOrUntilTheModeChanges)
+{
+    qrn::Camera flight;
+    CarController* driver = add_car({0.0f, 0.0f, 0.0f}, 2.0f, 50.0f, 0.1f, 0.5f);
+    camera->set_car(driver);
+
+    camera->start_flight(&flight, 5.0f);
+    camera->set_mode(GameCamera::kFlight);
+    advance_clock(4.9);
+    camera->update(0.1f);
+    EXPECT_EQ(camera->mode(), GameCamera::kFlight);
+    EXPECT_EQ(environment.camera, &flight);
+    advance_clock(0.1);
+    camera->update(0.1f);
+    EXPECT_EQ(camera->mode(), GameCamera::kFollow);
+
+    camera->start_flight(&flight, -1.0f);
+    camera->set_mode(GameCamera::kFlight);
+    advance_clock(1000.0);
+    camera->update(0.1f);
+    EXPECT_EQ(camera->mode(), GameCamera::kFlight);
+    camera->set_mode(GameCamera::kSpectator);
+    EXPECT_EQ(camera->mode(), GameCamera::kSpectator);
+}
+
+TEST_F(CameraTest, WithoutADriverFollowAndSpectatorTurnSpectatorAndCirculateKeepsTheLastPosition)
+{
+    CarController* driver = add_car({300.0f, 0.0f, -300.0f}, 10.0f, 100.0f, 0.1f, 0.5f);
+    camera->set_car(driver);
+    camera->set_mode(GameCamera::kCirculate);
+    camera->update(0.1f);
+    const qrn::Vector3 centre(300.0f, 10.0f, -300.0f);
+    EXPECT_NEAR((scene_camera.position() - centre).length(), 100.0f, 0.5f);
+    camera->set_car(nullptr);
+    camera->update(0.1f);
+    EXPECT_EQ(camera->mode(), GameCamera::kCirculate);
+    EXPECT_NEAR((scene_camera.position() - centre).length(), 100.0f, 0.5f);
+
+    camera->set_mode(GameCamera::kFollow);
+    camera->update(0.1f);
+    EXPECT_EQ(camera->mode(), GameCamera::kSpectator);
+}
+
+// The listener through a real sound manager over the fake sound library.
+struct ListenerTest : CameraTest {
+    corvane_test::FakeSound sound;
+    corvane_test::TempFolder folder;
+    win32::RegistryStore registry{folder / "registry"};
+    Context context{registry};
+    SoundManager manager{44100, 16, 16};
+
+    ListenerTest() { context.set_sound_manager(&manager); }
+    ~ListenerTest() override { context.set_sound_manager(nullptr); }
+};
+
+// The four vectors of the last listener call: position, velocity, forward, up.
+std::array<qrn::Vector3, 4> last_listener(const fsound::FakeBackend& fake)
+{
+    std::array<qrn::Vector3, 4> v{};
+    const std::string call = fake.calls().back();
+    const int read = std::sscanf(call.c_str(), "3D_Listener_SetAttributes(%f %f %f, %f %f %f, %f %f %f, %f %f %f)",
+                                 &v[0].x, &v[0].y, &v[0].z, &v[1].x, &v[1].y, &v[1].z, &v[2].x, &v[2].y, &v[2].z,
+                                 &v[3].x, &v[3].y, &v[3].z);
+    EXPECT_EQ(read, 12) << call;
+    return v;
+}
+
+void expect_near(const qrn::Vector3& a, const qrn::Vector3& b, float tolerance)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+TEST_F(ListenerTest, ListenerGetsTheCameraPositionOrientationAndVelocity)
+{
+    CarController* driver = add_car({0.0f, 0.0f, 0.0f}, 10.0f, 100.0f, 0.1f, 0.5f);
+    camera->set_car(driver);
+    camera->set_mode(GameCamera::kCirculate);
+    camera->update(0.0f);
+    const qrn::Vector3 before = scene_camera.position();
+    test_world::state(world).frame_time = 0.5f;
+    camera->update(0.5f);  // a quarter radian further round
+    const qrn::Vector3 after = scene_camera.position();
+    ASSERT_GT((after - before).length(), 1.0f);
+
+    const auto [position, velocity, forward, up] = last_listener(sound.fake);
+    expect_near(position, after, 0.01f);
+    expect_near(velocity, (after - before) * 2.0f, 0.05f);
+    expect_near(forward, scene_camera.world_matrix().row(2), 0.001f);
+    expect_near(up, scene_camera.world_matrix().row(1), 0.001f);
+}
+
+TEST_F(ListenerTest, NoFrameTimeGivesNoVelocity)
+{
+    CarController* driver = add_car({0.0f, 0.0f, 0.0f}, 10.0f, 100.0f, 0.1f, 0.5f);
+    camera->set_car(driver);
+    camera->set_mode(GameCamera::kCirculate);
+    camera->update(0.0f);
+    test_world::state(world).frame_time = 0.0f;  // paused: the camera still circles
+    const qrn::Vector3 before = scene_camera.position();
+    camera->update(0.5f);
+    ASSERT_GT((scene_camera.position() - before).length(), 1.0f);
+    const auto listener = last_listener(sound.fake);
+    expect_near(listener[1], qrn::Vector3(), 0.0f);
+    EXPECT_TRUE(std::isfinite(listener[0].x));
+}
+
+}  // namespace
