@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "Source/Landscape/ControllerLists.h"
 #include "Source/Multiplayer/ConnectionManager.h"
 #include "Source/Shell/application.h"
 #include "Source/Shell/clock.h"
@@ -99,6 +100,8 @@ void MenuWorld::build()
     shell.callback_object().set_context(script_.get());
     text_input_ = std::make_unique<TextInput>();
     connection_manager().collectListBoxes(draw_list_);
+    // Parents and controller sources are updated before what depends on them.
+    build_controller_lists(animated_objects_.begin(), animated_objects_.end(), false);
     set_up_bindings_list_box();
 
     if (const qrn::ValueHandle init = script_->context()->lookup("init", false)) call_script(init, {});

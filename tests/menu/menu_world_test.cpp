@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Source/Shell/clock.h"
@@ -8,6 +9,9 @@
 #include "engine/scene/camera.h"
 #include "engine/scene/model.h"
 #include "tests/menu/menu_support.h"
+#include "tools/lib/model_file.h"
+#include "tools/lib/scene_description.h"
+#include "tools/lib/zml_source.h"
 
 namespace menu_test {
 namespace {
@@ -126,6 +130,31 @@ TEST_F(MenuConstruction, EnterOnlyMarksTheWorldEntered)
     EXPECT_TRUE(menu->entered());
     menu->leave();
     EXPECT_TRUE(menu->entered());
+}
+
+TEST_F(MenuConstruction, AnimatedObjectsFollowTheObjectsTheyDependOn)
+{
+    // The child comes before its parent in the file.
+    const std::string scene = "<scene>\n" + kCamera + kPaint +
+                              "  <model name=\"parent\" materials=\"paint\" primitive=\"quad\" size=\"1 1\"/>\n"
+                              "  <model name=\"child\" parent=\"parent\" materials=\"paint\" primitive=\"quad\" "
+                              "size=\"1 1\"/>\n</scene>\n";
+    qrn::tools::SceneObjects objects = qrn::tools::build_scene(qrn::tools::ZmlSource("menu.scene", scene));
+    std::vector<const qrn::PersistentObject*> order = objects.file_order();
+    const auto named = [&](const std::string& name) {
+        return std::find_if(order.begin(), order.end(), [&](const auto* object) { return object->name() == name; });
+    };
+    const qrn::PersistentObject* child = *named("child");
+    order.erase(named("child"));
+    order.insert(named("parent"), child);
+    folder.write("Data/Menu/m/m.quorin", qrn::tools::model_file(order));
+    folder.write("Data/Menu/m/m.qsf", "");
+    MenuWorld menu("m");
+    std::vector<std::string> names;
+    for (const qrn::Animatable* object : menu.animated_objects()) names.push_back(object->name());
+    const auto at = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    ASSERT_LT(at("child"), static_cast<std::ptrdiff_t>(names.size()));
+    EXPECT_LT(at("parent"), at("child"));
 }
 
 class MenuDrawing : public ::testing::Test, public MenuFixture {};
