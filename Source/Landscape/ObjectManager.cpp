@@ -106,6 +106,8 @@ void ObjectManager::register_class(std::uint32_t class_id, Factory factory)
 }
 
 TextureManager* ObjectManager::texture_manager() { return state_->texture_manager.get(); }
+qrn::Light& ObjectManager::sun_light() { return state_->sun_light; }
+qrn::Light& ObjectManager::shadow_light() { return state_->shadow_light; }
 
 ModelEntry* ObjectManager::load_model_entry(const std::string& folder, const std::string& name, bool share,
                                             std::uint32_t class_id)

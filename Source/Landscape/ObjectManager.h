@@ -13,6 +13,7 @@
 
 namespace qrn {
 class Camera;
+class Light;
 class Object3D;
 class RenderDevice;
 }  // namespace qrn
@@ -122,6 +123,10 @@ public:
     // registration of the same id replaces the earlier one.
     void register_class(std::uint32_t class_id, Factory factory);
     TextureManager* texture_manager();
+    // The map's two directional lights, owned by the manager for its whole
+    // life. Whoever changes one for a draw puts it back afterwards.
+    qrn::Light& sun_light();
+    qrn::Light& shadow_light();
 
     // --- queries ---
     // The nearest hit along origin + t * direction, 0 <= t <= length, as a

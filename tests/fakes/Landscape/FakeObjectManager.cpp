@@ -136,6 +136,8 @@ void ObjectManager::register_class(std::uint32_t class_id, Factory factory)
 }
 
 TextureManager* ObjectManager::texture_manager() { return state_->texture_manager; }
+qrn::Light& ObjectManager::sun_light() { return state_->sun_light; }
+qrn::Light& ObjectManager::shadow_light() { return state_->shadow_light; }
 
 float ObjectManager::ray_cast(qrn::Object3D** out_object, RayHit* out_hit, const qrn::Vector3& origin,
                               const qrn::Vector3& direction, float length)

@@ -7,6 +7,7 @@
 #include "Source/InGame/Core/ObjectHandleTable.h"
 #include "Source/Landscape/ObjectManager.h"
 #include "Source/Physics/Collision/contact_list.h"
+#include "engine/render/light.h"
 #include "tests/fakes/support/CallLog.h"
 #include "tests/fakes/support/TestAccess.h"
 
@@ -37,6 +38,8 @@ struct ObjectManager::State {
     std::map<std::uint32_t, Factory> factories;
     std::vector<qrn::Object3D*> created;  // made by create_object, deleted by unregister_object
     TextureManager* texture_manager = nullptr;
+    qrn::Light sun_light;
+    qrn::Light shadow_light;
 
     std::vector<NamedNode> named_nodes;
     std::vector<FortPlace> fort_places;
