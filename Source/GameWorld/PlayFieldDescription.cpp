@@ -14,6 +14,7 @@
 #include "Source/InGame/Core/TeamMember.h"
 #include "Source/InGame/Interface/HUD.h"
 #include "Source/InGame/Interface/HUDMarkers.h"
+#include "Source/InGame/Interface/Radar.h"
 #include "Source/InGame/Object/effects/EffectManager.h"
 #include "Source/InGame/Object/weapons/Fort.h"
 #include "Source/InGame/Object/weapons/PickUpManager.h"
@@ -189,6 +190,9 @@ PlayFieldDescription::~PlayFieldDescription()
     s.sky.reset();
     s.weapon_pool.reset();
     s.landscape.reset();
+    // The radar objects' default textures are the object manager's: dropped
+    // first, so that objects of a later map never get a freed texture.
+    Radar::drop_default_textures();
     s.object_manager.reset();
     s.hud.reset();
 
