@@ -217,3 +217,35 @@ TEST(RadarLayout, AHiddenRadarLaysOutAndDrawsNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RadarLayout, WithoutACameraNothingIsOnScreenAndDockedPlacesStillFollow)
+{
+    RadarWorld w;
+    w.environment.camera = nullptr;
+    int owner = 0;
+    InfoTextRadarObject text;
+    text.set_text("ab");
+    w.radar.add_entry(&owner);
+    w.radar.attach(&owner, &text);
+    w.radar.set_entry_position(&owner, {0, 0, -1000});  // in range: it starts to float
+    for (int i = 0; i < 4; ++i) {
+        w.advance(0.25);
+        w.radar.draw();
+    }
+    EXPECT_FALSE(state(text).docking.on_screen());
+    EXPECT_EQ(w.radar_state().frame.floating.x, 0.0f) << "floating places are left alone";
+    EXPECT_EQ(w.radar_state().frame.floating.y, 0.0f);
+
+    // Docked, the text sits in its column again.
+    w.radar.set_entry_position(&owner, {0, 0, -30000});
+    for (int i = 0; i < 4; ++i) {
+        w.advance(0.25);
+        w.radar.draw();
+    }
+    EXPECT_NEAR(text.text().position[0], -0.995f, 1e-5f);
+    EXPECT_NEAR(text.text().position[1], -0.29125f + 0.001875f, 1e-5f);  // centred in its row
+}
+
+}  // namespace
