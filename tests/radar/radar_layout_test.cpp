@@ -58,20 +58,16 @@ TEST_P(RadarBlipLayout, SitsAtItsPlaceInTheDiscAndFadesTowardsTheRim)
 }
 
 // With range 25000 and radius 0.19 at x -0.765: half the range is 0.095 to the right.
-INSTANTIATE_TEST_SUITE_P(Table, RadarBlipLayout,
-                         ::testing::Values(BlipCase{"wide_screen", 1.6f, false, {12500, 0, 0}, -0.41875f, 1.0f},
-                                           BlipCase{"wide_screen_cinema", 1.6f, true, {12500, 0, 0}, -0.67f, 1.0f},
-                                           BlipCase{"at_the_range", 1.0f, false, {0, 0, -25000}, -0.765f, 0.0f},
-                                           BlipCase{"beyond_the_range", 1.0f, false, {0, 500, -40000}, -0.765f, 0.0f},
-                                           // r^2 = 2/3 radius^2 and just inside: full alpha.
-                                           BlipCase{"two_thirds_of_the_square",
-                                                    1.0f,
-                                                    false,
-                                                    {0, 0, -25000.0f * 0.8164f},
-                                                    -0.765f,
-                                                    1.0f},
-                                           BlipCase{"at_the_viewpoint", 1.0f, false, {0, 0, 0}, -0.765f, 1.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, RadarBlipLayout,
+    ::testing::Values(BlipCase{"wide_screen", 1.6f, false, {12500, 0, 0}, -0.41875f, 1.0f},
+                      BlipCase{"wide_screen_cinema", 1.6f, true, {12500, 0, 0}, -0.67f, 1.0f},
+                      BlipCase{"at_the_range", 1.0f, false, {0, 0, -25000}, -0.765f, 0.0f},
+                      BlipCase{"beyond_the_range", 1.0f, false, {0, 500, -40000}, -0.765f, 0.0f},
+                      // r^2 = 2/3 radius^2 and just inside: full alpha.
+                      BlipCase{"two_thirds_of_the_square", 1.0f, false, {0, 0, -25000.0f * 0.8164f}, -0.765f, 1.0f},
+                      BlipCase{"at_the_viewpoint", 1.0f, false, {0, 0, 0}, -0.765f, 1.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Two entries: a hidden one whose info text is wide, a shown one far away with
 // a health bar and a short info text. Both texts stay docked.

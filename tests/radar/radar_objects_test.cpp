@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <numbers>
@@ -77,12 +77,13 @@ TEST_P(RadarFade, OpacityFollowsTheInterfaceClock)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RadarFade,
-    ::testing::Values(FadeCase{"made_fades_in_over_one_second", Start::none, {{0.5, 0.5f}, {0.5, 1.0f}, {3.0, 1.0f}}},
-                      FadeCase{"fade_in_half_a_second", Start::fade_in_half_second, {{0.25, 0.5f}, {0.25, 1.0f}, {1.0, 1.0f}}},
-                      // Zero length, stepped at the very reading it started: the target, no 0/0.
-                      FadeCase{"zero_length_fade_in_same_reading", Start::fade_in_at_once, {{0.0, 1.0f}, {0.1, 1.0f}}},
-                      FadeCase{"zero_length_fade_out_same_reading", Start::fade_out_at_once_from_full, {{0.0, 0.0f}}},
-                      FadeCase{"set_opacity_at_the_next_update", Start::opacity_three_tenths, {{0.0, 0.3f}, {1.0, 0.3f}}}),
+    ::testing::Values(
+        FadeCase{"made_fades_in_over_one_second", Start::none, {{0.5, 0.5f}, {0.5, 1.0f}, {3.0, 1.0f}}},
+        FadeCase{"fade_in_half_a_second", Start::fade_in_half_second, {{0.25, 0.5f}, {0.25, 1.0f}, {1.0, 1.0f}}},
+        // Zero length, stepped at the very reading it started: the target, no 0/0.
+        FadeCase{"zero_length_fade_in_same_reading", Start::fade_in_at_once, {{0.0, 1.0f}, {0.1, 1.0f}}},
+        FadeCase{"zero_length_fade_out_same_reading", Start::fade_out_at_once_from_full, {{0.0, 0.0f}}},
+        FadeCase{"set_opacity_at_the_next_update", Start::opacity_three_tenths, {{0.0, 0.3f}, {1.0, 0.3f}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RadarDocking, ATextFloatsAboveItsObjectWithinRangeAndDocksAgainOnlyBeyondIt)

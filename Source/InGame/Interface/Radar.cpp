@@ -98,7 +98,8 @@ void Radar::remove_entry(const void* key) { state_->entries.erase(entry_key(key)
 
 void Radar::attach(const void* key, RadarObject* object)
 {
-    if (State::Entry* entry = state_->find(key); entry != nullptr && object != nullptr) entry->objects.push_back(object);
+    if (State::Entry* entry = state_->find(key); entry != nullptr && object != nullptr)
+        entry->objects.push_back(object);
 }
 
 void Radar::set_entry_color(const void* key, const Color& color)
