@@ -46,18 +46,32 @@ bool distinct_positions(const qrn::Model& model, std::vector<qrn::Vector3>& out)
     return true;
 }
 
-qrn::Matrix rows_of(const Matrix4d& m, bool turn)
+// The body's rotation rows as the object's axes: the body's first, its third
+// negated and its second; the fourth column of each row is kept.
+qrn::Matrix turned_rows(const Matrix4d& m)
 {
-    // The object's axes are the body's first, its third negated and its second.
-    const int source[3] = {0, turn ? 2 : 1, turn ? 1 : 2};
-    const float sign[3] = {1.0f, turn ? -1.0f : 1.0f, 1.0f};
+    constexpr int kSource[3] = {0, 2, 1};
+    constexpr float kSign[3] = {1.0f, -1.0f, 1.0f};
     qrn::Matrix rows;
     for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) rows.m[r][c] = sign[r] * static_cast<float>(m.m[source[r]][c]);
+        for (int c = 0; c < 3; ++c) rows.m[r][c] = kSign[r] * static_cast<float>(m.m[kSource[r]][c]);
         rows.m[r][3] = static_cast<float>(m.m[r][3]);
     }
     return rows;
 }
+
+// The corners of the box lo..hi; each entry of order picks x, y and z from lo (0) or hi (1).
+CollisionObject3D::Corners box_corners(const qrn::Vector3& lo, const qrn::Vector3& hi, const int (&order)[8][3])
+{
+    CollisionObject3D::Corners corners;
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        corners[i] = {order[i][0] ? hi.x : lo.x, order[i][1] ? hi.y : lo.y, order[i][2] ? hi.z : lo.z};
+    return corners;
+}
+
+// Collision boxes: the face at the larger z first. Bounds: the upper face first.
+constexpr int kBoxOrder[8][3] = {{0, 0, 1}, {0, 1, 1}, {1, 1, 1}, {1, 0, 1}, {0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+constexpr int kBoundsOrder[8][3] = {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}, {0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}};
 
 }  // namespace
 
@@ -82,14 +96,7 @@ CollisionObject3D::Corners CollisionObject3D::order_box_corners(const std::vecto
         lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
         hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     }
-    return {{{lo.x, lo.y, hi.z},
-             {lo.x, hi.y, hi.z},
-             {hi.x, hi.y, hi.z},
-             {hi.x, lo.y, hi.z},
-             {lo.x, lo.y, lo.z},
-             {lo.x, hi.y, lo.z},
-             {hi.x, hi.y, lo.z},
-             {hi.x, lo.y, lo.z}}};
+    return box_corners(lo, hi, kBoxOrder);
 }
 
 void CollisionObject3D::build_collision()
@@ -115,14 +122,7 @@ void CollisionObject3D::build_collision()
             hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
         }
     }
-    local_corners_ = {{{lo.x, hi.y, lo.z},
-                       {lo.x, hi.y, hi.z},
-                       {hi.x, hi.y, hi.z},
-                       {hi.x, hi.y, lo.z},
-                       {lo.x, lo.y, lo.z},
-                       {lo.x, lo.y, hi.z},
-                       {hi.x, lo.y, hi.z},
-                       {hi.x, lo.y, lo.z}}};
+    local_corners_ = box_corners(lo, hi, kBoundsOrder);
     local_centre_ = (lo + hi) * 0.5f;
     bounding_radius_ = 0.5f * (hi - lo).length();
 
@@ -202,7 +202,7 @@ void RigidObject3D::sync_from_body()
                                 static_cast<float>(m.m[3][2])};
     set_position(position);
     collision_group()->set_position(position);
-    const qrn::Matrix rows = rows_of(m, true);
+    const qrn::Matrix rows = turned_rows(m);
     set_local_orientation(rows);
     collision_group()->set_orientation(rows);
 }

@@ -12,7 +12,9 @@
 #include "Source/Landscape/ModelLocation.h"
 #include "Source/Landscape/WorldObjects.h"
 #include "engine/scene/camera.h"
+#include "engine/render/material.h"
 #include "engine/scene/model.h"
+#include "engine/scene/particle_system.h"
 #include "tests/fakes/effects/FakeEffects.h"
 #include "tests/render/recording_device.h"
 #include "tests/world_objects/world_support.h"
@@ -192,6 +194,61 @@ TEST_F(LodObjects, TheDecalTakesItsTextureFromTheManagerAndGivesItBack)
     }
     EXPECT_EQ(fake_effects::state(textures).log.count("load_texture"), 2u);
     EXPECT_EQ(fake_effects::state(textures).log.count("release_texture"), 2u);
+}
+
+TEST_F(LodObjects, ModelTexturesComeFromTheTextureManagerAndGoBackWithTheLevel)
+{
+    tree_.write_model("sign", "sign-a.QUORIN",
+                      "<scene>\n  <texture name=\"paint\"/>\n  <material name=\"m\" diffuse=\"paint\"/>\n"
+                      "  <model name=\"board\" primitive=\"quad\" size=\"2 1\" materials=\"m\"/>\n</scene>\n");
+    tree_.index();
+    qrn::testing::RecordingDevice device;
+    TextureManager textures(device);
+    fake_effects::state(textures).available = {"paint"};
+    {
+        LODObject3D with_manager;
+        ASSERT_TRUE(with_manager.load_model("objects", "sign", &textures));
+        const ModelLocation& level = *with_manager.levels().front();
+        EXPECT_EQ(level.locator.folder(), "data\\objects\\sign\\");
+        const auto made = fake_effects::state(textures).log.named("load_texture");
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0].args[0], "data\\objects\\sign\\");
+        EXPECT_EQ(made[0].args[1], "paint");
+        ASSERT_EQ(level.managed_textures.size(), 1u);
+        for (const auto& loaded : level.database.objects())
+            if (const auto* material = dynamic_cast<const qrn::Material*>(loaded.get()))
+                EXPECT_EQ(material->maps[0], level.managed_textures[0]);
+    }
+    EXPECT_EQ(fake_effects::state(textures).log.count("release_texture"), 1u);
+
+    // Without a texture manager the file's own texture stays, its image found next to the file.
+    LODObject3D without;
+    ASSERT_TRUE(without.load_model("objects", "sign", nullptr));
+    EXPECT_TRUE(without.levels().front()->managed_textures.empty());
+    EXPECT_EQ(fake_effects::state(textures).log.count("load_texture"), 1u);
+}
+
+TEST_F(LodObjects, SharersCopyTheTemplatesParticleSystemsAndOwnTheCopies)
+{
+    tree_.write_model("fire", "fire-a.QUORIN", box_scene("logs", "1 1 1"));
+    tree_.index();
+    LODObject3D prototype;
+    ASSERT_TRUE(prototype.load_model("objects", "fire", nullptr));
+    qrn::SnowParticleSystem sparks;
+    sparks.set_name("sparks");
+    prototype.instance_list(0).push_back(&sparks);
+    {
+        LODObject3D sharer;
+        sharer.share_models(&prototype);
+        ASSERT_EQ(sharer.instance_lists().size(), 1u);
+        ASSERT_EQ(sharer.instance_lists()[0].size(), 1u);
+        qrn::Object3D* copy = sharer.instance_lists()[0][0];
+        EXPECT_NE(copy, &sparks);
+        EXPECT_EQ(copy->name(), "sparks");
+        EXPECT_EQ(copy->parent(), &sharer);
+    }  // the copy goes with its sharer (the sanitizer build sees a leak otherwise)
+    EXPECT_EQ(sparks.parent(), nullptr);
+    prototype.instance_list(0).clear();
 }
 
 }  // namespace
