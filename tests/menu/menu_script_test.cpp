@@ -125,6 +125,25 @@ TEST_F(MenuScript, PickEntriesComeFromMouseObjectModelsTriangleByTriangle)
     EXPECT_THAT(plain->pick_list(), IsEmpty());
 }
 
+TEST_F(MenuScript, APickModelWithoutTrianglesToReadIsLeftOutWithALogLine)
+{
+    qrn::tools::SceneObjects objects =
+        qrn::tools::build_scene(qrn::tools::ZmlSource("menu.scene", scene_of(pick_quad("button", "0 0 0"))));
+    std::vector<const qrn::PersistentObject*> order = objects.file_order();
+    qrn::Model bare;
+    bare.set_name("bare");
+    bare.set_text("mouse_object");
+    order.push_back(&bare);
+    folder.write("Data/Menu/m/m.quorin", qrn::tools::model_file(order));
+    folder.write("Data/Menu/m/m.qsf", "");
+    ::testing::internal::CaptureStderr();
+    MenuWorld menu("m");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(menu.pick_list().size(), 1u);
+    EXPECT_EQ(menu.pick_list()[0].name, "button");
+    EXPECT_NE(log.find("pick model bare is left out"), std::string::npos) << log;
+}
+
 TEST_F(MenuScript, ObjectAtNamesTheNearestCoveringEntryAfterAFrame)
 {
     struct Case {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/io/key_table.h"
+#include "engine/render/shader_parameter_source.h"
 #include "engine/scene/model.h"
 #include "tools/lib/model_file.h"
 #include "tools/lib/scene_description.h"
@@ -20,8 +21,25 @@ void SequenceDevice::set_viewport(float x, float y, float width, float height)
 void SequenceDevice::draw_indexed(qrn::RenderItem* item)
 {
     RecordingDevice::draw_indexed(item);
-    const auto named = item_names.find(item);
-    log.push_back(named != item_names.end() ? "draw " + named->second : "draw");
+    log_draw(*item);
+}
+
+void SequenceDevice::draw(qrn::RenderItem* item)
+{
+    RecordingDevice::draw(item);
+    log_draw(*item);
+}
+
+void SequenceDevice::log_draw(qrn::RenderItem& item)
+{
+    std::string line = "draw";
+    if (const auto named = item_names.find(&item); named != item_names.end()) {
+        line += " " + named->second;
+    } else if (item.parameters != nullptr) {
+        const auto labelled = texture_names.find(item.parameters->diffuse_map());
+        if (labelled != texture_names.end()) line += " " + labelled->second;
+    }
+    if (log.empty() || log.back() != line) log.push_back(line);
 }
 
 std::string model_bytes(const std::string& scene)

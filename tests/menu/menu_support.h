@@ -8,6 +8,8 @@
 
 #include "Source/Menu/MenuWorld.h"
 #include "engine/render/renderable.h"
+#include "engine/render/texture.h"
+#include "engine/text/font.h"
 #include "engine/scene/engine_context.h"
 #include "engine/scene/rendering_environment.h"
 #include "tests/context/context_support.h"
@@ -18,13 +20,14 @@
 namespace menu_test {
 
 // A render device that writes what a menu frame does, in order, into `log`:
-// "clear", "viewport x y w h", "begin", "end", "present", "draw <name>" for an
-// indexed draw of a named item (the test names the items) and "draw" for any
-// other draw.
+// "clear", "viewport x y w h", "begin", "end", "present", and one "draw <name>"
+// for each run of draws of one named item or of items whose diffuse map the test
+// named (a plain "draw" for the others).
 class SequenceDevice final : public qrn::testing::RecordingDevice {
 public:
     std::vector<std::string> log;
     std::map<const qrn::RenderItem*, std::string> item_names;
+    std::map<const qrn::Texture*, std::string> texture_names;
 
     void clear(std::uint32_t) override { log.push_back("clear"); }
     void set_viewport(float x, float y, float width, float height) override;
@@ -36,11 +39,26 @@ public:
         return false;
     }
     void draw_indexed(qrn::RenderItem* item) override;
-    void draw(qrn::RenderItem* item) override
+    void draw(qrn::RenderItem* item) override;
+
+private:
+    // One line per run of draws with the same name.
+    void log_draw(qrn::RenderItem& item);
+};
+
+// A font whose glyphs are all one line unit wide, over a texture of its own, so
+// that its draws can be told from those of other fonts.
+class LabelledFont final : public qrn::Font {
+public:
+    qrn::Texture* texture() override { return &texture_; }
+    qrn::GlyphRect glyph(std::uint8_t character) override
     {
-        RecordingDevice::draw(item);
-        log.push_back("draw");
+        return has_glyph(character) ? qrn::GlyphRect{0.0f, 0.0f, 0.1f, 0.1f} : qrn::kMissingGlyph;
     }
+    bool has_glyph(std::uint8_t character) override { return character >= 32 && character <= 126; }
+
+private:
+    qrn::SimpleTexture texture_;
 };
 
 // A drawable that only writes its name into a log when drawn.

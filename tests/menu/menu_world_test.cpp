@@ -8,6 +8,8 @@
 #include "Source/Shell/text_console.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/model.h"
+#include "engine/script/number_values.h"
+#include "engine/script/string_value.h"
 #include "tests/menu/menu_support.h"
 #include "tools/lib/model_file.h"
 #include "tools/lib/scene_description.h"
@@ -17,6 +19,7 @@ namespace menu_test {
 namespace {
 
 using ::testing::ElementsAre;
+using context_test::call;
 
 // A marker quad the scripts move to show what ran.
 const std::string kMarkerScene = "<scene>\n" + kCamera + kPaint +
@@ -166,16 +169,35 @@ const std::string kThreeQuads = "<scene>\n" + kCamera + kPaint +
                                 "  <model name=\"mouse\" materials=\"paint\" primitive=\"quad\" size=\"1 1\" position=\"0 0 8\"/>\n"
                                 "</scene>\n";
 
-TEST_F(MenuDrawing, SceneByRisingZThenTheLobbyBoxesThenThePointerInTheCentredBand)
+TEST_F(MenuDrawing, SceneByRisingZThenTheBoxesThenThePointerInTheCentredBand)
 {
     NamedDrawable servers("ServerList", device.log), players("PlayerList", device.log);
     fake(connection).list_boxes = {&servers, &players};
     context->aspect_width = 1.25f;
-    auto menu = make_menu("m", kThreeQuads);
+    auto menu = make_menu("m", kThreeQuads, "import BindingsListBox;\n");
+    LabelledFont box_font, bindings_font, list_font;
+    device.texture_names = {{box_font.texture(), "text box"},
+                            {bindings_font.texture(), "bindings"},
+                            {list_font.texture(), "list box"}};
+    call(*menu, "add_text_box", {qrn::String::create("box"), qrn::String::create("none"), qrn::String::create("none"),
+                                 qrn::Float::create(0.05f)});
+    menu->text_boxes().back()->console->font = &box_font;
+    call(*menu, "text_box_print", {qrn::String::create("box"), qrn::String::create("hello")});
+    ASSERT_TRUE(menu->bindings_list_box().attached());
+    menu->bindings_list_box().setFont(&bindings_font);
+    menu->bindings_list_box().setSize(1.0f, 1.0f);
+    auto* list = dynamic_cast<ScriptListBox*>(
+        qrn::scriptable_of(call(*menu, "new_list_box", {qrn::String::create("list")})));
+    ASSERT_NE(list, nullptr);
+    list->setFont(&list_font);
+    list->setSize(1.0f, 1.0f);
+    list->addLine({"line"}, 0, 0);
+
     device.log.clear();
     menu->frame();
     EXPECT_THAT(device.log, ElementsAre("clear", "viewport 0.100 0.000 0.800 1.000", "begin", "draw B", "draw A",
-                                       "draw C", "draw ServerList", "draw PlayerList", "draw mouse", "end",
+                                       "draw C", "draw ServerList", "draw PlayerList", "draw text box",
+                                       "draw bindings", "draw list box", "draw mouse", "end",
                                        "viewport 0.000 0.000 1.000 1.000", "present"));
 }
 
