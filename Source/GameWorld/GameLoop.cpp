@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "Source/GameWorld/GameCamera.h"
 #include "Source/GameWorld/GameWorld.h"
@@ -40,6 +41,19 @@ bool multiplayer_active()
 {
     const ConnectionManager* connection = ConnectionManager::instance();
     return connection != nullptr && connection->multiplayerActive();
+}
+
+// True when the pause key was released in the last input update; a context
+// without key actions has no pause key.
+bool pause_key_released()
+{
+    Context* context = Context::instance();
+    if (context == nullptr) return false;
+    try {
+        return context->controll(kPauseAction)->was_released();
+    } catch (const std::runtime_error&) {
+        return false;
+    }
 }
 
 bool is_local_player(const CarController& driver) { return driver.is_a(class_id::InteractiveController); }
@@ -81,7 +95,6 @@ GameLoop::GameLoop(GameWorld* owner) : owner_(owner)
 {
     set_typing_lock(false);
     safe_positions_.reserve(8);
-    step_positions_.reserve(64);
 }
 
 GameLoop::~GameLoop()
@@ -114,9 +127,7 @@ void GameLoop::step()
     PlayFieldDescription::State& field = *playfield.state_;
     GameCamera* camera = field.game_camera.get();
 
-    if (!multiplayer_active())
-        if (Context* context = Context::instance())
-            if (context->controll(kPauseAction)->was_released()) set_paused(!paused_);
+    if (!multiplayer_active() && pause_key_released()) set_paused(!paused_);
 
     if (paused_) {
         if (saved_camera_mode_ == GameCamera::kFollow && camera != nullptr) {

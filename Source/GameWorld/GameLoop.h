@@ -62,6 +62,4 @@ private:
     // The last position on the terrain of each local player's car; kept
     // across frames, so a car that left the terrain goes back to where it was.
     std::vector<SafePosition> safe_positions_;
-    // The cars' positions before the step's moves (reused, never shrunk).
-    std::vector<qrn::Vector3> step_positions_;
 };

@@ -97,7 +97,12 @@ protected:
         draws();
         device_->end_scene();
         device_->present(0);
+        read_front_buffer();
+    }
 
+    // Reads back what the last present showed.
+    void read_front_buffer()
+    {
         IDirect3DDevice8* d3d = device_->direct3d_device();
         IDirect3DSurface8* surface = nullptr;
         ASSERT_EQ(d3d->CreateImageSurface(kSize, kSize, D3DFMT_A8R8G8B8, &surface), D3D_OK);
