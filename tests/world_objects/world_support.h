@@ -33,7 +33,12 @@ inline std::string box_scene(const std::string& name, const std::string& size)
 
 class DataTree {
 public:
-    DataTree() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(folder_.path()); }
+    // with_engine: makes the engine context (off where a fixture has its own).
+    explicit DataTree(bool with_engine = true) : previous_(std::filesystem::current_path())
+    {
+        if (with_engine) engine_ = std::make_unique<qrn::EngineContext>("");
+        std::filesystem::current_path(folder_.path());
+    }
     ~DataTree() { std::filesystem::current_path(previous_); }
 
     // Writes data/objects/<model>/<file> from a scene description.
@@ -41,6 +46,8 @@ public:
     {
         folder_.write("data/objects/" + model + "/" + file, model_bytes(scene));
     }
+    // Writes any file below the folder.
+    void write(const std::string& relative, const std::string& bytes) const { folder_.write(relative, bytes); }
     void make_folder(const std::string& model) const
     {
         std::filesystem::create_directories(folder_.path() / "data/objects" / model);
@@ -51,7 +58,7 @@ public:
 private:
     corvane_test::TempFolder folder_;
     std::filesystem::path previous_;
-    qrn::EngineContext engine_{""};
+    std::unique_ptr<qrn::EngineContext> engine_;
     qrn::RenderingEnvironment environment_;
     std::unique_ptr<DataFileIndex> index_;
 };
