@@ -247,6 +247,15 @@ TEST(KeyCapture, ReturnsAQuarterSecondAfterTheInputAndDoesNothingWithoutASelecti
     KeyCapture::run(f.list, *f.context, *f.hub, f.hooks());
     EXPECT_EQ(f.idle_polls, 0);
     EXPECT_EQ(f.bindings(7), (Texts{"KEBD 1/T"}));
+
+    // A multiple-selection list has no one selected line: no capture either.
+    f.list.setMultiselect(true);
+    f.list.setSelected(8, true);
+    f.steps = {key(DIK_Y, true)};
+    f.next_step = 0;
+    KeyCapture::run(f.list, *f.context, *f.hub, f.hooks());
+    EXPECT_EQ(f.next_step, 0u);
+    EXPECT_EQ(f.bindings(8), (Texts{"KEBD 1/3"}));
 }
 
 TEST(KeyCapture, ALineBeyondTheActionsIsUnselectedAndBindsNothing)
