@@ -142,7 +142,8 @@ qrn::Light& ObjectManager::shadow_light() { return state_->shadow_light; }
 float ObjectManager::ray_cast(qrn::Object3D** out_object, RayHit* out_hit, const qrn::Vector3& origin,
                               const qrn::Vector3& direction, float length)
 {
-    state_->log.add("ray_cast", origin, direction, length);
+    ++state_->ray_casts;
+    if (!state_->quiet_ray_casts) state_->log.add("ray_cast", origin, direction, length);
     if (state_->ray_fraction < 0.0f) return -1.0f;
     if (out_object != nullptr) *out_object = state_->ray_object;
     if (out_hit != nullptr) *out_hit = state_->ray_hit;

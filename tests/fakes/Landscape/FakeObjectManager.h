@@ -18,6 +18,9 @@ struct ObjectManager::State {
     CallLog log;
     ObjectHandleTable handles;
 
+    // ray_cast counts its calls; with quiet_ray_casts (benchmarks) it logs nothing.
+    long ray_casts = 0;
+    bool quiet_ray_casts = false;
     // ray_cast and sight_ray_cast answer these (fraction -1: no hit).
     float ray_fraction = -1.0f;
     qrn::Object3D* ray_object = nullptr;
