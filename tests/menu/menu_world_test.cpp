@@ -108,6 +108,21 @@ TEST_F(MenuConstruction, AScriptErrorInInitLeavesNothingBehind)
     EXPECT_EQ(context->callback_object().context(), nullptr);
 }
 
+TEST_F(MenuConstruction, AMenuNameLeadingOutOfTheMenuFolderIsRefused)
+{
+    // A complete menu one folder above the menus: the name must not reach it.
+    folder.write("Data/m/m.quorin", model_bytes(kMarkerScene));
+    folder.write("Data/m/m.qsf", init_moves_marker_to(1));
+    write_menu("m", kMarkerScene, init_moves_marker_to(2));
+    try {
+        MenuWorld menu("..\\m");
+        ADD_FAILURE() << "the menu was built";
+    } catch (const std::runtime_error& error) {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("leads out of its folder"));
+    }
+    EXPECT_EQ(environment.camera, nullptr);
+}
+
 TEST_F(MenuConstruction, TypeIdsCountUpFrom32498AndAnswerNothingElse)
 {
     // Run in a process of its own, so its menus are the first of that run.
