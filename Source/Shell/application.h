@@ -19,6 +19,7 @@ class MessageRouter;
 class RenderWindow;
 class SoundManager;
 class World;
+struct StartupBackends;
 
 // The one application object: it owns the main window, the devices, the worlds
 // and the main loop. The script objects and the text input reach it through
@@ -41,6 +42,19 @@ public:
 
     // The application, or null before it is made and after it is gone.
     static Application* instance() noexcept;
+
+    // Starts the program from its command line (the whole text, beginning with
+    // the program's path): window, render device and the display settings (the
+    // registry, the start options and the settings dialog), the start options in
+    // the "multiplayer_settings" store, input, fonts, network settings, sound,
+    // key actions, the quit chord and the connection manager. False when the game
+    // is not to run (the dialog was cancelled, or a set-up-only start). Errors of
+    // what it makes leave as exceptions. Runs once, before run().
+    bool init(const std::string& command_line);
+    // The same over the back ends a test chooses.
+    bool init(const std::string& command_line, const StartupBackends& backends);
+    // Set by init when the options ask for a network session (-ip or -host).
+    bool start_in_multiplayer() const noexcept { return start_in_multiplayer_; }
 
     // Asks for the menu of that name; the switch happens at the start of the next pass.
     void request_menu(const std::string& name);
@@ -108,4 +122,5 @@ private:
     void pass_services();
     void take_screenshot();
     std::unique_ptr<State> state_;
+    bool start_in_multiplayer_ = false;
 };

@@ -1,5 +1,7 @@
 #include "Source/Shell/render_window.h"
 
+#include "Source/Shell/tga_picture.h"
+
 #include <SDL.h>
 
 #include <filesystem>
@@ -89,23 +91,15 @@ RenderWindow::RenderWindow(const std::string& title, std::uint32_t client_width,
 bool RenderWindow::set_icon(const std::string& folder, const std::string& file_name)
 {
     try {
-        qrn::FileArchiveLocator locator(folder);
-        if (!locator.exists(file_name)) return false;
-        qrn::TargaImageParser parser(file_name, &locator);
-        parser.open();
-        qrn::ImageDescriptor wanted = parser.descriptor();
-        wanted.format = qrn::PF_A8R8G8B8;
-        // The parser writes little-endian A8R8G8B8 words, which is SDL's ARGB8888.
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(wanted.width) * wanted.height);
-        parser.read(pixels.data(), wanted);
-        parser.close();
+        TgaPicture picture;
+        if (!read_tga_picture(folder, file_name, picture)) return false;
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-            pixels.data(), static_cast<int>(wanted.width), static_cast<int>(wanted.height), 32,
-            static_cast<int>(wanted.width * 4), SDL_PIXELFORMAT_ARGB8888);
+            picture.argb.data(), static_cast<int>(picture.width), static_cast<int>(picture.height), 32,
+            static_cast<int>(picture.width * 4), SDL_PIXELFORMAT_ARGB8888);
         if (surface == nullptr) throw std::runtime_error(SDL_GetError());
         SDL_SetWindowIcon(static_cast<SDL_Window*>(handle()), surface);  // SDL keeps its own copy
         SDL_FreeSurface(surface);
-        icon_size_ = {wanted.width, wanted.height};
+        icon_size_ = {picture.width, picture.height};
         return true;
     } catch (const std::exception& error) {
         win32::OutputDebugStringA("The window icon " + file_name + " was not set: " + error.what() + "\n");

@@ -1,5 +1,7 @@
 #include "platform/ui/dialog_window.h"
 
+#include "platform/ui/imgui_window.h"
+
 #include <GL/gl.h>
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -8,19 +10,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 namespace ui {
 
 namespace {
-
-constexpr char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr float kFontPixels = 13.0f;
-
-// Latin-1, Cyrillic (with its supplement), general punctuation ("…", "–", "“"),
-// the euro sign, "№" and "™": what the dialogs' Windows-1251 and Latin texts use.
-constexpr ImWchar kGlyphRanges[] = {0x0020, 0x00FF, 0x0400, 0x052F, 0x2000, 0x206F, 0x20AC,
-                                    0x20AC, 0x2116, 0x2116, 0x2122, 0x2122, 0};
 
 bool named(const char* variable) { return std::getenv(variable) != nullptr && *std::getenv(variable) != '\0'; }
 
@@ -36,46 +29,12 @@ bool display_available()
 
 std::unique_ptr<DialogWindow> DialogWindow::open(DialogTemplate dialog, std::string* error)
 {
-    const auto fail = [error](const char* what) {
-        if (error) *error = std::string(what) + ": " + SDL_GetError();
-        return nullptr;
-    };
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("SDL could not start");
-    const Uint32 wake_event = SDL_RegisterEvents(1);
-
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_Window* window = nullptr;
+    void* context = nullptr;
     const int width = static_cast<int>(dialog.width * kPixelsPerDialogUnitX);
     const int height = static_cast<int>(dialog.height * kPixelsPerDialogUnitY);
-    SDL_Window* window = SDL_CreateWindow(dialog.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                          height, SDL_WINDOW_OPENGL);
-    if (window == nullptr) {
-        fail("the window could not be made");
-        SDL_Quit();
-        return nullptr;
-    }
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (context == nullptr) {
-        fail("the window's OpenGL context could not be made");
-        SDL_DestroyWindow(window);
-        SDL_Quit();
-        return nullptr;
-    }
-    SDL_GL_MakeCurrent(window, context);
-    SDL_GL_SetSwapInterval(1);
-
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    ImGui::StyleColorsLight();
-    ImGui::GetStyle().WindowRounding = 0.0f;
-    if (std::filesystem::exists(kFontFile)) io.Fonts->AddFontFromFileTTF(kFontFile, kFontPixels, nullptr, kGlyphRanges);
-    ImGui_ImplSDL2_InitForOpenGL(window, context);
-    ImGui_ImplOpenGL3_Init("#version 330 core");
+    if (!open_imgui_gl_window(dialog.caption, width, height, error, window, context)) return nullptr;
+    const Uint32 wake_event = SDL_RegisterEvents(1);
     return std::unique_ptr<DialogWindow>(new DialogWindow(std::move(dialog), window, context, wake_event));
 }
 
@@ -84,15 +43,7 @@ DialogWindow::DialogWindow(DialogTemplate dialog, SDL_Window* window, void* gl_c
 {
 }
 
-DialogWindow::~DialogWindow()
-{
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplSDL2_Shutdown();
-    ImGui::DestroyContext();
-    SDL_GL_DeleteContext(gl_context_);
-    SDL_DestroyWindow(window_);
-    SDL_Quit();
-}
+DialogWindow::~DialogWindow() { close_imgui_gl_window(window_, gl_context_); }
 
 void DialogWindow::wake()
 {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -44,19 +45,10 @@ std::string lower(std::string_view text)
 // The next scripted answer, if there is one that names a button of the box.
 bool next_scripted_answer(unsigned style, int& answer)
 {
-    const char* variable = std::getenv("CORVANE_UI_ANSWERS");
-    if (!variable) return false;
-    std::string_view rest(variable);
-    std::lock_guard lock(handler_mutex);
-    for (std::size_t skip = answers_used; skip > 0 && !rest.empty(); --skip) {
-        const auto comma = rest.find(',');
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-    }
-    if (rest.empty()) return false;
-    ++answers_used;
-    const std::string entry = lower(rest.substr(0, rest.find(',')));
+    const auto entry = next_scripted_entry();
+    if (!entry) return false;
     for (const Button& button : buttons_of(style))
-        if (entry == lower(button.label) || entry == std::to_string(button.id)) {
+        if (*entry == lower(button.label) || *entry == std::to_string(button.id)) {
             answer = button.id;
             return true;
         }
@@ -64,6 +56,21 @@ bool next_scripted_answer(unsigned style, int& answer)
 }
 
 }  // namespace
+
+std::optional<std::string> next_scripted_entry()
+{
+    const char* variable = std::getenv("CORVANE_UI_ANSWERS");
+    if (!variable) return std::nullopt;
+    std::string_view rest(variable);
+    std::lock_guard lock(handler_mutex);
+    for (std::size_t skip = answers_used; skip > 0 && !rest.empty(); --skip) {
+        const auto comma = rest.find(',');
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    if (rest.empty()) return std::nullopt;
+    ++answers_used;
+    return lower(rest.substr(0, rest.find(',')));
+}
 
 int cancel_most_button(unsigned style) noexcept
 {

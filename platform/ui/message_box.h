@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 // The free message box (MessageBoxA without owner window): SDL's simple
@@ -30,6 +31,10 @@ constexpr int IDNO = 7;
 
 // Shows the box and answers the button chosen.
 int MessageBoxA(void* owner, const std::string& text, const std::string& caption, unsigned style);
+
+// Takes the next entry of CORVANE_UI_ANSWERS (in lower case), shared with the
+// boxes, for windows that answer without a display; none when the list is used up.
+std::optional<std::string> next_scripted_entry();
 
 // The button a box of this style answers when nobody can choose: Cancel where
 // there is one, else No, Abort or OK.

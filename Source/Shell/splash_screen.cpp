@@ -1,0 +1,43 @@
+#include "Source/Shell/splash_screen.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "Source/Shell/registry_key.h"
+#include "Source/Shell/startup.h"
+#include "Source/Shell/tga_picture.h"
+#include "platform/ui/dialog_window.h"
+#include "platform/ui/splash_window.h"
+#include "platform/win32/crt.h"
+#include "platform/win32/debug_output.h"
+#include "platform/win32/module_path.h"
+
+SplashScreen::SplashScreen()
+{
+    // Opened without create: the first start leaves the key to the start-up sequence.
+    try {
+        RegistryKey key(kUserKey, false);
+        if (key.has_string("d3d_options")) picture_ = win32::rand() % 12;
+    } catch (const RegistryKey::KeyNotFound&) {
+        picture_ = 0;
+    }
+    const std::string file = "bitmap" + std::to_string(112 + picture_) + ".tga";
+    if (!ui::display_available()) {
+        win32::OutputDebugStringA("Splash: " + file + "\n");
+        return;
+    }
+    const std::string program = win32::module_file_name();
+    const std::string folder = program.empty() ? "." : std::filesystem::path(program).parent_path().string();
+    try {
+        TgaPicture image;
+        if (!read_tga_picture(folder, file, image)) return;
+        window_ = ui::SplashWindow::open(image.argb.data(), static_cast<int>(image.width),
+                                         static_cast<int>(image.height));
+    } catch (const std::exception& error) {
+        win32::OutputDebugStringA("Splash: " + file + " not shown: " + error.what() + "\n");
+    }
+}
+
+SplashScreen::~SplashScreen() = default;
+
+void SplashScreen::close() { window_.reset(); }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+struct SDL_Window;
+
+namespace ui {
+
+// A borderless, top-most window centred on the screen that shows one picture
+// until it is destroyed. Main thread only.
+class SplashWindow {
+public:
+    // Shows `width` x `height` pixels of 32-bit ARGB (rows top to bottom); nothing
+    // when SDL or the window cannot be made.
+    static std::unique_ptr<SplashWindow> open(const std::uint32_t* argb, int width, int height);
+    ~SplashWindow();
+    SplashWindow(const SplashWindow&) = delete;
+    SplashWindow& operator=(const SplashWindow&) = delete;
+
+private:
+    explicit SplashWindow(SDL_Window* window) : window_(window) {}
+    SDL_Window* window_;
+};
+
+}  // namespace ui

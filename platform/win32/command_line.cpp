@@ -1,0 +1,19 @@
+#include "platform/win32/command_line.h"
+
+namespace win32 {
+
+std::string command_line(int argc, const char* const* argv)
+{
+    std::string text;
+    for (int i = 0; i < argc; ++i) {
+        const std::string argument = argv[i] != nullptr ? argv[i] : "";
+        if (i > 0) text += ' ';
+        if (i > 0 && !argument.empty() && argument[0] == '-')
+            text += argument;
+        else
+            text += '"' + argument + '"';
+    }
+    return text;
+}
+
+}  // namespace win32

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Source/Shell/script_database.h"
+#include "Source/Shell/start_options.h"
+#include "platform/win32/command_line.h"
+
+namespace {
+
+struct OptionCase {
+    const char* text;
+    // Expected text values of block "settings" ("" when absent is checked by has_value).
+    std::vector<std::pair<const char*, const char*>> strings;
+    std::vector<std::pair<const char*, int>> integers;
+    bool saved;
+    bool multiplayer;
+    bool setup_only;
+    bool show_dialog;  // starting from a decision that would not show it
+};
+
+class StartOptionsTest : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(StartOptionsTest, CommandLineReachesTheStoreAndTheDecision)
+{
+    const OptionCase& c = GetParam();
+    ScriptDatabase settings;
+    settings.setValue("settings", "password", "");
+    StartDecision decision;
+    decision.show_dialog = false;
+    apply_start_options(read_start_options(c.text), settings, decision);
+
+    for (const auto& [name, value] : c.strings) EXPECT_EQ(settings.get_string("settings", name), value) << name;
+    for (const auto& [name, value] : c.integers) EXPECT_EQ(settings.get_integer("settings", name), value) << name;
+    EXPECT_EQ(decision.options_changed, c.saved);
+    EXPECT_EQ(decision.start_in_multiplayer, c.multiplayer);
+    EXPECT_EQ(decision.setup_only, c.setup_only);
+    EXPECT_EQ(decision.show_dialog, c.show_dialog);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartOptionsTest,
+    ::testing::Values(
+        OptionCase{R"("C:\Games\Corvane.exe" -ip "1.2.3.4" -name "Bob")",
+                   {{"startup", "connect"}, {"ip", "1.2.3.4"}, {"player_name", "Bob"}, {"password", ""}}, {},
+                   true, true, false, false},
+        // An unquoted value is not taken, yet the option counts.
+        OptionCase{R"("Corvane" -name Bob)", {{"player_name", ""}}, {}, true, false, false, false},
+        // Without the quoted program path nothing is read, not even -setup.
+        OptionCase{R"(Corvane -setup -name "Bob")", {{"player_name", ""}}, {}, false, false, false, false},
+        // "host" sorts before "ip": the connect wins.
+        OptionCase{R"("Corvane" -ip "5.6.7.8" -host)", {{"startup", "connect"}, {"ip", "5.6.7.8"}}, {}, true, true,
+                   false, false},
+        OptionCase{R"("Corvane" -host "ignored")", {{"startup", "host"}, {"ip", ""}}, {}, true, true, false, false},
+        OptionCase{R"("Corvane" -mode "3 Teams")", {{"gametype", "team"}}, {{"teams", 3}}, true, false, false, false},
+        OptionCase{R"("Corvane" -mode "6 Teams")", {{"gametype", "team"}}, {{"teams", 6}}, true, false, false, false},
+        OptionCase{R"("Corvane" -mode "Free For All")", {{"gametype", "deathmatch"}}, {{"teams", 0}}, true, false,
+                   false, false},
+        // An unknown mode stores nothing but is still saved.
+        OptionCase{R"("Corvane" -mode "7 Teams")", {{"gametype", ""}}, {{"teams", 0}}, true, false, false, false},
+        OptionCase{R"("Corvane" -name "First" -name "Second")", {{"player_name", "First"}}, {}, true, false, false,
+                   false},
+        OptionCase{R"("Corvane" -servername "Den" -password "pw" -max_players "8" -radar_range "300")",
+                   {{"host_name", "Den"}, {"password", "pw"}, {"max_players", "8"}, {"radar_range", "300"}}, {}, true,
+                   false, false, false},
+        OptionCase{R"("Corvane" -setuponly)", {}, {}, false, false, true, true},
+        OptionCase{R"("Corvane" - "x" -setup)", {}, {}, false, false, false, true},
+        // A text that ends inside an open quote or an option name is read to its end.
+        OptionCase{R"("Corvane" -name "Bo)", {{"player_name", "Bo"}}, {}, true, false, false, false},
+        OptionCase{R"("Corvane" -setu)", {}, {}, false, false, false, false},
+        OptionCase{R"("Corvane -setup)", {}, {}, false, false, false, false},
+        OptionCase{R"("Corvane" -)", {}, {}, false, false, false, false}));
+
+TEST(StartOptions, FirstOccurrenceOfANameWinsAndValuesKeepTheirBlanks)
+{
+    const StartOptions options = read_start_options(R"("x"   -mapcycle  "a b , c"-radar "on" -mapcycle "z")");
+    ASSERT_EQ(options.size(), 2u);
+    EXPECT_EQ(options.at("mapcycle"), "a b , c");
+    EXPECT_EQ(options.at("radar"), "on");
+}
+
+TEST(CommandLine, ArgumentsBecomeTheWindowsStyleText)
+{
+    const char* argv[] = {"/opt/corvane/Corvane", "-ip", "1.2.3.4", "-name", "Bob Smith", "-setuponly"};
+    const std::string text = win32::command_line(6, argv);
+    EXPECT_EQ(text, R"("/opt/corvane/Corvane" -ip "1.2.3.4" -name "Bob Smith" -setuponly)");
+    const StartOptions options = read_start_options(text);
+    EXPECT_EQ(options.at("ip"), "1.2.3.4");
+    EXPECT_EQ(options.at("name"), "Bob Smith");
+    EXPECT_TRUE(options.contains("setuponly"));
+}
+
+}  // namespace
