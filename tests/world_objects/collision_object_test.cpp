@@ -11,6 +11,7 @@
 #include "Source/Landscape/WorldObjects.h"
 #include "Source/Physics/Collision/collision_box.h"
 #include "Source/Physics/rigid_body.h"
+#include "engine/scene/model.h"
 #include "platform/ui/message_box.h"
 #include "tests/world_objects/case_names.h"
 #include "tests/world_objects/world_support.h"
@@ -157,6 +158,26 @@ TEST_F(CollisionObjects, ALevelWithoutModelsKeepsTheEmptyBoundsAndNoObjectKeepsN
     empty.build_collision();
     EXPECT_TRUE(empty.built());
     EXPECT_FALSE(empty.collision_group()->has_shapes());
+}
+
+TEST_F(CollisionObjects, ABoxWhoseDrawNamesVerticesBeyondItsMeshIsReportedNotRead)
+{
+    tree_.write_model("cut", "cut-a.QUORIN", object_scene(node("short", "box", "1 1 1", "0 0 0", "box")));
+    tree_.index();
+    MessageBoxes boxes;
+    CollisionObject3D object;
+    ASSERT_TRUE(object.load_model("objects", "cut", nullptr));
+    // A draw that claims more vertices than the mesh holds (the loader refuses
+    // such files; a model changed after loading can still carry one).
+    auto* model = dynamic_cast<qrn::Model*>(object.levels().front()->special_nodes.at(0));
+    ASSERT_NE(model, nullptr);
+    qrn::RenderBatch beyond = model->batches().front();
+    beyond.first_vertex = 20;
+    beyond.vertex_count = 1000;
+    model->add_batch(beyond, 0);
+    object.build_collision();
+    EXPECT_FALSE(object.collision_group()->has_shapes());
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{"Collisionbox error: Object short not valid as collision box"});
 }
 
 TEST_F(CollisionObjects, ARigidObjectTakesTheBodysPoseWithItsAxesTurned)
