@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -11,6 +12,7 @@
 #include "Source/Landscape/Landscape.h"
 #include "Source/Landscape/ObjectManager.h"
 #include "Source/Multiplayer/ConnectionManager.h"
+#include "Source/Shell/application.h"
 #include "Source/Shell/clock.h"
 #include "Source/Shell/context.h"
 #include "platform/win32/registry_store.h"
@@ -19,6 +21,8 @@
 #include "engine/scene/camera.h"
 #include "engine/scene/model.h"
 #include "engine/scene/rendering_environment.h"
+#include "platform/ui/message_box.h"
+#include "platform/win32/event_pump.h"
 #include "platform/win32/performance_counter.h"
 #include "tests/d3ddriver/gl_draw_fixture.h"
 #include "tests/fakes/Car/FakeCar.h"
@@ -47,6 +51,13 @@ class CountedDriver : public FakeDriver {
 public:
     explicit CountedDriver(GameWorld* world) : FakeDriver(world) { ++live_drivers; }
     ~CountedDriver() override { --live_drivers; }
+    // Once per frame while alive; runs the test's hook.
+    void update() override
+    {
+        FakeDriver::update();
+        if (on_update) on_update();
+    }
+    std::function<void()> on_update;
 };
 
 class CountedFort : public Fort {
@@ -95,6 +106,44 @@ protected:
         environment_.fog_enabled = true;
     }
 
+    // The map the fake start makes: a flat terrain over everything, an object
+    // manager, the sky, the fog values, two drivers and a fort.
+    void install_map()
+    {
+        fake_map_start::set_filler([this](PlayFieldDescription& playfield, PlayFieldDescription::State& field,
+                                          const std::string&) {
+            GameWorld* world = playfield.owner();
+            field.landscape = std::make_unique<Landscape>(locator_files_, world);
+            fake_landscape::terrain(*field.landscape).min_x = -100000.0f;
+            fake_landscape::terrain(*field.landscape).max_z = 100000.0f;
+            field.object_manager = std::make_unique<ObjectManager>(field.landscape.get());
+            auto made = std::make_unique<Sky>(sky_model());
+            sky = made.get();
+            field.sky = std::move(made);
+            field.fog_front_color = 0x00FF0000;
+            field.fog_back_color = 0x000000FF;
+            field.fog_front_density = 0.02f;
+            field.fog_back_density = 0.01f;
+            for (int i = 0; i < 2; ++i) {
+                auto driver = std::make_unique<CountedDriver>(world);
+                if (i == 0) driver->on_update = first_driver_hook;
+                drivers.push_back(driver.get());
+                playfield.add_car(std::move(driver));
+            }
+            field.forts.push_back(new CountedFort(world));
+        });
+    }
+    void TearDown() override
+    {
+        fake_map_start::set_filler(nullptr);
+        GlDrawTest::TearDown();
+    }
+
+    Sky* sky = nullptr;
+    std::vector<CountedDriver*> drivers;
+    std::function<void()> first_driver_hook;
+    FileArchiveLocator locator_files_;
+
     Model& sky_model() { return dynamic_cast<Model&>(*database_.objects().at(QuadModelFile::kSharedObjects)); }
 
     RenderingEnvironment environment_;
@@ -115,26 +164,7 @@ TEST_F(ComposedRunTest, SixtyFramesRunAndEverythingIsDestroyed)
     win32::RegistryStore registry{folder / "registry"};
     ::Context context(registry);
     context.render_device = device_.get();
-    FileArchiveLocator locator;
-    Sky* sky = nullptr;
-    fake_map_start::set_filler([&](PlayFieldDescription& playfield, PlayFieldDescription::State& field,
-                                   const std::string&) {
-        GameWorld* world = playfield.owner();
-        field.landscape = std::make_unique<Landscape>(locator, world);
-        fake_landscape::terrain(*field.landscape).min_x = -100000.0f;
-        fake_landscape::terrain(*field.landscape).max_z = 100000.0f;
-        field.object_manager = std::make_unique<ObjectManager>(field.landscape.get());
-        auto made = std::make_unique<Sky>(sky_model());
-        sky = made.get();
-        field.sky = std::move(made);
-        field.fog_front_color = 0x00FF0000;
-        field.fog_back_color = 0x000000FF;
-        field.fog_front_density = 0.02f;
-        field.fog_back_density = 0.01f;
-        for (int i = 0; i < 2; ++i) playfield.add_car(std::make_unique<CountedDriver>(world));
-        field.forts.push_back(new CountedFort(world));
-    });
-
+    install_map();
     std::int64_t frequency = 1;
     win32::QueryPerformanceFrequency(&frequency);
     {
@@ -187,10 +217,63 @@ TEST_F(ComposedRunTest, SixtyFramesRunAndEverythingIsDestroyed)
         EXPECT_THAT(unfogged, ::testing::Not(RgbNear(0xFF000000, 4)));  // the sky was drawn
         EXPECT_THAT(fogged, ::testing::Not(RgbNear(unfogged, 8)));     // fog would show
     }
-    fake_map_start::set_filler(nullptr);
     EXPECT_EQ(live_drivers, 0);
     EXPECT_EQ(live_forts, 0);
     EXPECT_EQ(GameWorld::instance(), nullptr);
+}
+
+TEST_F(ComposedRunTest, TheMainLoopBuildsRunsAndDestroysTheGameWorld)
+{
+    make_device();
+    win32::take_quit();
+    std::vector<std::string> boxes;
+    ui::testing::set_message_box_handler([&](const std::string&, const std::string& text, unsigned) {
+        boxes.push_back(text);
+        return ui::IDOK;
+    });
+    win32::testing::HeldPerformanceCounter counter{1000};
+    std::int64_t frequency = 1;
+    win32::QueryPerformanceFrequency(&frequency);
+    Clock application_clock(Clock::Role::application);
+    Clock interface_clock(Clock::Role::interface);
+    corvane_test::TempFolder folder;
+    win32::RegistryStore registry{folder / "registry"};
+    ::Context context(registry);
+    install_map();
+    int frames = 0;
+    {
+        Application application;
+        application.set_connection_manager(std::make_unique<ConnectionManager>());
+        context.render_device = device_.get();
+        application.set_render_device(std::move(device_));
+        application.set_world_factories(nullptr, [&](const std::string& name) {
+            auto world = std::make_unique<GameWorld>();
+            world->map_name() = name;
+            return world;
+        });
+        application.request_game("flat");
+        // The first driver counts the frames, moves the clock on and ends the loop after 60.
+        first_driver_hook = [&] {
+            ++frames;
+            counter.advance(frequency / 60);
+            if (frames == 60) win32::post_quit(0);
+        };
+        EXPECT_EQ(application.run(), 0);
+        EXPECT_EQ(frames, 60);
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        ASSERT_NE(GameWorld::instance(), nullptr);
+        EXPECT_EQ(GameWorld::instance()->playfield().map_name(), "flat");
+        EXPECT_EQ(sky->renders, 60);
+        EXPECT_EQ(live_drivers, 2);
+        // The game clock ran: a 1/60 s frame runs one or two fixed steps.
+        EXPECT_GE(fake_car::state(*drivers[1]->car()).steps, 59);
+        context.render_device = nullptr;
+    }
+    EXPECT_EQ(GameWorld::instance(), nullptr);
+    EXPECT_EQ(live_drivers, 0);
+    EXPECT_EQ(live_forts, 0);
+    ui::testing::set_message_box_handler({});
+    win32::take_quit();
 }
 
 }  // namespace
