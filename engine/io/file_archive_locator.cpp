@@ -13,17 +13,23 @@ namespace {
 // Names come from data files and from network peers; they must stay inside the folder.
 void check_name(const std::string& name)
 {
-    bool refused = name.find(':') != std::string::npos || name.starts_with('\\') || name.starts_with('/');
-    for (std::size_t at = 0; !refused && at <= name.size();) {
-        std::size_t end = name.find_first_of("\\/", at);
-        if (end == std::string::npos) end = name.size();
-        refused = std::string_view(name).substr(at, end - at) == "..";
-        at = end + 1;
-    }
-    if (refused) throw std::runtime_error("FileArchiveLocator: the name '" + name + "' leads out of its folder");
+    if (!stays_inside_folder(name))
+        throw std::runtime_error("FileArchiveLocator: the name '" + name + "' leads out of its folder");
 }
 
 }  // namespace
+
+bool stays_inside_folder(const std::string& name)
+{
+    if (name.find(':') != std::string::npos || name.starts_with('\\') || name.starts_with('/')) return false;
+    for (std::size_t at = 0; at <= name.size();) {
+        std::size_t end = name.find_first_of("\\/", at);
+        if (end == std::string::npos) end = name.size();
+        if (std::string_view(name).substr(at, end - at) == "..") return false;
+        at = end + 1;
+    }
+    return true;
+}
 
 void normalize_name(std::string& name)
 {

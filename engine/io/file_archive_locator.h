@@ -12,6 +12,10 @@ namespace qrn {
 // 'a', ö 'o', and blank, '&', '(', ')' and '+' become '_'. Every other byte stays.
 void normalize_name(std::string& name);
 
+// Whether a name relative to a folder stays inside it: no ".." component, no
+// leading separator ('\\' or '/'), no drive letter or any other ':'.
+bool stays_inside_folder(const std::string& name);
+
 // Finds and opens plain files in one folder (names use '\' and any letter case; see
 // win32::resolve_path). Names are relative to the folder: a name that would lead out
 // of it (a ".." component, a leading separator, a drive letter or any ':') is refused

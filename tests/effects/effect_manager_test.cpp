@@ -288,6 +288,10 @@ TEST_F(EffectManagerTest, BrokenFilesFailWithAClearErrorAndAssignNoIds)
          "Linked effect file outside the effects folder: \\x.xml"},
         {"a link with a drive", file_of(R"E(<effect name="e"><link file="c:x.xml"/></effect>)E"),
          "Linked effect file outside the effects folder: c:x.xml"},
+        {"a sound file leading up", file_of(R"E(<effect name="e"><sound3d file="..\..\x.wav"/></effect>)E"),
+         "Sound file outside the effects folder: ..\\..\\x.wav"},
+        {"a halo image from the root", file_of(R"E(<effect name="e"><halo image="/etc/x"/></effect>)E"),
+         "Halo image outside the texture folders: /etc/x"},
         {"33 nested levels", nested_groups(32),
          "data\\effects\\game_effects.xml: effects nest deeper than 32 levels"},
         {"a broken linked file", file_of(R"E(<effect name="e"><link file="broken.xml"/></effect>)E"), "broken.xml",
@@ -326,6 +330,19 @@ TEST_F(EffectManagerTest, ALinkedFileNestedTooDeeplyIsNamedInTheError)
             }
         },
         std::runtime_error);
+}
+
+TEST_F(EffectManagerTest, ASecondLoadAddsNewNamesAndKeepsTheEffectsOfTheFirst)
+{
+    auto manager = world_.load(file_of(R"E(<effect name="b"><trail/></effect>)E"));
+    EffectClasses::EffectProducer* first = EffectWorld::state(*manager).producers.at(6).get();
+    qrn::Archive second = corvane_test::fixed_archive(
+        "more.xml", file_of(R"E(<effect name="b"><chock_wave/></effect><effect name="a"><chock_wave/></effect>)E"));
+    manager->load(second, false);
+    EXPECT_EQ(manager->find_effect("b"), 6);
+    EXPECT_EQ(EffectWorld::state(*manager).producers.at(6).get(), first);
+    EXPECT_EQ(shape(*manager, "a"), "wave");
+    EXPECT_EQ(manager->find_effect("a"), 7);
 }
 
 // ---- update and render ----

@@ -59,6 +59,8 @@ void EffectManager::load(qrn::Archive& archive, bool enciphered)
     // The fixed names take their slots; every other name gets the next id in
     // byte-wise name order.
     for (auto& [name, producer] : named) {
+        // A name defined by an earlier load keeps its producer: its instances may still run.
+        if (s.ids.contains(name)) continue;
         int id = -1;
         for (int fixed = 0; fixed < kFixedEffects; ++fixed) {
             if (name == State::kFixedNames[static_cast<std::size_t>(fixed)]) id = fixed;

@@ -134,12 +134,8 @@ std::unique_ptr<EffectProducer> EffectReader::read_link(const qrn::ZMLNode& elem
     const std::string file = element.attribute("file");
     EffectLinkGuard guard(*this, file);
     Nested deeper(*this);
-    try {
-        // The locator refuses names that lead out of its folder.
-        folder_.exists(file);
-    } catch (const std::runtime_error&) {
+    if (!qrn::stays_inside_folder(file))
         throw std::runtime_error("Linked effect file outside the effects folder: " + file);
-    }
     const std::string path = folder_.folder() + file;
     qrn::ZMLNode root;
     if (std::unique_ptr<qrn::Archive> plain = folder_.open(file))
@@ -182,6 +178,9 @@ std::unique_ptr<EffectProducer> EffectReader::read_lod(const qrn::ZMLNode& eleme
 std::unique_ptr<EffectProducer> EffectReader::read_halo(const qrn::ZMLNode& element)
 {
     if (!element.has_attribute("image")) throw std::runtime_error("You must have an image for your halo");
+    // The image is looked for below the texture folders only.
+    if (!qrn::stays_inside_folder(element.attribute("image")))
+        throw std::runtime_error("Halo image outside the texture folders: " + element.attribute("image"));
     const std::uint32_t blend = blend_mode(element.attribute("blend"));
     HaloEffect::Settings settings;
     settings.align = element.attribute("align") == "normal";
@@ -219,6 +218,8 @@ std::unique_ptr<EffectProducer> EffectReader::read_halo(const qrn::ZMLNode& elem
 std::unique_ptr<EffectProducer> EffectReader::read_sound(const qrn::ZMLNode& element)
 {
     if (!element.has_attribute("file")) throw std::runtime_error("sound3d must have file");
+    if (!qrn::stays_inside_folder(element.attribute("file")))
+        throw std::runtime_error("Sound file outside the effects folder: " + element.attribute("file"));
     SoundEffect3D::Settings settings;
     settings.sample = std::string(EffectManager::State::kEffectsFolder) + element.attribute("file");
     auto read = [&settings](const qrn::ZMLNode& from) {
