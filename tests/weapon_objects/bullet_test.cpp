@@ -17,7 +17,7 @@
 #include "Source/InGame/Object/weapons/WeaponProducers.h"
 #include "engine/scene/motion_trail.h"
 #include "tests/support/memory_data_store.h"
-#include "tests/weapon_objects/weapon_field.h"
+#include "tests/weapon_objects/recorded_hits.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ TEST(BulletHits, HitTheNearestThingOnTheirPathAndReportTargets)
             EXPECT_EQ(spawns[0].age, 0.0f);
             EXPECT_TRUE(bullet->finished());
         }
-        const auto hits = field.hits();
+        const auto hits = weapon_test::hits(field);
         ASSERT_EQ(hits.size(), c.messages);
         if (c.messages == 1) {
             EXPECT_EQ(hits[0]->shooter, kShooter);
@@ -155,7 +155,7 @@ TEST_F(BulletTest, FliesAtMostTwoTenthsOfASecondWithoutAnEffect)
     field_.pool.update();
     EXPECT_EQ(tracer_draws(), 0);
     EXPECT_TRUE(field_.effect_log().spawns.empty());
-    EXPECT_TRUE(field_.hits().empty());
+    EXPECT_TRUE(weapon_test::hits(field_).empty());
 }
 
 TEST_F(BulletTest, AFrameWithoutMovementTestsNothing)
@@ -169,7 +169,7 @@ TEST_F(BulletTest, AFrameWithoutMovementTestsNothing)
     EXPECT_EQ(field_.objects().log.count("ray_cast"), 0u);
     EXPECT_FALSE(bullet->finished());
     EXPECT_TRUE(field_.effect_log().spawns.empty());
-    EXPECT_TRUE(field_.hits().empty());
+    EXPECT_TRUE(weapon_test::hits(field_).empty());
 }
 
 TEST(BulletTracers, ShowTheirModelAndATrailOnlyWithTheTrailSetting)
@@ -244,9 +244,9 @@ TEST_F(ProducerTest, ABulletWithoutAttributesFliesAt100AndEveryShotIsATracer)
     // Damage 0 is still reported on a target.
     field_.script_object_hit(field_.make_object(2, kVictim), {1.0f, 2.0f, 15.0f}, kUp, 0.2f, 8.0f);
     field_.frame(0.1f);
-    ASSERT_EQ(field_.hits().size(), 3u);
-    EXPECT_EQ(field_.hits()[0]->damage, 0.0f);
-    EXPECT_EQ(field_.hits()[0]->shooter, kShooter);
+    ASSERT_EQ(weapon_test::hits(field_).size(), 3u);
+    EXPECT_EQ(weapon_test::hits(field_)[0]->damage, 0.0f);
+    EXPECT_EQ(weapon_test::hits(field_)[0]->shooter, kShooter);
 }
 
 TEST(BulletProducer, TheTracerRateCountsEveryShotOfTheProducer)
@@ -295,8 +295,8 @@ TEST_F(ProducerTest, RocketsTakeTheShotsTargetAndTheDefinitionsSpeed)
     EXPECT_EQ(field_.objects().log.named("create_object")[0].args[1], "rapier-missile");
     field_.script_object_hit(field_.make_object(2, kVictim), {1.0f, 2.0f, 60.0f}, kUp, 0.1f, 40.0f);
     field_.frame(0.1f);
-    ASSERT_EQ(field_.hits().size(), 1u);
-    EXPECT_EQ(field_.hits()[0]->damage, 40.0f);
+    ASSERT_EQ(weapon_test::hits(field_).size(), 1u);
+    EXPECT_EQ(weapon_test::hits(field_)[0]->damage, 40.0f);
 }
 
 TEST_F(ProducerTest, AnEffectStartsAtTheShotByTheIdItsNameHadWhenRead)

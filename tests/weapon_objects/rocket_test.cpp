@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Source/InGame/Object/weapons/Rocket.h"
-#include "tests/weapon_objects/weapon_field.h"
+#include "tests/weapon_objects/recorded_hits.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ TEST(RocketImpact, ExplodesAtTheFirstHitAndLeavesACraterThere)
         EXPECT_EQ(spawns[0].transform.position, point);
         EXPECT_EQ(spawns[0].transform.velocity, c.velocity);
         EXPECT_EQ(spawns[0].transform.direction, normal);
-        const auto hits = field.hits();
+        const auto hits = weapon_test::hits(field);
         ASSERT_EQ(hits.size(), c.messages);
         if (c.messages == 1) {
             EXPECT_EQ(hits[0]->shooter, kShooter);
@@ -178,7 +178,7 @@ TEST(RocketFlight, AFrameWithoutMovementTestsNothing)
     field.set_time(0.5f, 0.0f);
     field.pool.update();
     EXPECT_EQ(field.objects().log.count("ray_cast"), 0u);
-    EXPECT_TRUE(field.hits().empty());
+    EXPECT_TRUE(weapon_test::hits(field).empty());
     EXPECT_TRUE(field.effect_log().spawns.empty());
 }
 

@@ -26,7 +26,6 @@
 #include "engine/scene/rendering_environment.h"
 #include "platform/win32/registry_store.h"
 #include "tests/fakes/GameWorld/TestWorld.h"
-#include "tests/fakes/InGame/FakeMessageRouter.h"
 #include "tests/fakes/Landscape/FakeLandscape.h"
 #include "tests/fakes/Landscape/FakeObjectManager.h"
 #include "tests/fakes/Multiplayer/FakeConnectionManager.h"
@@ -70,7 +69,7 @@ public:
 };
 
 // A loaded map for the pool's weapon objects: the test world with the fake
-// object manager, terrain and effect manager, the recording router, the real
+// object manager, terrain and effect manager, a message router, the real
 // weapon pool and projectile manager, the game context (case and trail
 // settings) and a camera at the origin.
 struct Field {
@@ -111,7 +110,6 @@ struct Field {
     ObjectManager::State& objects() { return fake(object_manager()); }
     fake_landscape::Terrain& terrain() { return fake_landscape::terrain(landscape); }
     EffectManager::State& effect_log() { return fake_effects::state(effects); }
-    MessageRouter::State& messages() { return fake(router); }
 
     void set_time(float game_time, float frame_time)
     {
@@ -123,15 +121,6 @@ struct Field {
     {
         set_time(test_world::state(world).game_time + dt, dt);
         pool.update();
-    }
-
-    // The hit messages sent so far.
-    std::vector<const RangedHitMessage*> hits()
-    {
-        std::vector<const RangedHitMessage*> out;
-        for (const auto& message : messages().sent)
-            if (const auto* hit = dynamic_cast<const RangedHitMessage*>(message.get())) out.push_back(hit);
-        return out;
     }
 
     // A world object of the given hit kind and owner.
