@@ -3,6 +3,7 @@
 //   qrn-mkasset image <recipe.img> <out.tga|out.dds|out.mip>
 //   qrn-mkasset font <table.glyphs> <out.tga>
 //   qrn-mkasset text <in> <out>      (line ends of the output's class)
+//   qrn-mkasset sound <recipe.snd> <out.wav>
 // Every output is checked before the program succeeds; a failed check removes it.
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "tools/lib/glyph_table.h"
 #include "tools/lib/image_recipe.h"
 #include "tools/lib/output_file.h"
+#include "tools/lib/sound_recipe.h"
 #include "tools/lib/text_files.h"
 #include "tools/lib/zml_source.h"
 
@@ -47,6 +49,14 @@ void make_font(const std::string& input, const std::string& output)
     }
 }
 
+void make_wav(const std::string& input, const std::string& output)
+{
+    const ZmlSource source(input, read_file(input));
+    const std::string wav = make_sound(source);
+    check_sound(output, wav, source);
+    write_file(output, wav);
+}
+
 void copy_text(const std::string& input, const std::string& output)
 {
     write_file(output, convert_text(input, read_file(input), line_end_class(output)));
@@ -57,7 +67,7 @@ void copy_text(const std::string& input, const std::string& output)
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: qrn-mkasset image|font|text <input> <output>\n");
+        std::fprintf(stderr, "usage: qrn-mkasset image|font|text|sound <input> <output>\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -65,8 +75,9 @@ int main(int argc, char** argv)
         if (mode == "image") make_image(argv[2], argv[3]);
         else if (mode == "font") make_font(argv[2], argv[3]);
         else if (mode == "text") copy_text(argv[2], argv[3]);
+        else if (mode == "sound") make_wav(argv[2], argv[3]);
         else {
-            std::fprintf(stderr, "qrn-mkasset: unknown mode '%s' (image, font or text)\n", argv[1]);
+            std::fprintf(stderr, "qrn-mkasset: unknown mode '%s' (image, font, text or sound)\n", argv[1]);
             return 2;
         }
     } catch (const std::exception& e) {
