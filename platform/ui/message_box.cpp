@@ -116,6 +116,12 @@ int MessageBoxA(void*, const std::string& text, const std::string& caption, unsi
 
 namespace testing {
 
+void restart_scripted_answers()
+{
+    std::lock_guard lock(handler_mutex);
+    answers_used = 0;
+}
+
 void set_message_box_handler(MessageBoxHandler handler)
 {
     std::lock_guard lock(handler_mutex);

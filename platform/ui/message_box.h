@@ -46,6 +46,8 @@ namespace testing {
 // returns; an empty function restores the real box.
 using MessageBoxHandler = std::function<int(const std::string& caption, const std::string& text, unsigned style)>;
 void set_message_box_handler(MessageBoxHandler handler);
+// Starts CORVANE_UI_ANSWERS again from its first entry.
+void restart_scripted_answers();
 
 }  // namespace testing
 }  // namespace ui
