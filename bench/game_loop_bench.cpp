@@ -28,10 +28,7 @@ namespace {
 class LocalDriver : public FakeDriver {
 public:
     using FakeDriver::FakeDriver;
-    bool is_a(std::uint32_t id) const override
-    {
-        return id == class_id::InteractiveController || FakeDriver::is_a(id);
-    }
+    bool is_a(std::uint32_t id) const override { return id == class_id::InteractiveController || FakeDriver::is_a(id); }
 };
 
 void BM_GameLoopStep(benchmark::State& state)
@@ -54,8 +51,8 @@ void BM_GameLoopStep(benchmark::State& state)
         GameWorld world;
         world.enter();
         for (int i = 0; i < 16; ++i) {
-            std::unique_ptr<FakeDriver> driver = i == 0 ? std::make_unique<LocalDriver>(&world)
-                                                        : std::make_unique<FakeDriver>(&world);
+            std::unique_ptr<FakeDriver> driver =
+                i == 0 ? std::make_unique<LocalDriver>(&world) : std::make_unique<FakeDriver>(&world);
             fake_car::state(*driver->car()).position = {100.0f + 10.0f * static_cast<float>(i), 0.0f, -100.0f};
             world.playfield().add_car(std::move(driver));
         }
@@ -75,9 +72,8 @@ void BM_GameLoopStep(benchmark::State& state)
             world.advance_clock();
             loop.step();
         }
-        state.counters["allocations_per_frame"] =
-            benchmark::Counter(static_cast<double>(corvane_bench::allocations.load() - before) /
-                               static_cast<double>(state.iterations()));
+        state.counters["allocations_per_frame"] = benchmark::Counter(
+            static_cast<double>(corvane_bench::allocations.load() - before) / static_cast<double>(state.iterations()));
     }
     fake_map_start::set_filler(nullptr);
 }

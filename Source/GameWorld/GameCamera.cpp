@@ -153,7 +153,8 @@ void GameCamera::State::place()
     if (followed == nullptr && mode != kFlight && mode != kCirculate) mode = kSpectator;
     if (mode != kFollow || followed == nullptr) return;
     yaw = 0.0f;
-    pitch = std::clamp(3.14f, followed->camera_min_angle, std::max(followed->camera_min_angle, followed->camera_max_angle));
+    pitch =
+        std::clamp(3.14f, followed->camera_min_angle, std::max(followed->camera_min_angle, followed->camera_max_angle));
     // Behind the car: the yaw from its sideways axis on the ground plane.
     qrn::Vector3 side = followed->transform().row(0);
     side.y = 0.0f;
@@ -175,7 +176,8 @@ void GameCamera::State::follow_step(float dt)
     // The turn rate is per frame, scaled by the zoom.
     yaw += relative(look_horizontal) * look_speed * current_zoom;
     pitch -= relative(look_vertical) * look_speed * current_zoom;
-    pitch = std::clamp(pitch, followed->camera_min_angle, std::max(followed->camera_min_angle, followed->camera_max_angle));
+    pitch =
+        std::clamp(pitch, followed->camera_min_angle, std::max(followed->camera_min_angle, followed->camera_max_angle));
     const qrn::Vector3 desired = first_hit(target, target + orbit_offset(yaw, pitch, followed->camera_distance));
     const float k = 1.0f - std::exp(-follow_rate * dt);
     const qrn::Vector3 position = scene_camera->position();
@@ -291,20 +293,20 @@ void GameCamera::update(float dt)
     if (s.placement_pending) s.place();
 
     switch (s.mode) {
-    case kFollow:
-        s.follow_step(dt);
-        break;
-    case kSpectator:
-        s.spectator_step(dt);
-        break;
-    case kFlight:
-        s.flight_step(*this);
-        break;
-    case kCirculate:
-        s.circulate_step(dt);
-        break;
-    default:
-        break;
+        case kFollow:
+            s.follow_step(dt);
+            break;
+        case kSpectator:
+            s.spectator_step(dt);
+            break;
+        case kFlight:
+            s.flight_step(*this);
+            break;
+        case kCirculate:
+            s.circulate_step(dt);
+            break;
+        default:
+            break;
     }
     // A flight may have ended in follow(); the scene camera stays the one of this update.
     qrn::Camera& camera = *s.scene_camera;

@@ -26,8 +26,8 @@
 #include "engine/input/virtual_device.h"
 #include "engine/render/render_device.h"
 #include "engine/scene/camera.h"
-#include "engine/scene/rendering_environment.h"
 #include "engine/scene/renderable_object3d.h"
+#include "engine/scene/rendering_environment.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ bool point_on_terrain(const Landscape& landscape, float x, float z, float& out_x
         return true;
     }
     for (float r = kSearchStep; r < kSearchLimit; r += kSearchStep) {
-        const float candidates[8][2] = {{x + r, z}, {x - r, z},     {x, z + r},     {x, z - r},
+        const float candidates[8][2] = {{x + r, z},     {x - r, z},     {x, z + r},     {x, z - r},
                                         {x - r, z - r}, {x + r, z + r}, {x - r, z + r}, {x + r, z - r}};
         for (const auto& point : candidates)
             if (landscape.contains(point[0], point[1])) {

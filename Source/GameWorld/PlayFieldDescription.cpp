@@ -77,8 +77,8 @@ struct TeamEntry {
     std::int32_t index;
 };
 constexpr TeamEntry kTeams[] = {
-    {"Team hitech", "north_formations.txt", 1},   {"Team bikers", "west_formations.txt", 2},
-    {"Team freaks", "south_formations.txt", 0},   {"Team military", "east_formations.txt", 3},
+    {"Team hitech", "north_formations.txt", 1},       {"Team bikers", "west_formations.txt", 2},
+    {"Team freaks", "south_formations.txt", 0},       {"Team military", "east_formations.txt", 3},
     {"Team Black Raiders", "east_formations.txt", 4}, {"Team Interactive", "east_formations.txt", 5}};
 
 // The clan words of the settings and scripts; the position is the team index
@@ -89,8 +89,8 @@ struct OrderWord {
     const char* word;
     std::int32_t kind;
 };
-constexpr OrderWord kOrderWords[] = {{"wait", 2},       {"empty", 1},     {"guard", 3},
-                                     {"protect_tl", 8}, {"attack", 4},    {"protect", 6},
+constexpr OrderWord kOrderWords[] = {{"wait", 2},        {"empty", 1},      {"guard", 3},
+                                     {"protect_tl", 8},  {"attack", 4},     {"protect", 6},
                                      {"protect_wp", 10}, {"follow_wp", 11}, {"patrol_wp", 9}};
 
 ScriptPlayFieldDescription* playfield_object()
@@ -308,27 +308,27 @@ void PlayFieldDescription::order_group(const std::string& handle, const std::str
 
     std::int32_t order_argument = -1;
     switch (found->kind) {
-    case 4:
-    case 6:
-        // The argument names the group to attack or protect: its leader's handle.
-        if (!argument.empty()) {
-            if (!is_group_handle(argument)) throw std::runtime_error("Bad handle as argument");
-            Team* other = state_->team_table[static_cast<std::size_t>(argument[0] - '0')];
-            const TeamMember* leader = other->group_leader(argument[1] - 'a');
-            order_argument = leader != nullptr ? leader->handle() : -1;
-        }
-        break;
-    case 9:
-    case 10:
-    case 11:
-        // The argument names a waypoint path by one lower-case letter.
-        if (argument.size() == 1) {
-            if (argument[0] < 'a' || argument[0] > 'z') throw std::runtime_error("Bad argument to waypoint-order");
-            order_argument = argument[0] - 'a';
-        }
-        break;
-    default:
-        break;
+        case 4:
+        case 6:
+            // The argument names the group to attack or protect: its leader's handle.
+            if (!argument.empty()) {
+                if (!is_group_handle(argument)) throw std::runtime_error("Bad handle as argument");
+                Team* other = state_->team_table[static_cast<std::size_t>(argument[0] - '0')];
+                const TeamMember* leader = other->group_leader(argument[1] - 'a');
+                order_argument = leader != nullptr ? leader->handle() : -1;
+            }
+            break;
+        case 9:
+        case 10:
+        case 11:
+            // The argument names a waypoint path by one lower-case letter.
+            if (argument.size() == 1) {
+                if (argument[0] < 'a' || argument[0] > 'z') throw std::runtime_error("Bad argument to waypoint-order");
+                order_argument = argument[0] - 'a';
+            }
+            break;
+        default:
+            break;
     }
     team->order(found->kind, order_argument, group, replace);
 }

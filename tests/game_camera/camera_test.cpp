@@ -1,9 +1,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <memory>
 #include <numbers>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -49,8 +49,7 @@ struct CameraTest : ::testing::Test {
     fake_landscape::Terrain& terrain() { return fake_landscape::terrain(landscape); }
 
     // A driver whose car stands at position with the given follow values.
-    CarController* add_car(const qrn::Vector3& position, float height, float distance, float min_angle,
-                           float max_angle)
+    CarController* add_car(const qrn::Vector3& position, float height, float distance, float min_angle, float max_angle)
     {
         auto driver = std::make_unique<FakeDriver>(&world);
         Car& car = *driver->car();
@@ -193,9 +192,9 @@ std::array<qrn::Vector3, 4> last_listener(const fsound::FakeBackend& fake)
 {
     std::array<qrn::Vector3, 4> v{};
     const std::string call = fake.calls().back();
-    const int read = std::sscanf(call.c_str(), "3D_Listener_SetAttributes(%f %f %f, %f %f %f, %f %f %f, %f %f %f)",
-                                 &v[0].x, &v[0].y, &v[0].z, &v[1].x, &v[1].y, &v[1].z, &v[2].x, &v[2].y, &v[2].z,
-                                 &v[3].x, &v[3].y, &v[3].z);
+    const int read =
+        std::sscanf(call.c_str(), "3D_Listener_SetAttributes(%f %f %f, %f %f %f, %f %f %f, %f %f %f)", &v[0].x, &v[0].y,
+                    &v[0].z, &v[1].x, &v[1].y, &v[1].z, &v[2].x, &v[2].y, &v[2].z, &v[3].x, &v[3].y, &v[3].z);
     EXPECT_EQ(read, 12) << call;
     return v;
 }

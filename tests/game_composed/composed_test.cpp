@@ -15,8 +15,6 @@
 #include "Source/Shell/application.h"
 #include "Source/Shell/clock.h"
 #include "Source/Shell/context.h"
-#include "platform/win32/registry_store.h"
-#include "tests/support/temp_folder.h"
 #include "engine/persist/object_database.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/model.h"
@@ -24,14 +22,17 @@
 #include "platform/ui/message_box.h"
 #include "platform/win32/event_pump.h"
 #include "platform/win32/performance_counter.h"
+#include "platform/win32/registry_store.h"
 #include "tests/d3ddriver/gl_draw_fixture.h"
 #include "tests/fakes/Car/FakeCar.h"
 #include "tests/fakes/Car/FakeCarController.h"
 #include "tests/fakes/GameWorld/FakeMapStart.h"
 #include "tests/fakes/Landscape/FakeLandscape.h"
+#include "tests/fakes/effects/FakeEffects.h"
 #include "tests/fakes/weapons/FakeArms.h"
 #include "tests/render/memory_locator.h"
 #include "tests/scene/model_support.h"
+#include "tests/support/temp_folder.h"
 
 // The real game world, loop and camera on the Direct3D device over OpenGL
 // (headless), with a map the fake map start makes: a flat terrain, a sky
@@ -89,6 +90,13 @@ private:
     Model& model_;
 };
 
+void expect_no_managers()
+{
+    EXPECT_EQ(fake_arms::live_projectile_managers, 0);
+    EXPECT_EQ(fake_arms::live_pickup_managers, 0);
+    EXPECT_EQ(fake_effects::live_effect_managers, 0);
+}
+
 class ComposedRunTest : public GlDrawTest {
 protected:
     void SetUp() override
@@ -110,28 +118,28 @@ protected:
     // manager, the sky, the fog values, two drivers and a fort.
     void install_map()
     {
-        fake_map_start::set_filler([this](PlayFieldDescription& playfield, PlayFieldDescription::State& field,
-                                          const std::string&) {
-            GameWorld* world = playfield.owner();
-            field.landscape = std::make_unique<Landscape>(locator_files_, world);
-            fake_landscape::terrain(*field.landscape).min_x = -100000.0f;
-            fake_landscape::terrain(*field.landscape).max_z = 100000.0f;
-            field.object_manager = std::make_unique<ObjectManager>(field.landscape.get());
-            auto made = std::make_unique<Sky>(sky_model());
-            sky = made.get();
-            field.sky = std::move(made);
-            field.fog_front_color = 0x00FF0000;
-            field.fog_back_color = 0x000000FF;
-            field.fog_front_density = 0.02f;
-            field.fog_back_density = 0.01f;
-            for (int i = 0; i < 2; ++i) {
-                auto driver = std::make_unique<CountedDriver>(world);
-                if (i == 0) driver->on_update = first_driver_hook;
-                drivers.push_back(driver.get());
-                playfield.add_car(std::move(driver));
-            }
-            field.forts.push_back(new CountedFort(world));
-        });
+        fake_map_start::set_filler(
+            [this](PlayFieldDescription& playfield, PlayFieldDescription::State& field, const std::string&) {
+                GameWorld* world = playfield.owner();
+                field.landscape = std::make_unique<Landscape>(locator_files_, world);
+                fake_landscape::terrain(*field.landscape).min_x = -100000.0f;
+                fake_landscape::terrain(*field.landscape).max_z = 100000.0f;
+                field.object_manager = std::make_unique<ObjectManager>(field.landscape.get());
+                auto made = std::make_unique<Sky>(sky_model());
+                sky = made.get();
+                field.sky = std::move(made);
+                field.fog_front_color = 0x00FF0000;
+                field.fog_back_color = 0x000000FF;
+                field.fog_front_density = 0.02f;
+                field.fog_back_density = 0.01f;
+                for (int i = 0; i < 2; ++i) {
+                    auto driver = std::make_unique<CountedDriver>(world);
+                    if (i == 0) driver->on_update = first_driver_hook;
+                    drivers.push_back(driver.get());
+                    playfield.add_car(std::move(driver));
+                }
+                field.forts.push_back(new CountedFort(world));
+            });
     }
     void TearDown() override
     {
@@ -174,6 +182,8 @@ TEST_F(ComposedRunTest, SixtyFramesRunAndEverythingIsDestroyed)
         ASSERT_NE(sky, nullptr);
         EXPECT_EQ(live_drivers, 2);
         EXPECT_EQ(live_forts, 1);
+        EXPECT_EQ(fake_arms::live_projectile_managers, 1);
+        EXPECT_EQ(fake_effects::live_effect_managers, 1);
         for (int frame = 0; frame < 60; ++frame) {
             counter.advance(frequency / 60);
             application_clock.update();
@@ -189,8 +199,7 @@ TEST_F(ComposedRunTest, SixtyFramesRunAndEverythingIsDestroyed)
             }
         }
         EXPECT_EQ(sky->renders, 60);
-        for (CarController* driver : world.playfield().cars())
-            EXPECT_EQ(fake_car::state(*driver->car()).renders, 60);
+        for (CarController* driver : world.playfield().cars()) EXPECT_EQ(fake_car::state(*driver->car()).renders, 60);
         EXPECT_EQ(fake_arms::state(*world.playfield().forts()[0]).log.count("update"), 60u);
 
         // The fog for the rest of the scene: t = (1 + cos 60) / 2 = 0.75 on the front values.
@@ -215,10 +224,11 @@ TEST_F(ComposedRunTest, SixtyFramesRunAndEverythingIsDestroyed)
         const D3DCOLOR fogged = sky_alone(true);
         EXPECT_THAT(presented, RgbNear(unfogged, 2));
         EXPECT_THAT(unfogged, ::testing::Not(RgbNear(0xFF000000, 4)));  // the sky was drawn
-        EXPECT_THAT(fogged, ::testing::Not(RgbNear(unfogged, 8)));     // fog would show
+        EXPECT_THAT(fogged, ::testing::Not(RgbNear(unfogged, 8)));      // fog would show
     }
     EXPECT_EQ(live_drivers, 0);
     EXPECT_EQ(live_forts, 0);
+    expect_no_managers();
     EXPECT_EQ(GameWorld::instance(), nullptr);
 }
 
@@ -272,6 +282,7 @@ TEST_F(ComposedRunTest, TheMainLoopBuildsRunsAndDestroysTheGameWorld)
     EXPECT_EQ(GameWorld::instance(), nullptr);
     EXPECT_EQ(live_drivers, 0);
     EXPECT_EQ(live_forts, 0);
+    expect_no_managers();
     ui::testing::set_message_box_handler({});
     win32::take_quit();
 }

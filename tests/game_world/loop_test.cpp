@@ -31,12 +31,13 @@ struct LoopTest : WorldFixture {
 
     LoopTest()
     {
-        fake_map_start::set_filler([this](PlayFieldDescription&, PlayFieldDescription::State& state, const std::string&) {
-            state.landscape = std::make_unique<Landscape>(locator, world.get());
-            state.object_manager = std::make_unique<ObjectManager>(state.landscape.get());
-            landscape = state.landscape.get();
-            objects = state.object_manager.get();
-        });
+        fake_map_start::set_filler(
+            [this](PlayFieldDescription&, PlayFieldDescription::State& state, const std::string&) {
+                state.landscape = std::make_unique<Landscape>(locator, world.get());
+                state.object_manager = std::make_unique<ObjectManager>(state.landscape.get());
+                landscape = state.landscape.get();
+                objects = state.object_manager.get();
+            });
         world->enter();
     }
 
@@ -59,11 +60,10 @@ TEST_F(LoopTest, FixedStepsFollowTheGameClock)
         float camera_time_of_last;
     };
     const Case cases[] = {
-        {{0.5}, 8, 8 * kStep},             // at most 8 steps, the rest dropped
-        {{0.02, 0.005}, 0, 0.0f},          // the steps ran ahead of the game clock
-        {{0.02, 0.02}, 1, kStep},          // 0.04 after 2 steps to 0.03125
-        {{1.0 / 64.0}, 1, kStep},
-        {{0.5, 0.03}, 3, 3 * kStep},       // catch-up left it one step behind: 0.484375
+        {{0.5}, 8, 8 * kStep},                                     // at most 8 steps, the rest dropped
+        {{0.02, 0.005}, 0, 0.0f},                                  // the steps ran ahead of the game clock
+        {{0.02, 0.02}, 1, kStep},                                  // 0.04 after 2 steps to 0.03125
+        {{1.0 / 64.0}, 1, kStep},    {{0.5, 0.03}, 3, 3 * kStep},  // catch-up left it one step behind: 0.484375
         {{0.5, 0.01}, 2, 2 * kStep},
     };
     for (const Case& c : cases) {
@@ -124,8 +124,8 @@ TEST_F(LoopTest, EachStepRunsObjectsThenCarsThenCollisions)
     std::vector<std::string> steps;
     for (const std::string& name : object_calls())
         if (name == "step_objects" || name == "resolve_collisions") steps.push_back(name);
-    EXPECT_EQ(steps, (std::vector<std::string>{"step_objects", "resolve_collisions", "step_objects",
-                                               "resolve_collisions"}));
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"step_objects", "resolve_collisions", "step_objects", "resolve_collisions"}));
 }
 
 // Keeps what it saw at its own deletion.

@@ -19,8 +19,9 @@ using PlayFieldTest = WorldFixture;
 
 TEST_F(PlayFieldTest, TeamsAndClansAreFiledByIndexAndId)
 {
-    const std::pair<int, const char*> teams[] = {{0, "Team freaks"},   {1, "Team hitech"},        {2, "Team bikers"},
-                                                 {3, "Team military"}, {4, "Team Black Raiders"}, {5, "Team Interactive"}};
+    const std::pair<int, const char*> teams[] = {{0, "Team freaks"},        {1, "Team hitech"},
+                                                 {2, "Team bikers"},        {3, "Team military"},
+                                                 {4, "Team Black Raiders"}, {5, "Team Interactive"}};
     for (const auto& [index, name] : teams) {
         ASSERT_NE(playfield().team(index), nullptr) << index;
         EXPECT_EQ(playfield().team(index)->name(), name);
@@ -45,7 +46,8 @@ TEST_F(PlayFieldTest, TeamsReadTheirFormationsFilesInStorageOrder)
     world.reset();
     world = std::make_unique<GameWorld>();
     std::vector<std::string> files;
-    for (const Call& call : fake_team::log().named("Team::Team")) files.push_back(call.args[0] + ":" + call.args.back());
+    for (const Call& call : fake_team::log().named("Team::Team"))
+        files.push_back(call.args[0] + ":" + call.args.back());
     EXPECT_EQ(files, (std::vector<std::string>{"Team hitech:north_formations.txt", "Team bikers:west_formations.txt",
                                                "Team freaks:south_formations.txt", "Team military:east_formations.txt",
                                                "Team Black Raiders:east_formations.txt",
@@ -140,10 +142,8 @@ TEST_F(PlayFieldTest, OrderGroupMapsWordsAndArguments)
 
 TEST_F(PlayFieldTest, OrderGroupRejectsBadArguments)
 {
-    const std::pair<const char*, const char*> cases[] = {{"attack", "x"},
-                                                         {"protect", "9a"},
-                                                         {"patrol_wp", "C"},
-                                                         {"follow_wp", "1"}};
+    const std::pair<const char*, const char*> cases[] = {
+        {"attack", "x"}, {"protect", "9a"}, {"patrol_wp", "C"}, {"follow_wp", "1"}};
     for (const auto& [word, argument] : cases) {
         fake_team::log().clear();
         const std::string expected =

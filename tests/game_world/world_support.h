@@ -24,10 +24,7 @@ namespace game_world_test {
 class LocalDriver : public FakeDriver {
 public:
     using FakeDriver::FakeDriver;
-    bool is_a(std::uint32_t id) const override
-    {
-        return id == class_id::InteractiveController || FakeDriver::is_a(id);
-    }
+    bool is_a(std::uint32_t id) const override { return id == class_id::InteractiveController || FakeDriver::is_a(id); }
 };
 
 // The globals a game world runs among: both clocks over a held counter (a

@@ -145,7 +145,7 @@ TEST_F(WorldTest, MouseSpeedSetsTheLookSpeedOnlyFromAWholeNumber)
         const char* expected;  // the look speed given, or "" for none
     };
     const Case cases[] = {{"integer", 0, "5"}, {"integer", 100, "100"}, {"integer", 50, "22.3607"},
-                          {"float", 100, ""},  {"string", 100, ""},      {"missing", 0, ""}};
+                          {"float", 100, ""},  {"string", 100, ""},     {"missing", 0, ""}};
     for (const Case& c : cases) {
         world.reset();
         ScriptDatabase& settings = context->settings();
@@ -223,9 +223,9 @@ TEST_F(WorldTest, TheDisplayListIsDrawnAfterADepthClear)
     tick();
     world->frame();
     // Scene, then the sky's depth clear inside the loop's render, then the interface.
-    EXPECT_EQ(device.calls, (std::vector<std::string>{"viewport", "clear 3", "viewport", "begin", "end", "clear 2",
-                                                      "begin", "end", "clear 2", "begin", "item update",
-                                                      "item render", "end", "present"}));
+    EXPECT_EQ(device.calls,
+              (std::vector<std::string>{"viewport", "clear 3", "viewport", "begin", "end", "clear 2", "begin", "end",
+                                        "clear 2", "begin", "item update", "item render", "end", "present"}));
 }
 
 TEST_F(WorldTest, ThePauseKeyPausesOnlyOffline)

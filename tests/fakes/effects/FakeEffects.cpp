@@ -6,8 +6,8 @@
 
 // ---- EffectManager ----
 
-EffectManager::EffectManager(GameWorld*) : state_(std::make_unique<State>()) {}
-EffectManager::~EffectManager() = default;
+EffectManager::EffectManager(GameWorld*) : state_(std::make_unique<State>()) { ++fake_effects::live_effect_managers; }
+EffectManager::~EffectManager() { --fake_effects::live_effect_managers; }
 void EffectManager::load(qrn::Archive&, bool enciphered) { state_->log.add("load", enciphered); }
 void EffectManager::update() { state_->log.add("update"); }
 void EffectManager::render(qrn::RenderDevice&) { state_->log.add("render"); }

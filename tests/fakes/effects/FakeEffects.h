@@ -31,5 +31,7 @@ struct EffectManager::State {
 namespace fake_effects {
 
 inline EffectManager::State& state(EffectManager& m) { return TestAccess::state(m); }
+// How many fake effect managers exist now.
+inline int live_effect_managers = 0;
 
 }  // namespace fake_effects

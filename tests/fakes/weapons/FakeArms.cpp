@@ -24,11 +24,13 @@ void Fort::update() { state_->log.add("update"); }
 PickUpManager::PickUpManager(GameWorld*) : state_(std::make_unique<State>())
 {
     if (MessageRouter* router = MessageRouter::instance()) router->add_receiver(this);
+    ++fake_arms::live_pickup_managers;
 }
 
 PickUpManager::~PickUpManager()
 {
     if (MessageRouter* router = MessageRouter::instance()) router->remove_receiver(this);
+    --fake_arms::live_pickup_managers;
 }
 
 void PickUpManager::clear() { state_->log.add("clear"); }

@@ -132,4 +132,8 @@ inline WeaponPool::State& state(WeaponPool& m) { return TestAccess::state(m); }
 inline Fort::State& state(Fort& m) { return TestAccess::state(m); }
 inline WeaponRack::State& state(WeaponRack& m) { return TestAccess::state(m); }
 
+// How many fake projectile and pickup managers exist now.
+inline int live_projectile_managers = 0;
+inline int live_pickup_managers = 0;
+
 }  // namespace fake_arms

@@ -5,8 +5,11 @@
 
 // ---- ProjectileManager and AmmoBox ----
 
-ProjectileManager::ProjectileManager(GameWorld*) : state_(std::make_unique<State>()) {}
-ProjectileManager::~ProjectileManager() = default;
+ProjectileManager::ProjectileManager(GameWorld*) : state_(std::make_unique<State>())
+{
+    ++fake_arms::live_projectile_managers;
+}
+ProjectileManager::~ProjectileManager() { --fake_arms::live_projectile_managers; }
 
 void ProjectileManager::load(qrn::Archive&, bool enciphered) { state_->log.add("load", enciphered); }
 void ProjectileManager::update() { state_->log.add("update"); }
