@@ -18,6 +18,8 @@
 #include "Source/InGame/Object/effects/EffectManager.h"
 #include "Source/InGame/Object/weapons/PickUpManager.h"
 #include "Source/InGame/Object/weapons/ProjectileManager.h"
+#include "Source/Physics/Collision/collision_box.h"
+#include "Source/Physics/Collision/collision_group.h"
 #include "Source/Shell/data_file_index.h"
 #include "Source/Shell/script_database.h"
 #include "Source/Sound/sound_manager.h"
@@ -102,6 +104,13 @@ inline Profile drivable_profile()
     p.set(b, "ground_gravity", -490).set(b, "air_gravity", -490);
     p.set(b, "nitro_power", 2.0e6f).set(b, "nr_nitro", 3);
     return p;
+}
+
+// The eight corners of the box between lo and hi, numbered as collision boxes take them.
+inline CollisionBox::Corners box_corners(const qrn::Vector3& lo, const qrn::Vector3& hi)
+{
+    return {qrn::Vector3{lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z},
+            {lo.x, lo.y, lo.z},             {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, lo.y, lo.z}};
 }
 
 // A model object of the test: a node whose bounds a test chooses.

@@ -66,6 +66,7 @@ void Car::place_upright() { state_->log.add("place_upright"); }
 void Car::flip_upright() { state_->log.add("flip_upright"); }
 void Car::steer(float angle) { state_->log.add("steer", angle); }
 void Car::steer_towards(const qrn::Vector3& point) { state_->log.add("steer_towards", point); }
+bool Car::front_wheels_airborne() const { return state_->front_airborne; }
 void Car::set_target(ObjectHandle target) { state_->log.add("set_target", target); }
 qrn::Vector3 Car::threat_vector(const qrn::Vector3&, const qrn::Vector3&, float) const { return state_->threat; }
 void Car::set_engine_sound(bool on) { state_->log.add("set_engine_sound", on); }

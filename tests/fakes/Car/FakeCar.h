@@ -26,6 +26,7 @@ struct Car::State {
     int post_updates = 0;
     int renders = 0;
     bool nitro_ready = false;
+    bool front_airborne = false;  // what front_wheels_airborne answers
     AmmoBox* ammo_box = nullptr;  // not owned
     std::vector<WeaponRack*> racks;
     std::array<std::vector<WeaponRack*>, 5> slots;

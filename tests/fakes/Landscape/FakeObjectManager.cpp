@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "Source/Physics/Collision/collision_group.h"
 #include "engine/scene/object3d.h"
 
 namespace {
@@ -227,14 +228,16 @@ AnimatedObject* ObjectManager::find_animated_object(const std::string& name)
     return nullptr;
 }
 
-bool ObjectManager::collide_group(CollisionGroup&, ContactList& list, const CollisionGroup*)
+bool ObjectManager::collide_group(CollisionGroup& group, ContactList& list, const CollisionGroup* self)
 {
-    state_->log.add("collide_group");
+    if (state_->log_collisions) state_->log.add("collide_group");
+    for (CollisionGroup* other : state_->colliders)
+        if (other != self && other != &group) group.collide_wheels(*other, list);
     return list.count > 0;
 }
 
 bool ObjectManager::collide_group_with_moving(CollisionGroup&, ContactList& list, const CollisionGroup*)
 {
-    state_->log.add("collide_group_with_moving");
+    if (state_->log_collisions) state_->log.add("collide_group_with_moving");
     return list.count > 0;
 }

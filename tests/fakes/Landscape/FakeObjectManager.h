@@ -52,6 +52,10 @@ struct ObjectManager::State {
     // find_animated_object answers the first entry of the asked node name.
     std::vector<std::pair<std::string, AnimatedObject>> animated_objects;
     std::vector<CollisionInstance> instances;
+    // collide_group tests the group against the wheel shapes of these groups
+    // (the group passed as self skipped); collide_group_with_moving finds nothing.
+    std::vector<CollisionGroup*> colliders;
+    bool log_collisions = true;  // off for benchmarks, where the log would allocate
 };
 
 inline ObjectManager::State& fake(ObjectManager& manager) { return TestAccess::state(manager); }

@@ -75,6 +75,8 @@ public:
     // Steering angle in radians (clamped to the profile's maximum) and steering towards a point.
     void steer(float angle);
     void steer_towards(const qrn::Vector3& point);
+    // True when both front wheels found no contact in the last step.
+    bool front_wheels_airborne() const;
     // The racks' guns aim at target.
     void set_target(ObjectHandle target);
     // The sum of the racks' threat vectors against a body at position with velocity and radius.

@@ -15,6 +15,7 @@
 #include "Source/InGame/Object/weapons/ProjectileManager.h"
 #include "Source/InGame/Object/weapons/WeaponRack.h"
 #include "Source/Landscape/ObjectManager.h"
+#include "Source/Landscape/WorldObjects.h"
 #include "Source/Multiplayer/ConnectionManager.h"
 #include "Source/Shell/script_database.h"
 #include "engine/render/renderable.h"
@@ -94,6 +95,15 @@ void Car::assemble_models(const ScriptDatabase&, const std::string& car_name, co
     const std::pair<const char*, qrn::Object3D**> boxes[] = {{"fwbox_l", &s.fwbox_l}, {"fwbox_r", &s.fwbox_r},
                                                             {"rwbox_l", &s.rwbox_l}, {"rwbox_r", &s.rwbox_r},
                                                             {"fwbox_m", &s.fwbox_m}, {"rwbox_m", &s.rwbox_m}};
+    if (!s.decal_texture.empty())
+        if (auto* drawn = dynamic_cast<LODObject3D*>(s.chassis_object))
+            drawn->set_ground_decal(s.decal_half_x, s.decal_half_z, s.decal_texture, folder, objects->texture_manager());
+    // The chassis object follows the car's own body; wheel contacts skip its shapes.
+    if (auto* rigid = dynamic_cast<RigidObject3D*>(s.chassis_object)) {
+        rigid->attach_body(this);
+        s.chassis_group = rigid->collision_group();
+    }
+
     std::vector<qrn::Object3D*> nodes;
     collect(s.chassis_object, nodes);
     for (qrn::Object3D* node : nodes) {

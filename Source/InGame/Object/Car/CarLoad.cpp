@@ -18,6 +18,7 @@
 #include "Source/InGame/Object/weapons/PickUpManager.h"
 #include "Source/InGame/Object/weapons/ProjectileManager.h"
 #include "Source/Landscape/ObjectManager.h"
+#include "Source/Landscape/WorldObjects.h"
 #include "Source/Shell/data_file_index.h"
 #include "Source/Shell/script_database.h"
 #include "Source/Sound/sound_manager.h"
@@ -224,6 +225,10 @@ void Car::read_properties(const ScriptDatabase& profile, const std::string& car_
                     &s.drive_wheels[3]);
     if (const std::string v = text("suspension_typ"); !v.empty())
         std::sscanf(v.c_str(), "%d %d", &s.suspension_typ[0], &s.suspension_typ[1]);
+    s.decal_texture = first_word(text("decal_texture"), car_name, "decal_texture");
+    if (!s.decal_texture.empty()) checked_file_name(s.decal_texture, car_name, "decal_texture");
+    s.decal_half_x = f("decal_xsize");
+    s.decal_half_z = f("decal_ysize");
     s.ground_gravity = f("ground_gravity");
     s.air_gravity = f("air_gravity");
     s.break_power = f("break_power");
@@ -357,7 +362,17 @@ bool Car::setup_dynamics()
     s.dynamics_ready = false;
     // The chassis inertia from its model's box (each extent doubled in m (a^2 + b^2) / 12).
     double dx = 0.0, dy = 0.0, dz = 0.0;
-    if (const qrn::Bounds* bounds = s.chassis_object ? s.chassis_object->bounds() : nullptr) {
+    const auto* collision = dynamic_cast<const CollisionObject3D*>(s.chassis_object);
+    if (collision && collision->built()) {
+        qrn::Vector3 lo = collision->local_corners()[0], hi = lo;
+        for (const qrn::Vector3& c : collision->local_corners()) {
+            lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
+            hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
+        }
+        dx = hi.x - lo.x;
+        dy = hi.y - lo.y;
+        dz = hi.z - lo.z;
+    } else if (const qrn::Bounds* bounds = s.chassis_object ? s.chassis_object->bounds() : nullptr) {
         dx = bounds->max[0] - bounds->min[0];
         dy = bounds->max[1] - bounds->min[1];
         dz = bounds->max[2] - bounds->min[2];

@@ -137,6 +137,10 @@ struct Car::State {
     std::vector<SpawnPoint> nitro_spawns;
     std::vector<SpawnPoint> exhaust_spawns;
     float max_exhaust_car_velocity = 0.0f;
+    // The ground decal of the profile: texture name (empty: none) and half sizes.
+    std::string decal_texture;
+    float decal_half_x = 0.0f;
+    float decal_half_z = 0.0f;
     float car_friction = 3.0f;
     float sideway_ratio = 1.0f;
     float handbreak_ratio = 1.0f;

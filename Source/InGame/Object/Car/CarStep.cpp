@@ -10,6 +10,7 @@
 #include "Source/InGame/Object/weapons/WeaponRack.h"
 #include "Source/Landscape/Landscape.h"
 #include "Source/Landscape/ObjectManager.h"
+#include "Source/Landscape/WorldObjects.h"
 #include "Source/Physics/disc_plane_contact.h"
 #include "engine/scene/object3d.h"
 
@@ -229,6 +230,7 @@ void Car::set_orientation(const qrn::Matrix& orientation)
     const Vector3d r0 = to_double(orientation.row(0)), r1 = to_double(orientation.row(1)),
                    r2 = to_double(orientation.row(2));
     set_orientation_matrix(Matrix3d{{r0, r2, -1.0 * r1}});
+    refresh();
     if (state_->chassis_object) {
         qrn::Matrix rotation = orientation;
         rotation.set_translation({});
@@ -262,6 +264,7 @@ void Car::place_upright()
     reset_torque();
     set_velocity({});
     set_angular_velocity({});
+    if (auto* rigid = dynamic_cast<RigidObject3D*>(s.chassis_object)) rigid->reset_body();
     if (s.dynamics_ready) simulate(0.0);
     place_models();
 }
@@ -293,6 +296,8 @@ void Car::steer(float angle)
 }
 
 void Car::steer_towards(const qrn::Vector3& point) { steer(static_cast<float>(steering_angle_to(to_double(point)))); }
+
+bool Car::front_wheels_airborne() const { return wheel_contact_state(3) == -1 && wheel_contact_state(0) == -1; }
 
 void Car::post_update()
 {
