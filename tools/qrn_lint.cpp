@@ -1,11 +1,16 @@
 // qrn-lint <data folder>: checks the made game data and fails the build on any
-// finding, printing one line per finding. Rules so far: the render-methods file
-// defines every method the engine looks up, each chain ending in fixed function.
+// finding, printing one line per finding. Rules: the render-methods file defines
+// every method the engine looks up, each chain ending in fixed function; every
+// menu's scene, script, texts and the files and fonts its script names.
 
 #include <cstdio>
+#include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/scene/engine_context.h"
+#include "tools/lib/menu_check.h"
 #include "tools/lib/render_method_check.h"
 
 int main(int argc, char** argv)
@@ -15,8 +20,24 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string root = argv[1];
-    const std::string methods = root + "/data/d3d/render_methods.txt";
-    const std::vector<std::string> findings = qrn::tools::check_render_methods_file(methods);
-    for (const std::string& finding : findings) std::fprintf(stderr, "qrn-lint: %s: %s\n", methods.c_str(), finding.c_str());
+    std::vector<std::string> findings;
+    try {
+        const std::string methods = root + "/data/d3d/render_methods.txt";
+        for (const std::string& finding : qrn::tools::check_render_methods_file(methods))
+            findings.push_back(methods + ": " + finding);
+        // The context registers the classes the object database makes.
+        qrn::EngineContext context("");
+        const std::filesystem::path menus = std::filesystem::path(root) / "data" / "menu";
+        if (std::filesystem::is_directory(menus)) {
+            for (const auto& entry : std::filesystem::directory_iterator(menus)) {
+                if (!entry.is_directory()) continue;
+                for (const std::string& finding : qrn::tools::check_menu(root, entry.path().filename().string()))
+                    findings.push_back(finding);
+            }
+        }
+    } catch (const std::exception& e) {
+        findings.push_back(e.what());
+    }
+    for (const std::string& finding : findings) std::fprintf(stderr, "qrn-lint: %s\n", finding.c_str());
     return findings.empty() ? 0 : 1;
 }
