@@ -112,8 +112,6 @@ bool Application::init(const std::string& command_line, const StartupBackends& b
         std::snprintf(text, sizeof text, "%f", static_cast<double>(dialog.aspect_ratio()));
         key.set_string("aspect_width", text);
         key.set_string("display_d3d_options", dialog.show_on_startup ? "yes" : "no");
-        // The block must not announce to the dialog once it is gone.
-        block->set_callback(nullptr);
     } else {
         float aspect = 1.0f;
         const std::string stored = key.get_string("aspect_width", false);

@@ -84,7 +84,11 @@ SettingsDialog::SettingsDialog(const std::string& d3d_folder)
     }
 }
 
-SettingsDialog::~SettingsDialog() = default;
+SettingsDialog::~SettingsDialog()
+{
+    // A block that outlives the dialog must not announce to it.
+    if (block_.get() != nullptr) block_->set_callback(nullptr);
+}
 
 void SettingsDialog::select_aspect(std::int32_t id)
 {

@@ -51,7 +51,7 @@ public:
     // none). Throws std::runtime_error naming the file when it is not readable
     // mark-up or an aspect's id or ratio is out of range.
     explicit SettingsDialog(const std::string& d3d_folder);
-    // Releases the dialog's reference to the block.
+    // Unregisters from the block and releases the dialog's reference to it.
     ~SettingsDialog() override;
     SettingsDialog(const SettingsDialog&) = delete;
     SettingsDialog& operator=(const SettingsDialog&) = delete;

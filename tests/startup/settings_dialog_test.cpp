@@ -200,6 +200,17 @@ TEST_F(SettingsDialogTest, WithoutWindowedPropertyTheBoxIsDisabledAndWithoutAdva
     });
 }
 
+TEST_F(SettingsDialogTest, ABlockOutlivingTheDialogAnnouncesToNobody)
+{
+    auto dialog = make(nullptr);
+    run(*dialog, [](SettingsDialog&) {});
+    dialog.reset();
+    block_->log.clear();
+    block_->announce_all();  // would reach the destroyed dialog
+    block_->set_boolean(1, true);
+    EXPECT_EQ(block_->log, (std::vector<std::string>{"announce_all", "set_boolean 1 1"}));
+}
+
 TEST_F(SettingsDialogTest, ScriptedAnswersChooseAnAspectThenEnd)
 {
     auto dialog = make(kThreeAspects);
