@@ -72,8 +72,9 @@ void BM_Pool500BulletsAndRocketsUpdate(benchmark::State& state)
 BENCHMARK(BM_Pool500BulletsAndRocketsUpdate)->Unit(benchmark::kMicrosecond);
 
 // The draws: every tracer and rocket places and draws the shared model, and
-// each rocket's trail takes a point per drawn frame (the one allocation the
-// flight makes, a trail point).
+// each rocket's trail takes a point per drawn frame. With the clock standing
+// still no point expires, so the trails only grow: their storage doubles now
+// and then, and the count per frame falls towards 0 the longer this runs.
 void BM_Pool500BulletsAndRocketsRender(benchmark::State& state)
 {
     BenchField field;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
+#include <span>
+#include <vector>
 
 #include "engine/math/vector3.h"
 #include "engine/render/geometry_producer.h"
@@ -93,15 +94,19 @@ public:
     bool is_a(std::uint32_t id) const override { return id == kTrailTypeId || RenderableObject3D::is_a(id); }
 
     // Adds a point at position (the node itself does not move); a position
-    // equal to the last point's replaces that point.
+    // equal to the last point's replaces that point. Allocates only when the
+    // trail holds more points than ever before.
     void set_position(const Vector3& position) override;
+    // Drops every point, keeping the storage for the next ones.
     void clear() noexcept { points_.clear(); }
 
     // Drops expired points, then queues the strip once in layer 2 when at
     // least two points are left (whatever the visible flag).
     void render(RenderDevice& device) override;
 
-    const std::list<Point>& points() const noexcept { return points_; }
+    // The live points, oldest first; valid until the next set_position,
+    // render or clear.
+    std::span<const Point> points() const noexcept { return points_; }
     const RenderBatch& batch() const noexcept { return batch_; }
     Geometry& geometry() noexcept { return geometry_; }
     TrailShaderParameters& shader_parameters() noexcept { return parameters_; }
@@ -115,7 +120,9 @@ public:
     Texture* texture = nullptr;
 
 private:
-    std::list<Point> points_;
+    // Contiguous and never shrunk: once the trail has been as long as it gets,
+    // adding and expiring points reuses the same memory every frame.
+    std::vector<Point> points_;
     Geometry geometry_{*this};
     TrailShaderParameters parameters_{&texture, 0};
     RenderBatch batch_;

@@ -1,26 +1,9 @@
 // The collision queries run in every simulation step: they must allocate
-// nothing. This program replaces the global allocation functions to count the
-// allocations made while a query runs.
-#include <cstdlib>
-#include <new>
-
+// nothing; the allocations made while a query runs are counted.
 #include "Source/Physics/Collision/collision_cylinder.h"
 #include "Source/Physics/Collision/collision_group.h"
 #include "tests/collision/collision_support.h"
-
-namespace {
-bool counting = false;
-long allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    if (counting) ++allocations;
-    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -44,8 +27,8 @@ TEST(CollisionAllocation, QueriesOfGroupsAndShapesAllocateNothing)
     std::array<ContactRecord, 64> storage;
     RayHit hit;
 
-    counting = true;
-    allocations = 0;
+    corvane_test::counting_allocations = true;
+    corvane_test::allocations = 0;
     int found = 0;
     for (int step = 0; step < 10; ++step) {
         ContactList list{storage};
@@ -64,8 +47,8 @@ TEST(CollisionAllocation, QueriesOfGroupsAndShapesAllocateNothing)
         found += sphere.collide_landscape(ground, list);
         body.contact_log().count = 0;
     }
-    counting = false;
-    EXPECT_EQ(allocations, 0);
+    corvane_test::counting_allocations = false;
+    EXPECT_EQ(corvane_test::allocations, 0);
     EXPECT_GT(found, 10);  // the queries did find contacts
 }
 
