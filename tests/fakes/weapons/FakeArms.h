@@ -97,6 +97,7 @@ struct WeaponPool::State {
 
 struct ProjectileManager::State {
     CallLog log;
+    GameWorld* world = nullptr;  // what world() answers
     std::vector<std::string> types;       // create_producer makes producers for these names only
     std::vector<std::string> ammo_types;  // the boxes' types
     std::vector<std::uint32_t> ammo_max;  // per ammo type

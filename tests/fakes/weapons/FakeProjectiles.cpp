@@ -1,15 +1,34 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "Source/InGame/Object/weapons/ProjectileClasses.h"
 #include "tests/fakes/weapons/FakeArms.h"
+
+// ---- The sub-producer registry and reading conventions ----
+// The fake manager reads no definitions: kinds filed at start-up are ignored
+// and every attribute keeps its default.
+
+namespace ProjectileClasses {
+
+void register_sub_producer(const std::string&, SubProducerFactory) {}
+void unregister_sub_producer(const std::string&) {}
+float read_float(const qrn::ZMLNode&, const std::string&, float fallback) { return fallback; }
+std::int32_t read_int(const qrn::ZMLNode&, const std::string&, std::int32_t fallback) { return fallback; }
+std::uint32_t read_unsigned(const qrn::ZMLNode&, const std::string&, std::uint32_t fallback) { return fallback; }
+std::uint32_t read_hex(const qrn::ZMLNode&, const std::string&, std::uint32_t fallback) { return fallback; }
+
+}  // namespace ProjectileClasses
 
 // ---- ProjectileManager and AmmoBox ----
 
-ProjectileManager::ProjectileManager(GameWorld*) : state_(std::make_unique<State>())
+ProjectileManager::ProjectileManager(GameWorld* world) : state_(std::make_unique<State>())
 {
+    state_->world = world;
     ++fake_arms::live_projectile_managers;
 }
 ProjectileManager::~ProjectileManager() { --fake_arms::live_projectile_managers; }
+
+GameWorld* ProjectileManager::world() const { return state_->world; }
 
 void ProjectileManager::load(qrn::Archive&, bool enciphered) { state_->log.add("load", enciphered); }
 void ProjectileManager::update() { state_->log.add("update"); }

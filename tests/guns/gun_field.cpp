@@ -1,0 +1,9 @@
+#include "tests/guns/gun_field.h"
+
+#include "tests/fakes/weapons/FakeArms.h"
+
+namespace gun_test {
+
+void allow_shells(ProjectileManager& projectiles) { fake_arms::state(projectiles).types = {"shell"}; }
+
+}  // namespace gun_test
