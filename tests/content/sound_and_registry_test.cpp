@@ -150,7 +150,9 @@ using RegistrySeed = ScratchFolder;
 
 TEST_F(RegistrySeed, GameWritesTheStartUpValuesAndSetWritesAnyValue)
 {
-    const std::string env = "CORVANE_REGISTRY_DIR=" + path("reg") + " SDL_VIDEODRIVER=offscreen ";
+    // The video driver keeps allocations to the end of the process, which the leak
+    // check of a sanitizer build would count against the tool.
+    const std::string env = "CORVANE_REGISTRY_DIR=" + path("reg") + " SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ";
     ASSERT_EQ(run(env + QRN_REGSEED + " game 1.333333"), 0) << errors_;
     ASSERT_EQ(run(env + QRN_REGSEED + " set HKLM Software/Pelk/Updater version 7"), 0) << errors_;
     win32::RegistryStore store(path("reg"));
@@ -167,7 +169,9 @@ TEST_F(RegistrySeed, GameWritesTheStartUpValuesAndSetWritesAnyValue)
 
 TEST_F(RegistrySeed, BadArgumentsAreRefusedAndWriteNothing)
 {
-    const std::string env = "CORVANE_REGISTRY_DIR=" + path("reg") + " SDL_VIDEODRIVER=offscreen ";
+    // The video driver keeps allocations to the end of the process, which the leak
+    // check of a sanitizer build would count against the tool.
+    const std::string env = "CORVANE_REGISTRY_DIR=" + path("reg") + " SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ";
     EXPECT_EQ(run(env + QRN_REGSEED + " game wide"), 1);
     EXPECT_THAT(errors_, HasSubstr("aspect width 'wide' is not a number from 1 to 4"));
     EXPECT_EQ(run(env + QRN_REGSEED + " set HKCR a b c"), 1);
