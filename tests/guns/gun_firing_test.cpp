@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "Source/InGame/Object/weapons/FixedCannon.h"
+#include "platform/win32/crt.h"
 #include "tests/fakes/Car/FakeCar.h"
 #include "tests/fakes/weapons/FakeArms.h"
 #include "tests/guns/gun_field.h"
@@ -235,6 +239,40 @@ TEST(FixedCannonGeometry, MuzzleAlongTheModelsFirstAxisFiresAlongTheRacksFirstAx
     EXPECT_NEAR(p.x, 5.0f, 1e-4f);
     EXPECT_NEAR(p.y, 6.0f, 1e-4f);
     EXPECT_NEAR(p.z, 7.0f, 1e-4f);
+}
+
+TEST(FixedCannonGeometry, CaseSpreadTurnsWithinHalfTheXAngleAndTiltsOnlyDownToTheYAngle)
+{
+    gun_test::GunField f;
+    f.weapon("sprayer", "projectile_type: shell\nx-angle: 40\ny-angle: 10\n",
+             node("a", "rootbox_firepos_a", "0 0 0") + node("d", "rootbox_jacketdir_a", "0 0 0"));
+    f.index();
+    FixedCannon gun(&f.field.world, -1, &f.rack, nullptr);
+    gun.load("sprayer", false);
+    win32::srand(7);
+    // The node points along the first axis: a case direction (cos b cos a, cos b sin a, -sin b)
+    // carries the turn a and the tilt b.
+    const float degree = std::numbers::pi_v<float> / 180.0f;
+    float min_turn = 1.0f, max_turn = -1.0f, min_tilt = 1.0f, max_tilt = -1.0f;
+    for (int i = 0; i < 2000; ++i) {
+        const qrn::Vector3 d = gun.jacket_direction();
+        ASSERT_NEAR(d.length(), 1.0f, 1e-5f);
+        const float turn = std::atan2(d.y, d.x);
+        const float tilt = -std::asin(d.z);
+        min_turn = std::min(min_turn, turn);
+        max_turn = std::max(max_turn, turn);
+        min_tilt = std::min(min_tilt, tilt);
+        max_tilt = std::max(max_tilt, tilt);
+    }
+    EXPECT_GE(min_turn, -20.0f * degree - 1e-5f);
+    EXPECT_LT(max_turn, 20.0f * degree);
+    EXPECT_GT(min_tilt, -10.0f * degree - 1e-5f);
+    EXPECT_LE(max_tilt, 1e-6f);
+    // The whole range is used, not a corner of it.
+    EXPECT_LT(min_turn, -19.0f * degree);
+    EXPECT_GT(max_turn, 19.0f * degree);
+    EXPECT_LT(min_tilt, -9.5f * degree);
+    EXPECT_GT(max_tilt, -0.5f * degree);
 }
 
 }  // namespace
