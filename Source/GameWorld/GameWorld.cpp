@@ -209,6 +209,8 @@ void GameWorld::frame()
     device->present(0);
 }
 
+TextConsole& GameWorld::message_console() { return state_->console; }
+
 void GameWorld::leave() { state_->display_list.reset(); }
 
 void GameWorld::start_map(std::string name) { state_->playfield->start(name); }

@@ -9,6 +9,7 @@
 
 class DisplayList;
 class PlayFieldDescription;
+class TextConsole;
 
 // The world of a running game: the play field with the whole map, the game
 // loop, the rule book, the statistics, the display list of the interface and
@@ -48,6 +49,9 @@ public:
     std::string& map_name();
     // Null outside enter .. leave.
     DisplayList* display_list();
+    // The message console drawn over the scene each frame (it exists as long as
+    // the world does); its lines expire 50 seconds after they are added.
+    TextConsole& message_console();
 
     // The HUD script's "cinema_mode" property (initially true) and the value
     // copied from it at the start of each frame, read during the frame.

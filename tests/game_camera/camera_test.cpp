@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "Source/GameWorld/GameCamera.h"
+#include "Source/Multiplayer/ConnectionManager.h"
+#include "Source/Multiplayer/Packages/SessionPackages.h"
 #include "Source/Shell/clock.h"
 #include "Source/Shell/context.h"
 #include "Source/Sound/sound_manager.h"
@@ -15,10 +17,12 @@
 #include "engine/scene/rendering_environment.h"
 #include "platform/win32/performance_counter.h"
 #include "platform/win32/registry_store.h"
+#include "tests/context/context_support.h"
 #include "tests/fakes/Car/FakeCar.h"
 #include "tests/fakes/Car/FakeCarController.h"
 #include "tests/fakes/GameWorld/TestWorld.h"
 #include "tests/fakes/Landscape/FakeLandscape.h"
+#include "tests/fakes/Multiplayer/FakeConnectionManager.h"
 #include "tests/sound/sound_test_support.h"
 #include "tests/support/temp_folder.h"
 
@@ -238,6 +242,77 @@ TEST_F(ListenerTest, NoFrameTimeGivesNoVelocity)
     const auto listener = last_listener(sound.fake);
     expect_near(listener[1], qrn::Vector3(), 0.0f);
     EXPECT_TRUE(std::isfinite(listener[0].x));
+}
+
+// The camera with the key actions over a fake keyboard and mouse (Primary Fire
+// on the first mouse button) and the connection manager, offline until a test
+// opens a session; the session's client records what is sent.
+struct RespawnTest : context_test::ContextFixture, CameraTest {
+    ConnectionManager connection;
+
+    RespawnTest()
+    {
+        start();
+        advance_clock(10.0);  // well past the first interval of the clock
+    }
+
+    // Fire pressed and released over `seconds` of clock time, then one camera update.
+    void release_fire_after(double seconds)
+    {
+        back_end.device("Rodent").set_byte(12, 0x80);
+        pass(seconds / 2.0);
+        back_end.device("Rodent").set_byte(12, 0);
+        pass(seconds / 2.0);
+        application_clock.update();
+        camera->update(0.01f);
+    }
+    // RespawnMe packages sent so far.
+    std::size_t requests()
+    {
+        std::size_t sent = 0;
+        for (const auto& call : fake(connection).log.named("send"))
+            if (call.args.at(0) == std::to_string(RespawnMe().typeId())) ++sent;
+        return sent;
+    }
+};
+
+TEST_F(RespawnTest, FireReleasedInASessionAsksForARespawnAtMostOnceInTwoSeconds)
+{
+    fake(connection).state = ConnectionManager::kConnected;
+    ASSERT_EQ(context->controll(4)->control_name(), "Primary Fire");
+    // Seconds since the previous release, and the requests sent so far.
+    const std::pair<double, std::size_t> releases[] = {
+        {0.2, 1}, {0.2, 1}, {1.0, 1}, {0.5, 1}, {0.5, 2}, {1.9, 2}, {0.2, 3}, {3.0, 4}, {0.1, 4}};
+    double elapsed = 0.0;
+    for (const auto& [gap, expected] : releases) {
+        elapsed += gap;
+        release_fire_after(gap);
+        EXPECT_EQ(requests(), expected) << "release at " << elapsed << " s";
+    }
+    // Every request goes to the host as a plain send.
+    for (const auto& call : fake(connection).log.named("send"))
+        EXPECT_EQ(call.args, (std::vector<std::string>{std::to_string(RespawnMe().typeId()), call.args.at(1), "false", "0"}));
+}
+
+TEST_F(RespawnTest, NoRespawnIsAskedForOfflineWhileACarIsFollowedOrWithoutARelease)
+{
+    release_fire_after(3.0);
+    EXPECT_EQ(requests(), 0u) << "offline";
+
+    fake(connection).state = ConnectionManager::kHosting;
+    camera->set_car(add_car({0.0f, 0.0f, 0.0f}, 10.0f, 100.0f, 0.1f, 0.5f));
+    release_fire_after(3.0);
+    EXPECT_EQ(requests(), 0u) << "car followed";
+
+    camera->set_car(nullptr);
+    back_end.device("Rodent").set_byte(12, 0x80);  // held, not released
+    pass(3.0);
+    camera->update(0.01f);
+    EXPECT_EQ(requests(), 0u) << "fire held";
+    back_end.device("Rodent").set_byte(12, 0);
+    pass(0.01);
+    camera->update(0.01f);
+    EXPECT_EQ(requests(), 1u) << "fire released";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,12 @@
 #include "Source/InGame/Core/DisplayList.h"
 #include "Source/Multiplayer/ConnectionManager.h"
 #include "Source/Shell/clock.h"
+#include "Source/Shell/text_console.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/engine_context.h"
 #include "engine/scene/rendering_environment.h"
+#include "engine/text/text.h"
+#include "platform/win32/performance_counter.h"
 #include "tests/context/context_support.h"
 #include "tests/fakes/GameWorld/FakeGameCamera.h"
 #include "tests/fakes/GameWorld/FakeMapStart.h"
@@ -280,6 +284,59 @@ TEST_F(WorldTest, TheWorldRegistersWithTheConnectionManagerAndTheScriptObjects)
     world.reset();
     EXPECT_EQ(connection._gameWorld, nullptr);
     EXPECT_EQ(GameWorld::instance(), nullptr);
+}
+
+TEST_F(WorldTest, TheMessageConsoleDropsEachLineFiftySecondsAfterItWasAdded)
+{
+    world->enter();
+    TextConsole& console = world->message_console();
+    console.print_text("first");
+    // Seconds after the previous frame, then the lines left after this frame.
+    struct Case {
+        double seconds;
+        std::vector<std::string> lines;
+        const char* add_after;  // a line added once this frame is drawn, or null
+    };
+    const Case cases[] = {{1.0, {"first"}, nullptr},
+                          {48.5, {"first"}, "second"},  // 49.5 s after "first"
+                          {1.0, {"second"}, nullptr},   // 50.5 s after "first", 1 s after "second"
+                          {48.8, {"second"}, nullptr},  // 49.8 s after "second"
+                          {0.4, {}, nullptr}};
+    double elapsed = 0.0;
+    for (const Case& c : cases) {
+        elapsed += c.seconds;
+        tick(c.seconds);
+        world->frame();
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < console.line_count(); ++i) lines.push_back(console.line(i).text);
+        EXPECT_EQ(lines, c.lines) << elapsed << " s";
+        if (c.add_after != nullptr) console.print_text(c.add_after);
+    }
+}
+
+// Both clocks, the offline connection manager and the rendering environment
+// only when has_environment is set.
+void destroy_world(bool has_environment)
+{
+    win32::testing::HeldPerformanceCounter counter{1000};
+    Clock application_clock{Clock::Role::application};
+    Clock interface_clock{Clock::Role::interface};
+    ConnectionManager connection;
+    std::optional<qrn::RenderingEnvironment> environment;
+    if (has_environment) environment.emplace();
+    auto world = std::make_unique<GameWorld>();
+    if (environment) environment->fog_enabled = true;
+    world.reset();
+    EXPECT_EQ(GameWorld::instance(), nullptr);
+    if (environment) EXPECT_FALSE(environment->fog_enabled);
+}
+
+TEST(GameWorldDestruction, SwitchesTheFogOffAndNeedsNoRenderingEnvironment)
+{
+    for (const bool has_environment : {true, false}) {
+        SCOPED_TRACE(has_environment ? "with a rendering environment" : "without a rendering environment");
+        destroy_world(has_environment);
+    }
 }
 
 }  // namespace
