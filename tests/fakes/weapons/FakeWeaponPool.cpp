@@ -24,9 +24,9 @@ void WeaponPool::release_storage(const void* storage) noexcept { state_->release
 void WeaponPool::update() { ++state_->updates; }
 void WeaponPool::render(qrn::RenderDevice&) { ++state_->renders; }
 
-qrn::Object3D* WeaponPool::get_model(std::string folder, std::string name)
+qrn::Object3D* WeaponPool::get_model(std::string_view folder, std::string_view name)
 {
-    const auto found = state_->models.find({folder, name});
+    const auto found = state_->models.find({std::string(folder), std::string(name)});
     return found == state_->models.end() ? nullptr : found->second;
 }
 

@@ -25,7 +25,8 @@ constexpr std::size_t kHeaderSize =
     (sizeof(SlotHeader) + weapon_slot_alignment - 1) / weapon_slot_alignment * weapon_slot_alignment;
 constexpr std::size_t kSlotSize = kHeaderSize + weapon_slot_size;
 // Slot blocks come from the ordinary heap, whose blocks suit every weapon class.
-static_assert(weapon_slot_alignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && alignof(SlotHeader) <= weapon_slot_alignment);
+static_assert(weapon_slot_alignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ &&
+              alignof(SlotHeader) <= weapon_slot_alignment);
 
 SlotHeader& header_of(std::byte* slot) { return *std::launder(reinterpret_cast<SlotHeader*>(slot)); }
 void* storage_of(std::byte* slot) { return slot + kHeaderSize; }
@@ -140,15 +141,18 @@ void WeaponPool::render(qrn::RenderDevice& device)
     state_->rings->render(device);
 }
 
-qrn::Object3D* WeaponPool::get_model(std::string folder, std::string name)
+// Views, so that a cached model is found without building strings per object.
+qrn::Object3D* WeaponPool::get_model(std::string_view folder, std::string_view name)
 {
     for (const CachedModel& cached : state_->models)
         if (cached.name == name && cached.folder == folder) return cached.model;
     ObjectManager* objects = state_->object_manager();
     if (objects == nullptr) return nullptr;
-    qrn::Object3D* model = objects->create_object(folder, name, class_id::LODObject3D, true, true);
+    std::string folder_text(folder);
+    std::string name_text(name);
+    qrn::Object3D* model = objects->create_object(folder_text, name_text, class_id::LODObject3D, true, true);
     if (model == nullptr) return nullptr;
-    state_->models.push_back({std::move(folder), std::move(name), model});
+    state_->models.push_back({std::move(folder_text), std::move(name_text), model});
     return model;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Source/InGame/Object/weapons/Weapon.h"
 #include "engine/render/renderable.h"
@@ -50,7 +51,7 @@ public:
 
     // The shared model of folder\name, made through the object manager on
     // first use (null when it cannot be made; then nothing is cached).
-    qrn::Object3D* get_model(std::string folder, std::string name);
+    qrn::Object3D* get_model(std::string_view folder, std::string_view name);
     // The shock-wave rings (owned).
     ChockWave* shock_wave();
     // How many slots the pool holds, used or free.
