@@ -84,10 +84,12 @@ private:
     std::unordered_map<std::string, Listing> listings_;
 };
 
+// Never destroyed: paths are still resolved by handlers that run at process
+// exit, after function-local statics would have gone.
 ListingCache& listing_cache()
 {
-    static ListingCache cache;
-    return cache;
+    static ListingCache* const cache = new ListingCache;
+    return *cache;
 }
 
 struct Walk {
