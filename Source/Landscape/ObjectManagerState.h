@@ -10,6 +10,7 @@
 
 #include "Source/InGame/Core/ObjectHandleTable.h"
 #include "Source/Landscape/ObjectManager.h"
+#include "Source/Landscape/ObjectQuadTree.h"
 #include "Source/Landscape/RenderSort.h"
 #include "Source/Landscape/WorldObjects.h"
 #include "engine/render/light.h"
@@ -89,4 +90,8 @@ struct ObjectManager::State {
     std::uint32_t ambient_color = 0;
 
     std::map<std::uint32_t, Factory> factories;
+
+    // --- spatial index and queries (ObjectQuadTree.cpp, ObjectManagerQueries.cpp) ---
+    // The index of `instances`, made by build_quadtree; null before.
+    std::unique_ptr<ObjectQuadTree> quadtree;
 };
