@@ -94,4 +94,6 @@ struct ObjectManager::State {
     // --- spatial index and queries (ObjectQuadTree.cpp, ObjectManagerQueries.cpp) ---
     // The index of `instances`, made by build_quadtree; null before.
     std::unique_ptr<ObjectQuadTree> quadtree;
+    // The leaves of the running query (sized once to the largest maximum).
+    std::vector<const QuadTreeNode*> leaf_scratch;
 };

@@ -38,6 +38,14 @@ public:
     // Entries made so far (free or in use) and the storage reserved for them.
     std::int32_t entry_count() const { return count_; }
     std::int32_t capacity() const { return capacity_; }
+    // The target of entry index (0 <= index < entry_count()), null for a free
+    // entry; queries walk the table in entry order with it.
+    Target* entry_object(std::int32_t index) const
+    {
+        const Entry& entry = entries_[static_cast<std::size_t>(index)];
+        return entry.in_use ? entry.object : nullptr;
+    }
+    ObjectHandle entry_handle(std::int32_t index) const { return entries_[static_cast<std::size_t>(index)].handle; }
 
 private:
     struct Entry {
