@@ -129,9 +129,3 @@ void Landscape::burn(const TerrainBlock& block, double fx, double fz, int ix, in
     }
 }
 
-void Landscape::update_gravel(float x, float y, float z) { update_window(x, y, z); }
-
-bool Landscape::load_gravel(const std::string&) { return false; }
-
-void Landscape::apply_crater(float, float, float, float) {}
-

@@ -23,6 +23,7 @@ class SimpleTexture;
 class Texture;
 }  // namespace qrn
 class GameWorld;
+class LODObject3D;
 class LscpArea;
 
 // The terrain of one loaded map: an unbounded grid of samples, one every 250 world
@@ -73,12 +74,37 @@ public:
     // means no network game.
     void set_network_game_query(std::function<bool()> query) { network_game_ = std::move(query); }
 
-    // Gravel, filled in by the gravel work: until then no gravel is kept and
-    // load_gravel answers false (no gravel file read). update_gravel also moves the
-    // area window to (x, y, z) (see update_window).
-    void update_gravel(float x, float y, float z);
+    // ---- gravel: small scenery kept around the camera ----
+    // One object of the gravel pool with its optional companion (shown in its place
+    // after a close explosion) and the gravel-mask range (0..1) in which it shows.
+    // The objects belong to the map's object manager.
+    struct GravelEntry {
+        LODObject3D* object = nullptr;
+        LODObject3D* companion = nullptr;
+        float minimum = 0.0f;
+        float maximum = 0.0f;
+    };
+    // How far (horizontally) an object may fall behind the camera before it is moved.
+    static constexpr float kGravelRadius = 30000.0f;
+    // Counts of the gravel file above this are cut to it.
+    static constexpr int kGravelCountCap = 10000;
+    // A boulder that still touches the ground after this many raises of 10 stays there.
+    static constexpr int kBoulderRaiseLimit = 1000;
+
+    // Reads "<map folder><map>_gravel.txt" and has the world's object manager create
+    // the pool (counts scaled by the Context's gravel factor). False when the file
+    // cannot be opened or there is no object manager (nothing is created). Throws
+    // std::runtime_error naming the file for a word over 255 characters; what the
+    // manager throws for a model passes through.
     bool load_gravel(const std::string& map_name);
+    // Moves the gravel that fell behind the rendering environment's current camera to
+    // new places around it (all of it after a jump), then moves the area window to
+    // (x, y, z) (see update_window).
+    void update_gravel(float x, float y, float z);
+    // Tilts the visible gravel closer to (x, y, z) than radius away from the blast, or
+    // shows the companion instead when within half the radius.
     void apply_crater(float x, float y, float z, float radius);
+    const std::vector<GravelEntry>& gravel() const noexcept { return gravel_; }
 
     // Draws the window's areas for the rendering environment's current camera: the
     // level of detail of every area (with the Context's "landscape" setting), the
@@ -203,4 +229,10 @@ private:
     std::int32_t next_stamp_id_ = 0;
     std::function<bool()> network_game_;
     std::unique_ptr<AreaWindow> window_;
+
+    // Gravel (see LandscapeGravel.cpp).
+    void update_gravel_objects();
+    void place_gravel(GravelEntry& entry, const qrn::Vector3& position);
+    std::vector<GravelEntry> gravel_;
+    qrn::Vector3 gravel_camera_{0.0f, 5.0e6f, 0.0f};
 };
