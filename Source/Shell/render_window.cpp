@@ -83,9 +83,9 @@ RenderWindow::RenderWindow(const std::string& title, std::uint32_t client_width,
 {
     win32::track_keys();
     listener_ = win32::add_event_listener([this](const SDL_Event& event) { handle_event(event); });
-    // The program's icon lies next to it; without it the window keeps the system's.
-    const std::string program = win32::module_file_name();
-    if (!program.empty()) set_icon(std::filesystem::path(program).parent_path().string(), "icon101.tga");
+    // The program's icon lies with its resources; without it the window keeps the system's.
+    const std::string resources = win32::module_resource_folder();
+    if (!resources.empty()) set_icon(resources, "icon101.tga");
 }
 
 bool RenderWindow::set_icon(const std::string& folder, const std::string& file_name)

@@ -26,8 +26,8 @@ SplashScreen::SplashScreen()
         win32::OutputDebugStringA("Splash: " + file + "\n");
         return;
     }
-    const std::string program = win32::module_file_name();
-    const std::string folder = program.empty() ? "." : std::filesystem::path(program).parent_path().string();
+    const std::string resources = win32::module_resource_folder();
+    const std::string folder = resources.empty() ? "." : resources;
     try {
         TgaPicture image;
         if (!read_tga_picture(folder, file, image)) return;

@@ -11,4 +11,10 @@ std::string module_file_name()
     return error ? std::string() : path.string();
 }
 
+std::string module_resource_folder()
+{
+    const std::string program = module_file_name();
+    return program.empty() ? std::string() : (std::filesystem::path(program).parent_path() / "res").string();
+}
+
 }  // namespace win32

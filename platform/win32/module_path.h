@@ -9,4 +9,9 @@ namespace win32 {
 // name found on PATH. Empty when the system cannot tell.
 std::string module_file_name();
 
+// The folder that stands in for the resources built into the program (its
+// pictures and icons): "res" beside the program file. Empty when the program's
+// path is unknown.
+std::string module_resource_folder();
+
 }  // namespace win32
