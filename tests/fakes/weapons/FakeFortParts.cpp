@@ -50,3 +50,5 @@ float FortHitBox::radius() const { return state_->radius; }
 Clan* FortHitBox::clan() const { return state_->clan; }
 bool FortHitBox::is_hostile(Target* other) const { return clans_hostile(state_->clan, other); }
 const std::string& FortHitBox::name() const { return state_->name; }
+void FortCannon::setup(const std::string& projectile) { state_->log.add("setup", projectile); }
+void FortHitBox::setup(const std::string& projectile) { state_->log.add("setup", projectile); }

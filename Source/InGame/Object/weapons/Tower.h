@@ -35,6 +35,10 @@ public:
         yaw_ = yaw;
         pitch_ = pitch;
     }
+    // The turning base and the tilting barrel (owned through the object
+    // manager); null before load.
+    LODObject3D* base_model() const { return model_; }
+    LODObject3D* barrel_model() const { return barrel_; }
     const qrn::Vector3& gunpos() const { return gunpos_; }
     void set_gunpos(const qrn::Vector3& gunpos) { gunpos_ = gunpos; }
     // Sets the settings a property file would give (tests and tools).
