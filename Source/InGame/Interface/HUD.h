@@ -48,6 +48,9 @@ public:
     void update() override;
     void render(qrn::RenderDevice& device) override;
     std::string name() const override;
+    // Collects the scope's "command_entered" and "command_escaped" functions,
+    // which the update calls when the console's input ends.
+    void attach(const qrn::ScopeHandle& member_scope) override;
     void on_death(DeathMessage& message) override;
     void on_ranged_hit(RangedHitMessage& message) override;
 

@@ -13,9 +13,11 @@ class HUDMarker {
 public:
     explicit HUDMarker(GameWorld* world);
     ~HUDMarker();
-    // Loads the marker's images by name ("marker_friend" ...).
+    // Loads the model "<name>.quorin" from the interface data ("marker_friend" ...).
+    // Throws std::runtime_error with that file name when it is missing.
     void load(const std::string& name);
-    // Draws the marker at a world position.
+    // Draws the marker at a world position, as opaque as the point lies close
+    // to the view direction and within 40000 units; nothing behind the camera.
     void render(const qrn::Vector3& position);
 
     struct State;
@@ -29,7 +31,9 @@ class HUDTarget {
 public:
     explicit HUDTarget(GameWorld* world);
     ~HUDTarget();
+    // As HUDMarker::load ("target01").
     void load(const std::string& name);
+    // Draws the marker half opaque at a target's position; nothing behind the camera.
     void render(const qrn::Vector3& position);
 
     struct State;
@@ -43,7 +47,10 @@ class HUDCrossHair {
 public:
     explicit HUDCrossHair(GameWorld* world);
     ~HUDCrossHair();
+    // As HUDMarker::load ("CrossHair").
     void load(const std::string& name);
+    // Draws the crosshair half opaque at the centre of the view whatever the
+    // camera does; the position is not used.
     void render(const qrn::Vector3& position);
 
     struct State;

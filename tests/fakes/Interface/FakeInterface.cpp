@@ -34,6 +34,7 @@ bool HUD::wants_render() { return true; }
 void HUD::update() { state_->log.add("update"); }
 void HUD::render(qrn::RenderDevice&) { state_->log.add("render"); }
 std::string HUD::name() const { return "HUD"; }
+void HUD::attach(const qrn::ScopeHandle&) { state_->log.add("attach"); }
 void HUD::on_death(DeathMessage& message) { state_->log.add("on_death", message.victim, message.killer); }
 
 void HUD::on_ranged_hit(RangedHitMessage& message)

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include "Source/InGame/Core/Messages.h"
+#include "Source/InGame/Object/weapons/FortParts.h"
+#include "Source/Multiplayer/Packages/MatchPackages.h"
+#include "Source/net/netClient.h"
+#include "tests/fakes/Car/FakeCarController.h"
+#include "tests/fakes/Multiplayer/FakeConnectionManager.h"
+#include "tests/fakes/Multiplayer/RecordingClient.h"
+#include "tests/hud/hud_support.h"
+
+namespace {
+
+using namespace hud_test;
+
+class HudFrame : public ::testing::Test, public HudFixture {
+protected:
+    // Ends a running text input as Enter (commit) or the menu key would.
+    static void end_input(HUD& hud, const std::string& text, bool commit)
+    {
+        HUD::State& s = state(hud);
+        s.console.print_text(text);
+        s.input.begin(s.console);
+        hud.update();
+        ASSERT_EQ(s.input_was_active, 1);
+        s.input.active = false;
+        s.input.committed = commit;
+    }
+};
+
+TEST_F(HudFrame, UpdateRaisesTheScriptEventWithTheHudCameraAndPutsTheGameCameraBack)
+{
+    const std::string script = R"qsf(
+declare log;
+init() { log := ""; }
+update() { log := log + "update;"; }
+get_log() { declare text; text := log; log := ""; return text; }
+)qsf";
+    auto hud = make_hud(scene_of(kCamera), script);
+    hud->update();
+    hud->update();
+    EXPECT_EQ(log_of(*hud), "update;update;");
+    EXPECT_EQ(environment.camera, &game_camera);
+}
+
+TEST_F(HudFrame, EndedInputRaisesItsCommandEventOnceInTheHudScriptThenTheMapScript)
+{
+    struct Case {
+        const char* name;
+        bool commit;
+        std::string hud_log;
+        std::string map_log;
+    };
+    const Case cases[] = {
+        {"cancel", false, "escaped(say hi);", "escaped(say hi);"},
+        {"enter", true, "entered(say hi);", "entered(say hi);"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto hud = make_hud(scene_of(kCamera));
+        auto map_script = context_test::load_script(kLogScript, {hud.get()});
+        const qrn::ValueHandle map_init = map_script->context()->lookup("init", true);
+        qrn::ValueList none;
+        map_init->call(none, map_init);
+        // A third script that defines neither event gets nothing and breaks nothing.
+        auto quiet = context_test::load_script("import HUD;\n", {hud.get()});
+        log_of(*hud);
+
+        end_input(*hud, "say hi", c.commit);
+        hud->update();
+        hud->update();
+        // The event follows the script's "update" of the frame that sees the end, once.
+        EXPECT_EQ(log_of(*hud), "update;update;" + c.hud_log + "update;");
+        const qrn::ValueHandle get = map_script->context()->lookup("get_log", true);
+        EXPECT_EQ(text_of(get->call(none, get)), "init;" + c.map_log);
+        EXPECT_EQ(state(*hud).input_was_active, 0);
+    }
+}
+
+TEST_F(HudFrame, OnAWideScreenTheHudDrawsInTheCentredPartAndTheRadarInTheFullWidth)
+{
+    context->set_aspect_width(1.6f);
+    auto hud = make_hud(scene_of(kCamera + kPaint + kPanel));
+    device.viewports.clear();
+    hud->render(device);
+    EXPECT_EQ(device.viewports,
+              (std::vector<std::string>{"0.1875 0.0000 0.6250 1.0000", "0.0000 0.0000 1.0000 1.0000"}));
+    EXPECT_EQ(device.indexed_draws.size(), 1u);
+}
+
+TEST_F(HudFrame, APlayerWhoseCarIsDestroyedIsClearedUntilSetAgain)
+{
+    auto hud = make_hud(scene_of(kCamera));
+    FakeDriver driver(&world);
+    FakeDriver other(&world, 100.0f, 0, "other");
+    log_of(*hud);
+    hud->set_player(&driver);
+    HUD::State& s = state(*hud);
+    EXPECT_EQ(log_of(*hud), "time_for_update;");
+    EXPECT_EQ(s.player, &driver);
+    EXPECT_EQ(s.order_system->player, &driver);
+    EXPECT_EQ(s.player_car, driver.car());
+
+    DeathMessage someone_else(1.0f, other.handle(), driver.handle(), 10.0f, 0);
+    hud->on_death(someone_else);
+    EXPECT_EQ(s.player, &driver);
+
+    DeathMessage death(2.0f, driver.handle(), other.handle(), 10.0f, 0);
+    hud->on_death(death);
+    EXPECT_EQ(s.player, nullptr);
+    EXPECT_EQ(s.order_system->player, nullptr);
+    EXPECT_EQ(s.player_car, nullptr);
+    hud->update();
+    hud->render(device);
+
+    hud->set_player(&driver);
+    EXPECT_EQ(s.player, &driver);
+}
+
+TEST_F(HudFrame, RangedHitsOfThePlayerOnOthersAreRecorded)
+{
+    auto hud = make_hud(scene_of(kCamera));
+    FakeDriver player(&world, 100.0f, 0, "player");
+    FakeDriver other(&world, 60.0f, 0, "Rex");
+    FortCannon cannon(&world, "flak tower", nullptr, 80.0f, 0.0f, 0.0f, nullptr, nullptr);
+    cannon.set_health(30.0f);
+    auto gone = std::make_unique<FakeDriver>(&world, 100.0f, 0, "gone");
+    const ObjectHandle gone_handle = gone->handle();
+    gone.reset();
+    hud->set_player(&player);
+    test_world::state(world).game_time = 12.5f;
+    HUD::State& s = state(*hud);
+
+    struct Case {
+        const char* name;
+        ObjectHandle shooter;
+        ObjectHandle target;
+        bool recorded;
+        std::string victim;
+        float life;
+        float capacity;
+    };
+    const Case cases[] = {
+        {"player hits a cannon", player.handle(), cannon.handle(), true, "flak tower", 30.0f, 80.0f},
+        {"player hits himself", player.handle(), player.handle(), false, "", 0, 0},
+        {"another shooter", other.handle(), cannon.handle(), false, "", 0, 0},
+        {"target gone", player.handle(), gone_handle, false, "", 0, 0},
+        {"player hits a driver", player.handle(), other.handle(), true, "Rex", 60.0f, 60.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.last_hit_time = 0.0f;
+        s.last_victim_name = "before";
+        s.last_victim_life = -1.0f;
+        s.last_victim_life_capacity = -1.0f;
+        s.last_victim_enemy = false;
+        RangedHitMessage hit(1.0f, c.shooter, c.target, 0, 5.0f);
+        hud->on_ranged_hit(hit);
+        if (c.recorded) {
+            EXPECT_FLOAT_EQ(s.last_hit_time, 12.5f);
+            EXPECT_EQ(s.last_victim_name, c.victim);
+            EXPECT_FLOAT_EQ(s.last_victim_life, c.life);
+            EXPECT_FLOAT_EQ(s.last_victim_life_capacity, c.capacity);
+            EXPECT_TRUE(s.last_victim_enemy);  // a player without a clan counts everyone hostile
+        } else {
+            EXPECT_FLOAT_EQ(s.last_hit_time, 0.0f);
+            EXPECT_EQ(s.last_victim_name, "before");
+            EXPECT_FLOAT_EQ(s.last_victim_life, -1.0f);
+            EXPECT_FLOAT_EQ(s.last_victim_life_capacity, -1.0f);
+        }
+    }
+}
+
+TEST_F(HudFrame, TheHitRecordStartsEmptyWithCapacityOne)
+{
+    auto hud = make_hud(scene_of(kCamera));
+    HUD::State& s = state(*hud);
+    EXPECT_FLOAT_EQ(s.last_hit_time, 0.0f);
+    EXPECT_FLOAT_EQ(s.last_victim_life, 0.0f);
+    EXPECT_FLOAT_EQ(s.last_victim_life_capacity, 1.0f);
+    EXPECT_EQ(s.last_victim_name, "");
+    EXPECT_FALSE(s.last_victim_enemy);
+}
+
+TEST_F(HudFrame, TheHudSetsTheRadarObjectDefaultsThroughTheMapsTextureManager)
+{
+    auto hud = make_hud(scene_of(kCamera));
+    const RadarObjectDefaults& defaults = radar_object_defaults();
+    EXPECT_NE(defaults.blip_texture(), nullptr);
+    EXPECT_NE(defaults.arrow_texture(), nullptr);
+    EXPECT_FLOAT_EQ(defaults.healthbar_size[0], 0.05f);
+    EXPECT_FLOAT_EQ(defaults.healthbar_size[1], 0.0075f);
+    EXPECT_EQ(fake_effects::state(textures).uses["marker"], 1);
+    EXPECT_EQ(fake_effects::state(textures).uses["arrow"], 1);
+    // What the play field does before the map's texture manager goes.
+    Radar::drop_default_textures();
+    EXPECT_EQ(defaults.blip_texture(), nullptr);
+}
+
+TEST_F(HudFrame, AMapCompletePackageReachesTheScriptUntilTheHudIsGone)
+{
+    RecordingClient& client = install_recording_client(connection);
+    auto hud = make_hud(scene_of(kCamera));
+    log_of(*hud);
+    MapCompletePackage package;
+    package.reason = 2;
+    package.nextMap = "sandpit";
+    client.deliver(package);
+    EXPECT_EQ(log_of(*hud), "map_complete(2,sandpit);");
+
+    net::netIoPackageHandler* handler = state(*hud).map_complete_handler;
+    ASSERT_NE(handler, nullptr);
+    hud.reset();
+    EXPECT_EQ(handler->active, 0);
+    client.deliver(package);  // reaches nothing
+}
+
+}  // namespace
