@@ -2,7 +2,7 @@
 
 #include "Source/net/netPackage.h"
 
-Server::Server() : state_(std::make_unique<State>()) {}
+Server::Server(net::netHost*, std::string) : state_(std::make_unique<State>()) {}
 Server::~Server() = default;
 std::string Server::name() const { return "Server"; }
 
@@ -26,10 +26,10 @@ std::uint32_t Server::newHandle(std::uint32_t type)
 
 bool Server::isReplaying() const { return false; }
 
-const void* Server::findPlayer(std::uint32_t handle) const
+std::uint32_t Server::findPlayer(std::uint32_t handle) const
 {
     const auto found = state_->players.find(handle);
-    return found == state_->players.end() ? nullptr : found->second;
+    return found == state_->players.end() ? kNoPlayer : found->second;
 }
 
 void Server::deliverLocally(AbsoluteCarState& state) { state_->log.add("deliverLocally", &state); }
@@ -42,3 +42,6 @@ void Server::addSpawnPoint(const qrn::Vector3& position, std::int32_t team)
 }
 
 void Server::invalidateArchive(const std::string& name) { state_->log.add("invalidateArchive", name); }
+
+void Server::on_death(DeathMessage& message) { state_->log.add("on_death", message.victim, message.killer); }
+void Server::on_remove(RemoveMessage& message) { state_->log.add("on_remove", message.object); }

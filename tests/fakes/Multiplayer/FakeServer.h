@@ -12,13 +12,13 @@
 
 // The server exists only when a test makes one. It records its calls, keeps
 // the posted messages and queued packages, counts handles per type, never
-// replays, and finds players from a map.
+// replays, and finds player ids from a map.
 struct Server::State {
     CallLog log;
     std::vector<std::uint8_t> posted_kinds;
     std::vector<std::unique_ptr<net::netPackage>> queued;
     std::map<std::uint32_t, std::uint32_t> handles_per_type;
-    std::map<std::uint32_t, const void*> players;
+    std::map<std::uint32_t, std::uint32_t> players;  // handle -> player id
 };
 
 inline Server::State& fake(Server& server) { return TestAccess::state(server); }
