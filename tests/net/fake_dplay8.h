@@ -27,6 +27,11 @@ struct FakeState {
     dplay8::HRESULT connectResult = dplay8::DPN_OK;
     dplay8::HRESULT connectionInfoResult = dplay8::DPN_OK;
     uint32_t roundTripMs = 0;
+    bool groupEvents = true;  // false: group creation and removal raise no event
+    // true: every group event carries the context the group was created
+    // with, as the transport's do; false: only the creation event does.
+    bool groupContexts = false;
+    dplay8::Context groupContext = 0;
     dplay8::DPN_PLAYER_INFO clientInfo;
     // What was called.
     void* context = nullptr;
@@ -94,23 +99,26 @@ public:
     dplay8::HRESULT CreateGroup(const std::u16string&, dplay8::Context ctx, dplay8::DPNHANDLE*, uint32_t) override
     {
         dplay8::DPNMSG_GROUP m{77, ctx};
+        s.groupContext = ctx;
+        if (!s.groupEvents) return dplay8::DPN_OK;
         return s.feed(dplay8::DPN_MSGID_CREATE_GROUP, m);
     }
     dplay8::HRESULT DestroyGroup(dplay8::DPNID group, dplay8::Context, dplay8::DPNHANDLE*, uint32_t) override
     {
-        dplay8::DPNMSG_GROUP m{group, 0};
+        dplay8::DPNMSG_GROUP m{group, s.groupContexts ? s.groupContext : 0};
+        if (!s.groupEvents) return dplay8::DPN_OK;
         return s.feed(dplay8::DPN_MSGID_DESTROY_GROUP, m);
     }
     dplay8::HRESULT AddPlayerToGroup(dplay8::DPNID group, dplay8::DPNID player, dplay8::Context, dplay8::DPNHANDLE*,
                                      uint32_t) override
     {
-        dplay8::DPNMSG_GROUP_MEMBER m{group, player, 0};
+        dplay8::DPNMSG_GROUP_MEMBER m{group, player, s.groupContexts ? s.groupContext : 0};
         return s.feed(dplay8::DPN_MSGID_ADD_PLAYER_TO_GROUP, m);
     }
     dplay8::HRESULT RemovePlayerFromGroup(dplay8::DPNID group, dplay8::DPNID player, dplay8::Context,
                                           dplay8::DPNHANDLE*, uint32_t) override
     {
-        dplay8::DPNMSG_GROUP_MEMBER m{group, player, 0};
+        dplay8::DPNMSG_GROUP_MEMBER m{group, player, s.groupContexts ? s.groupContext : 0};
         return s.feed(dplay8::DPN_MSGID_REMOVE_PLAYER_FROM_GROUP, m);
     }
     dplay8::HRESULT GetClientInfo(dplay8::DPNID, dplay8::DPN_PLAYER_INFO& info, uint32_t) override
