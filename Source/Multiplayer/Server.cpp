@@ -262,6 +262,28 @@ void Server::update()
     }
 }
 
+PlayerScorePackage Server::State::playerScore(const PlayerRecord& record)
+{
+    PlayerScorePackage score;
+    score.playerHandle = static_cast<std::int32_t>(record.handle);
+    score.score = record.score;
+    score.deaths = record.deaths;
+    score.kills = record.kills;
+    score.team = record.team;
+    return score;
+}
+
+TeamScorePackage Server::State::teamScore(std::size_t number) const
+{
+    const TeamRecord& record = _teams[number];
+    TeamScorePackage score;
+    score.score = record.score;
+    score.deaths = record.deaths;
+    score.kills = record.kills;
+    score.team = static_cast<std::int32_t>(number);
+    return score;
+}
+
 void Server::State::broadcastTick(float now)
 {
     ++_updateCount;
@@ -272,27 +294,11 @@ void Server::State::broadcastTick(float now)
     if (scoreRound) {
         _lastHeartBeatTime = now;
         if (teamGame()) {
-            for (std::size_t i = 0; i < _teams.size(); ++i) {
-                const TeamRecord& record = _teams[i];
-                TeamScorePackage score;
-                score.score = record.score;
-                score.deaths = record.deaths;
-                score.kills = record.kills;
-                score.team = static_cast<std::int32_t>(i);
-                _broadcast.add(score);
-            }
+            for (std::size_t i = 0; i < _teams.size(); ++i) _broadcast.add(teamScore(i));
         }
     }
     for (auto& [id, record] : _players) {
-        if (scoreRound) {
-            PlayerScorePackage score;
-            score.playerHandle = static_cast<std::int32_t>(record.handle);
-            score.score = record.score;
-            score.deaths = record.deaths;
-            score.kills = record.kills;
-            score.team = record.team;
-            _broadcast.add(score);
-        }
+        if (scoreRound) _broadcast.add(playerScore(record));
         if (record.pendingCarState) {
             _broadcast.add(*record.pendingCarState);
             _carStatePool.push_back(std::move(record.pendingCarState));

@@ -338,7 +338,7 @@ void Server::State::on_destroy_player(net::netPackage* package)
     gone.playerHandle = handle;
     sendAll(gone);
     self.unlinkHandle(handle);
-    player->pendingCarState.reset();
+    dropCarState(*player);
     if (teamGame() && player->team != -1)
         if (TeamRecord* record = team(player->team)) --record->playerCount;
     if (player->alive) {
@@ -384,6 +384,11 @@ void Server::State::on_request_archive(net::netPackage* package)
         net::netLogWrite("Server: no archive service for \"" + request->archiveName + "\"\n");
 }
 
+void Server::State::dropCarState(PlayerRecord& record)
+{
+    if (record.pendingCarState) _carStatePool.push_back(std::move(record.pendingCarState));
+}
+
 float Server::State::messageTime() const
 {
     if (const GameWorld* world = GameWorld::instance()) return world->game_time();
@@ -423,7 +428,7 @@ void Server::on_death(DeathMessage& message)
         }
         if (PlayerRecord* player = s.record(victimId)) {
             player->alive = false;
-            player->pendingCarState.reset();
+            s.dropCarState(*player);
         }
     }
     const auto id = [](CarController* car) { return car != nullptr ? static_cast<std::int32_t>(car->net_key) : -1; };
@@ -444,7 +449,7 @@ void Server::on_remove(RemoveMessage& message)
     s._cars.erase(car->net_key);
     if (PlayerRecord* player = s.record(findPlayer(car->net_key))) {
         player->alive = false;
-        player->pendingCarState.reset();
+        s.dropCarState(*player);
         if (s.teamGame() && player->team != -1)
             if (TeamRecord* team = s.team(player->team)) --team->playerCount;
     }

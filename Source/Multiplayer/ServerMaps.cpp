@@ -180,23 +180,11 @@ void Server::endMap(std::int32_t reason)
 
     net::netCollectionPackage scores;
     for (auto& [id, player] : s._players) {
-        PlayerScorePackage score;
-        score.playerHandle = static_cast<std::int32_t>(player.handle);
-        score.score = player.score;
-        score.deaths = player.deaths;
-        score.kills = player.kills;
-        score.team = player.team;
-        scores.add(score);
+        scores.add(State::playerScore(player));
         player.ready = false;
     }
-    for (std::size_t i = 0; i < s._teams.size() && i < static_cast<std::size_t>(s._maxTeams); ++i) {
-        TeamScorePackage score;
-        score.score = s._teams[i].score;
-        score.deaths = s._teams[i].deaths;
-        score.kills = s._teams[i].kills;
-        score.team = static_cast<std::int32_t>(i);
-        scores.add(score);
-    }
+    for (std::size_t i = 0; i < s._teams.size() && i < static_cast<std::size_t>(s._maxTeams); ++i)
+        scores.add(s.teamScore(i));
     MapCompletePackage complete;
     complete.nextMap = nextMapName();
     complete.reason = reason;

@@ -182,6 +182,11 @@ struct Server::State {
     bool hasCallback(ServerCallback which) const;
     void dropScript();
     void broadcastTick(float now);
+    // Puts a player's unsent car state back into the pool.
+    void dropCarState(PlayerRecord& record);
+    // The score packages of a player and of team `number`.
+    static PlayerScorePackage playerScore(const PlayerRecord& record);
+    TeamScorePackage teamScore(std::size_t number) const;
     // The game time of the running world, else the frame clock's seconds.
     float messageTime() const;
 };
