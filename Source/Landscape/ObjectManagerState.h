@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Source/InGame/Core/ObjectHandleTable.h"
@@ -13,6 +16,8 @@
 #include "Source/Landscape/ObjectQuadTree.h"
 #include "Source/Landscape/RenderSort.h"
 #include "Source/Landscape/WorldObjects.h"
+#include "Source/Physics/Collision/contact_list.h"
+#include "Source/Physics/contact_solver.h"
 #include "engine/render/light.h"
 
 class AvoidDummy;
@@ -96,4 +101,26 @@ struct ObjectManager::State {
     std::unique_ptr<ObjectQuadTree> quadtree;
     // The leaves of the running query (sized once to the largest maximum).
     std::vector<const QuadTreeNode*> leaf_scratch;
+
+    // --- physics step and render pass (ObjectManagerPhysics.cpp, ObjectManagerRender.cpp) ---
+    // What resolve_collisions hands its contacts to; empty means solve_contacts
+    // (tests put a recorder here).
+    std::function<void(SolverContact*, int, ContactMode, double, double, double, double)> contact_solver;
+    // Working storage of resolve_collisions, sized on the first step and kept,
+    // so that later steps allocate nothing: the contacts found, the bodies of
+    // each (the rigid object's, and its partner's or null), and the solver's records.
+    std::vector<ContactRecord> step_contacts;
+    std::vector<std::pair<CRigidBody*, CRigidBody*>> step_pairs;
+    std::vector<SolverContact> solver_contacts;
+    // The quadtree leaves of the step's and the render pass's static-instance searches.
+    std::vector<const QuadTreeNode*> step_leaves;
+    // The render pass's static instances in drawing order, with their view-axis keys.
+    std::vector<std::pair<float, std::int32_t>> drawn_instances;
 };
+
+// The solver records of a step's contacts: record i with the bodies of pair i,
+// its values widened to double, restitution 0.3. A contact whose depth is
+// negative does not touch and is left out (depth 0 touches). Writes to out,
+// which holds records.size() entries; answers how many it wrote.
+int make_solver_contacts(std::span<const ContactRecord> records,
+                         std::span<const std::pair<CRigidBody*, CRigidBody*>> pairs, SolverContact* out);

@@ -1,0 +1,196 @@
+// The object manager's physics step: updating and integrating the world
+// objects, the contacts of the rigid objects with the terrain, each other and
+// the static world handed to the contact solver, and the contacts the cars'
+// wheels and bodies ask for.
+#include <cstddef>
+#include <iterator>
+
+#include "Source/Landscape/Landscape.h"
+#include "Source/Landscape/ObjectManager.h"
+#include "Source/Landscape/ObjectManagerState.h"
+#include "Source/Physics/Collision/contact_list.h"
+
+namespace {
+
+constexpr int kStepContacts = 2000;
+constexpr int kStepLeaves = 2560;
+constexpr int kWheelLeaves = 1000;
+
+CollisionObject3D& solid(qrn::Object3D* object) { return *static_cast<CollisionObject3D*>(object); }
+
+// Grows the kept buffer to at least n entries (only the first steps allocate).
+template <class T>
+void reserve_entries(std::vector<T>& buffer, std::size_t n)
+{
+    if (buffer.size() < n) buffer.resize(n);
+}
+
+// The contacts a search finds, with the pair of bodies of each.
+class ContactSearch {
+public:
+    explicit ContactSearch(ObjectManager::State& s)
+        : s_(s), list_(std::span(s.step_contacts.data(), static_cast<std::size_t>(kStepContacts)))
+    {
+    }
+    ContactList& list() { return list_; }
+    // Gives the contacts added since the last call the bodies a and b.
+    void pair_new(CRigidBody* a, CRigidBody* b)
+    {
+        for (; paired_ < list_.count; ++paired_) s_.step_pairs[static_cast<std::size_t>(paired_)] = {a, b};
+    }
+
+private:
+    ObjectManager::State& s_;
+    ContactList list_;
+    int paired_ = 0;
+};
+
+}  // namespace
+
+int make_solver_contacts(std::span<const ContactRecord> records,
+                         std::span<const std::pair<CRigidBody*, CRigidBody*>> pairs, SolverContact* out)
+{
+    int count = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const ContactRecord& record = records[i];
+        // A negative depth means the shapes are apart: handing it over (as its
+        // size) would push apart bodies that do not touch.
+        if (record.depth < 0.0f) continue;
+        SolverContact& contact = out[count++];
+        contact = SolverContact{};
+        contact.body_a = pairs[i].first;
+        contact.body_b = pairs[i].second;
+        contact.point = {record.point.x, record.point.y, record.point.z};
+        contact.normal = {record.normal.x, record.normal.y, record.normal.z};
+        contact.depth = record.depth;
+        contact.friction = record.friction;
+        contact.restitution = static_cast<double>(0.3f);
+    }
+    return count;
+}
+
+void ObjectManager::step_objects(float dt)
+{
+    State& s = *state_;
+    // By index: an update may add objects to the list.
+    for (std::size_t i = 0; i < s.object_list.size(); ++i) {
+        qrn::Object3D* object = s.object_list[i];
+        object->update_transforms();
+        if (object->is_a(class_id::RigidObject3D)) static_cast<RigidObject3D*>(object)->step(dt);
+    }
+    // The integrators above read the contacts of the last resolve_collisions.
+    for (qrn::Object3D* object : s.rigid_set) solid(object).collision_group()->contact_log().count = 0;
+}
+
+void ObjectManager::resolve_collisions(float dt)
+{
+    State& s = *state_;
+    reserve_entries(s.step_contacts, kStepContacts);
+    reserve_entries(s.step_pairs, kStepContacts);
+    reserve_entries(s.step_leaves, kStepLeaves);
+    ContactSearch search(s);
+    ContactList& list = search.list();
+
+    for (auto it = s.rigid_set.begin(); it != s.rigid_set.end(); ++it) {
+        auto& rigid = static_cast<RigidObject3D&>(solid(*it));
+        if (!rigid.is_visible()) continue;
+        CollisionGroup& group = *rigid.collision_group();
+        CRigidBody* body = rigid.body();
+
+        if (s.landscape != nullptr) group.collide_landscape(*s.landscape, list);
+        search.pair_new(body, nullptr);
+
+        if (!rigid.contact) {
+            for (qrn::Object3D* other : s.collision_set) {
+                CollisionObject3D& partner = solid(other);
+                if (!partner.is_visible() || partner.contact) continue;
+                if (group.collide(*partner.collision_group(), list)) search.pair_new(body, nullptr);
+            }
+            // Each pair of rigid objects once, from the earlier one in set order.
+            for (auto later = std::next(it); later != s.rigid_set.end(); ++later) {
+                auto& partner = static_cast<RigidObject3D&>(solid(*later));
+                if (!partner.is_visible() || partner.contact) continue;
+                if (group.collide(*partner.collision_group(), list)) search.pair_new(body, partner.body());
+            }
+        } else {
+            // Pickups and dropped objects meet only the ground, the wheel set and the static world.
+            for (qrn::Object3D* other : s.wheel_set) {
+                CollisionObject3D& partner = solid(other);
+                if (!partner.is_visible()) continue;
+                if (group.collide(*partner.collision_group(), list)) search.pair_new(body, nullptr);
+            }
+        }
+
+        if (s.quadtree) {
+            const qrn::Vector3& centre = rigid.world_centre();
+            const int leaves = s.quadtree->query(centre.x, centre.y, centre.z, rigid.bounding_radius(), kStepLeaves,
+                                                 s.step_leaves.data());
+            s.quadtree->begin_visits();
+            for (int l = 0; l < leaves; ++l) {
+                for (const std::int32_t index : s.step_leaves[static_cast<std::size_t>(l)]->instances) {
+                    if (!s.quadtree->first_visit(index)) continue;
+                    CollisionInstance& instance = s.instances[static_cast<std::size_t>(index)];
+                    LODObject3D* prototype = instance.model->prototype.get();
+                    if (!prototype->is_a(class_id::CollisionObject3D) || !prototype->is_visible()) continue;
+                    apply_collision_placement(instance);
+                    if (group.collide(*static_cast<CollisionObject3D*>(prototype)->collision_group(), list))
+                        search.pair_new(body, nullptr);
+                }
+            }
+        }
+    }
+
+    reserve_entries(s.solver_contacts, static_cast<std::size_t>(list.count));
+    const int count = make_solver_contacts(list.contacts(), s.step_pairs, s.solver_contacts.data());
+    const double bias_time = static_cast<double>(3.0f * dt);
+    if (s.contact_solver)
+        s.contact_solver(s.solver_contacts.data(), count, ContactMode::velocity_bias, bias_time, dt, 10.0, 1.0);
+    else
+        solve_contacts(s.solver_contacts.data(), count, ContactMode::velocity_bias, bias_time, dt, 10.0, 1.0);
+
+    for (qrn::Object3D* object : s.rigid_set) {
+        auto& rigid = static_cast<RigidObject3D&>(solid(object));
+        if (!rigid.is_visible()) continue;
+        rigid.body()->step(0.0, false);
+        rigid.sync_from_body();
+    }
+}
+
+bool ObjectManager::collide_group(CollisionGroup& group, ContactList& list, const CollisionGroup* self)
+{
+    State& s = *state_;
+    list.count = 0;
+    if (!s.quadtree) return false;
+    reserve_entries(s.step_leaves, kStepLeaves);
+    const qrn::Vector3 centre = group.bounding_center();
+    const float radius = group.bounding_radius();
+    const int leaves = s.quadtree->query(centre.x, centre.y, centre.z, radius, kWheelLeaves, s.step_leaves.data());
+    s.quadtree->begin_visits();
+    for (int l = 0; l < leaves; ++l) {
+        for (const std::int32_t index : s.step_leaves[static_cast<std::size_t>(l)]->instances) {
+            CollisionInstance& instance = s.instances[static_cast<std::size_t>(index)];
+            LODObject3D* prototype = instance.model->prototype.get();
+            if (!prototype->is_a(class_id::CollisionObject3D) || !prototype->is_visible()) continue;
+            CollisionGroup& other = *static_cast<CollisionObject3D*>(prototype)->collision_group();
+            if (&other == self || other.wheel_shapes().empty()) continue;
+            const qrn::Vector3 d = instance.position - centre;
+            const float reach = instance.bounding_radius + radius;
+            if (d.x * d.x + d.y * d.y + d.z * d.z > reach * reach) continue;
+            if (!s.quadtree->first_visit(index)) continue;
+            apply_collision_placement(instance);
+            group.collide_wheels(other, list);
+        }
+    }
+    return list.count > 0;
+}
+
+bool ObjectManager::collide_group_with_moving(CollisionGroup& group, ContactList& list, const CollisionGroup* self)
+{
+    list.count = 0;
+    for (qrn::Object3D* object : state_->wheel_set) {
+        CollisionObject3D& partner = solid(object);
+        if (partner.contact || partner.collision_group() == self || !partner.is_visible()) continue;
+        group.collide_wheels(*partner.collision_group(), list);
+    }
+    return list.count > 0;
+}
