@@ -65,15 +65,23 @@ void Car::set_orientation(const qrn::Matrix& orientation)
 void Car::place_upright() { state_->log.add("place_upright"); }
 void Car::flip_upright() { state_->log.add("flip_upright"); }
 void Car::steer(float angle) { state_->log.add("steer", angle); }
-void Car::steer_towards(const qrn::Vector3& point) { state_->log.add("steer_towards", point); }
+void Car::steer_towards(const qrn::Vector3& point, float offset) { state_->log.add("steer_towards", point, offset); }
 bool Car::front_wheels_airborne() const { return state_->front_airborne; }
 void Car::set_target(ObjectHandle target) { state_->log.add("set_target", target); }
 qrn::Vector3 Car::threat_vector(const qrn::Vector3&, const qrn::Vector3&, float) const { return state_->threat; }
-void Car::set_engine_sound(bool on) { state_->log.add("set_engine_sound", on); }
+void Car::set_engine_sound(int mode) { state_->log.add("set_engine_sound", mode); }
+void Car::set_sound_enabled(bool on) { state_->sound_enabled = on; }
+bool Car::sound_enabled() const { return state_->sound_enabled; }
 void Car::get_state(std::array<double, 22>& out) const { out = state_->state; }
 void Car::set_state(const std::array<double, 22>& values) { state_->state = values; }
 void Car::fire_primary() { state_->log.add("fire_primary"); }
 void Car::fire_secondary(int slot) { state_->log.add("fire_secondary", slot); }
+void Car::fire_front_group() { state_->log.add("fire_front_group"); }
+void Car::next_weapon_slot() { state_->log.add("next_weapon_slot"); }
+void Car::previous_weapon_slot() { state_->log.add("previous_weapon_slot"); }
+void Car::select_weapon_slot(int slot) { state_->log.add("select_weapon_slot", slot); }
+void Car::explode() { state_->log.add("explode"); }
+void Car::use_nitro() { state_->log.add("use_nitro"); }
 
 void Car::apply_impulse(const qrn::Vector3& point, const qrn::Vector3& impulse)
 {
@@ -101,3 +109,5 @@ void Car::set_weapons(const std::array<std::string, 6>& weapons)
 const qrn::Vector3& Car::aim_offset() const { return state_->aim_offset; }
 const qrn::Vector3& Car::vis_offset() const { return state_->vis_offset; }
 float Car::radius() const { return state_->radius; }
+float Car::max_steering_angle() const { return state_->max_steering_angle; }
+qrn::Texture* Car::map_icon() const { return state_->map_icon; }

@@ -10,8 +10,9 @@
 
 // The fake car keeps the real dynamics base but loads no profile: position,
 // transform, speed and the offsets are what a test sets; steps, post-updates
-// and renders are counted; moves, placements and pre_load are recorded; the
-// nitro, the ammunition box and the threat vector are scripted.
+// and renders are counted; moves, placements, pre_load and the weapon, slot,
+// nitro and engine-sound calls are recorded; the nitro, the ammunition box,
+// the threat vector and the steering limit are scripted.
 struct Car::State {
     CallLog log;
     qrn::Vector3 position;
@@ -26,6 +27,9 @@ struct Car::State {
     int post_updates = 0;
     int renders = 0;
     bool nitro_ready = false;
+    bool sound_enabled = false;
+    float max_steering_angle = 0.5f;
+    qrn::Texture* map_icon = nullptr;
     bool front_airborne = false;  // what front_wheels_airborne answers
     AmmoBox* ammo_box = nullptr;  // not owned
     std::vector<WeaponRack*> racks;

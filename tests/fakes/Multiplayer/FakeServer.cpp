@@ -1,5 +1,6 @@
 #include "tests/fakes/Multiplayer/FakeServer.h"
 
+#include "Source/Multiplayer/Packages/WorldPackages.h"
 #include "Source/net/netPackage.h"
 
 Server::Server(net::netHost*, std::string) : state_(std::make_unique<State>()) {}
@@ -32,7 +33,10 @@ std::uint32_t Server::findPlayer(std::uint32_t handle) const
     return found == state_->players.end() ? kNoPlayer : found->second;
 }
 
-void Server::deliverLocally(AbsoluteCarState& state) { state_->log.add("deliverLocally", &state); }
+void Server::deliverLocally(AbsoluteCarState& state)
+{
+    state_->log.add("deliverLocally", state.senderId, static_cast<int>(state.controls));
+}
 void Server::callEnter(std::uint32_t net_key, const std::string& area) { state_->log.add("callEnter", net_key, area); }
 void Server::callLeave(std::uint32_t net_key, const std::string& area) { state_->log.add("callLeave", net_key, area); }
 

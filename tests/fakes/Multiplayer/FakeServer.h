@@ -10,7 +10,8 @@
 #include "tests/fakes/support/CallLog.h"
 #include "tests/fakes/support/TestAccess.h"
 
-// The server exists only when a test makes one. It records its calls, keeps
+// The server exists only when a test makes one. It records its calls (a
+// local car state by its sender id and control byte), keeps
 // the posted messages and queued packages, counts handles per type, never
 // replays, and finds player ids from a map.
 struct Server::State {

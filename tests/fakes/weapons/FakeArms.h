@@ -55,6 +55,7 @@ public:
     float cone_y = 1.0f;
     float near_range = 0.0f;
     float far_range = 30000.0f;
+    std::int32_t shots = -1;  // what shots_left answers (-1 unlimited)
     bool fire() override
     {
         log.add("fire");
@@ -64,7 +65,7 @@ public:
     const qrn::Matrix& world_matrix() const override { return matrix; }
     qrn::Vector3 threat_vector(const qrn::Vector3&, const qrn::Vector3&, float) const override { return {}; }
     const std::string& name() const override { return weapon_; }
-    std::int32_t shots_left() const override { return -1; }
+    std::int32_t shots_left() const override { return shots; }
     const std::string& gun_type() const override { return type; }
     float rate_target(const qrn::Vector3& point, const qrn::Vector3& velocity, float radius) const override
     {
@@ -123,6 +124,7 @@ struct WeaponRack::State {
     std::vector<std::string> accepted;
     std::vector<std::unique_ptr<RecordingGun>> guns;
     int current = 0;
+    int side = 0;  // what side() answers
 };
 
 namespace fake_arms {

@@ -32,6 +32,7 @@ void WeaponRack::next_gun()
 }
 
 int WeaponRack::gun_count() const { return static_cast<int>(state_->guns.size()); }
+int WeaponRack::side() const { return state_->side; }
 
 Gun* WeaponRack::current_gun() const
 {

@@ -97,92 +97,26 @@ float Car::speed() const
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
-void Car::set_target(ObjectHandle target)
-{
-    state_->target = target;
-    for (WeaponRack* rack : state_->weapon_racks)
-        if (Gun* gun = rack->current_gun()) gun->set_target(target);
-}
-
-qrn::Vector3 Car::threat_vector(const qrn::Vector3& position, const qrn::Vector3& velocity, float radius) const
-{
-    qrn::Vector3 sum;
-    for (const WeaponRack* rack : state_->weapon_racks) {
-        const qrn::Vector3 t = rack->threat_vector(position, velocity, radius);
-        sum = {sum.x + t.x, sum.y + t.y, sum.z + t.z};
-    }
-    return sum;
-}
-
-void Car::set_engine_sound(bool on) { state_->sound_enabled = on; }
 
 void Car::get_state(std::array<double, 22>& out) const { CGearBox::get_state(std::span<double>(out)); }
 void Car::set_state(const std::array<double, 22>& values) { CGearBox::set_state(std::span<const double>(values)); }
-
-void Car::fire_primary()
-{
-    State& s = *state_;
-    if (s.primary_rack < 0 || s.primary_rack >= static_cast<int>(s.weapon_racks.size())) return;
-    if (Gun* gun = s.weapon_racks[static_cast<std::size_t>(s.primary_rack)]->current_gun()) gun->fire();
-}
-
-void Car::fire_secondary(int slot)
-{
-    if (slot < 0 || slot >= State::kSlots) return;
-    for (WeaponRack* rack : state_->secondary_slots[static_cast<std::size_t>(slot)])
-        if (Gun* gun = rack->current_gun()) gun->fire();
-}
 
 void Car::apply_impulse(const qrn::Vector3& point, const qrn::Vector3& impulse)
 {
     add_extra_force_at({impulse.x, impulse.y, impulse.z}, {point.x, point.y, point.z});
 }
 
-void Car::add_nitro(int count) { nitro_count = std::clamp(nitro_count + count, 0, nr_nitro); }
-
-bool Car::can_use_nitro() const
-{
-    const float now = state_->game_world ? state_->game_world->game_time() : 0.0f;
-    return nitro_count > 0 && now - state_->nitro_start >= state_->nitro_duration;
-}
-
 AmmoBox* Car::ammo_box() const { return state_->ammo_box; }
 const std::vector<WeaponRack*>& Car::weapon_racks() const { return state_->weapon_racks; }
 const std::array<std::vector<WeaponRack*>, 5>& Car::secondary_slots() const { return state_->secondary_slots; }
 
-std::string Car::weapon_name(int slot) const
-{
-    if (slot < 0 || slot >= State::kSlots) return {};
-    const auto& racks = state_->secondary_slots[static_cast<std::size_t>(slot)];
-    if (racks.empty()) return {};
-    const Gun* gun = racks.front()->current_gun();
-    return gun ? gun->name() : std::string();
-}
-
-int Car::weapon_count(int slot) const
-{
-    if (slot < 0 || slot >= State::kSlots) return 0;
-    int count = 0;
-    for (const WeaponRack* rack : state_->secondary_slots[static_cast<std::size_t>(slot)]) count += rack->gun_count();
-    return count;
-}
-
-void Car::set_weapons(const std::array<std::string, 6>& weapons)
-{
-    static constexpr const char* kSockets[6] = {"primary", "front_a", "front_b", "side_a", "side_b", "back_a"};
-    for (WeaponRack* rack : state_->weapon_racks) {
-        const std::string socket = rack->name();
-        for (int i = 0; i < 6; ++i)
-            if (socket == kSockets[i] && !weapons[static_cast<std::size_t>(i)].empty()) {
-                rack->clear_guns();
-                rack->add_gun(weapons[static_cast<std::size_t>(i)]);
-                rack->next_gun();
-            }
-    }
-}
-
 const qrn::Vector3& Car::aim_offset() const { return state_->aim_offset; }
 const qrn::Vector3& Car::vis_offset() const { return state_->vis_offset; }
+
+float Car::max_steering_angle() const { return state_->max_steering_angle; }
+qrn::Texture* Car::map_icon() const { return state_->map_icon_texture; }
+void Car::set_sound_enabled(bool on) { state_->sound_enabled = on; }
+bool Car::sound_enabled() const { return state_->sound_enabled; }
 
 float Car::radius() const
 {

@@ -12,6 +12,9 @@
 #include "engine/math/matrix.h"
 #include "engine/math/vector3.h"
 
+namespace qrn {
+class Texture;
+}
 class AmmoBox;
 class CarController;
 class ScriptDatabase;
@@ -74,19 +77,39 @@ public:
     void flip_upright();
     // Steering angle in radians (clamped to the profile's maximum) and steering towards a point.
     void steer(float angle);
-    void steer_towards(const qrn::Vector3& point);
+    void steer_towards(const qrn::Vector3& point, float offset = 0.0f);
     // True when both front wheels found no contact in the last step.
     bool front_wheels_airborne() const;
     // The racks' guns aim at target.
     void set_target(ObjectHandle target);
     // The sum of the racks' threat vectors against a body at position with velocity and radius.
     qrn::Vector3 threat_vector(const qrn::Vector3& position, const qrn::Vector3& velocity, float radius) const;
-    void set_engine_sound(bool on);
+    // Switches the engine sound set: 0 none, 1 the own car's three sounds,
+    // 2 and 3 the outside sounds (each when the profile has it).
+    void set_engine_sound(int mode);
+    // Sound work (engine, skid, crash, suspension, landing) runs only while enabled.
+    void set_sound_enabled(bool on);
+    bool sound_enabled() const;
     // The 22 state values (rigid body, dynamics, steering angle) and back.
     void get_state(std::array<double, 22>& out) const;
     void set_state(const std::array<double, 22>& state);
+    // Fire the racks' current guns (after handing them the target); a car
+    // without racks or without a "primary" rack fires nothing.
     void fire_primary();
+    // -1 the current slot, 0 to 4 that slot, 5 and above the front group; below -1 nothing.
     void fire_secondary(int slot);
+    // Every front rack other than the primary one.
+    void fire_front_group();
+    // Cycle current_slot to the next or previous slot that can fire (shots
+    // left, or unlimited); unchanged when none can.
+    void next_weapon_slot();
+    void previous_weapon_slot();
+    // Selects slot 0 to 4 when its gun has shots left (unlimited does not count).
+    void select_weapon_slot(int slot);
+    // Once when the driver dies: gibs, the "car_gib" effect and the profile's pickups.
+    void explode();
+    // Uses one nitro charge when can_use_nitro holds, with the nitro effects.
+    void use_nitro();
     void apply_impulse(const qrn::Vector3& point, const qrn::Vector3& impulse);
     // Adds nitro charges (at most nr_nitro); whether a charge can be used now.
     void add_nitro(int count);
@@ -95,6 +118,8 @@ public:
     const std::vector<WeaponRack*>& weapon_racks() const;
     // The five secondary slots' racks.
     const std::array<std::vector<WeaponRack*>, 5>& secondary_slots() const;
+    // For the HUD: the weapon name of slot 1 to 4, else of the current slot;
+    // the rack count of slot 0 to 4, else of the current slot.
     std::string weapon_name(int slot) const;
     int weapon_count(int slot) const;
     // The six profile weapon names into their sockets: primary, front_a, front_b, side_a, side_b, back_a.
@@ -104,6 +129,10 @@ public:
     const qrn::Vector3& vis_offset() const;
     // The chassis object's bounding radius.
     float radius() const;
+    // The profile's steering limit in radians.
+    float max_steering_angle() const;
+    // The radar icon of the profile (owned by the texture manager), or null.
+    qrn::Texture* map_icon() const;
 
     // The dynamics' messages are not shown in the game.
     void report_error(std::string_view text) override;

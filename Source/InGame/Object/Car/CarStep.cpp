@@ -295,7 +295,10 @@ void Car::steer(float angle)
     set_steering(a);
 }
 
-void Car::steer_towards(const qrn::Vector3& point) { steer(static_cast<float>(steering_angle_to(to_double(point)))); }
+void Car::steer_towards(const qrn::Vector3& point, float offset)
+{
+    steer(static_cast<float>(steering_angle_to(to_double(point))) + offset);
+}
 
 bool Car::front_wheels_airborne() const { return wheel_contact_state(3) == -1 && wheel_contact_state(0) == -1; }
 

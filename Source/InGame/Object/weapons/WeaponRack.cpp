@@ -83,6 +83,8 @@ void WeaponRack::set_owner(ObjectHandle owner) { state_->owner = owner; }
 
 void WeaponRack::set_sockets(int count) { state_->sockets = static_cast<std::uint32_t>(std::max(count, 0)); }
 
+int WeaponRack::side() const { return state_->side; }
+
 void WeaponRack::add_weapon_name(const std::string& name) { state_->accepted.push_back(name); }
 
 bool WeaponRack::add_gun(std::string weapon)

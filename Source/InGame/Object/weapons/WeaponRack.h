@@ -45,6 +45,8 @@ public:
     // Steps to the next gun.
     void next_gun();
     int gun_count() const;
+    // Where the socket points: 0 front, 1 and 2 the sides, 3 back.
+    int side() const;
     // The gun at the current index, or null.
     Gun* current_gun() const;
     // Once per simulation step.
