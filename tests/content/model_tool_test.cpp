@@ -24,6 +24,7 @@
 #include "engine/scene/engine_context.h"
 #include "engine/scene/halo.h"
 #include "engine/scene/key_controllers.h"
+#include "engine/scene/look_at_controllers.h"
 #include "engine/scene/model.h"
 #include "engine/scene/particle_effectors.h"
 #include "engine/scene/particle_system.h"
@@ -460,6 +461,54 @@ TEST_F(ModelTool, RotationAndFloatTracksDriveTheirChannelsAndSaveBackByteForByte
     EXPECT_NEAR(zoom.keys()[1].payload, 30.0f * std::numbers::pi_v<float> / 180.0f, 1e-6f);
     EXPECT_EQ(dynamic_cast<const LinearFloatController&>(*objects[5]).keys()[0].payload, 500.0f);
     EXPECT_EQ(dynamic_cast<const LinearVector3Controller&>(*objects[7]).keys()[0].payload.x, 255.0f);
+}
+
+TEST_F(ModelTool, LookAtTracksAimAtTheirNodeAndTextsMayComeAsValues)
+{
+    const SceneObjects scene = build(
+        "<scene>\n"
+        "  <material name=\"m\"/>\n"
+        "  <model name=\"spot\" primitive=\"box\" materials=\"m\"><text>special</text></model>\n"
+        "  <camera name=\"eye\" fov=\"60\" position=\"0 -10 5\"/>\n"
+        "  <controller name=\"aim\" target=\"eye\" channel=\"rotation\" look_at=\"spot\"/>\n"
+        "  <model name=\"place\" primitive=\"box\" materials=\"m\"><text value='<pickup><spawn type=\"health\"/></pickup>'/></model>\n"
+        "</scene>\n");
+    const auto database = round_trip(scene);
+    const auto& objects = database->objects();
+    const Model* spot = nullptr;
+    const Model* place = nullptr;
+    const Camera* eye = nullptr;
+    const LookAtRotationController* aim = nullptr;
+    for (const auto& object : objects) {
+        if (object->name() == "spot") spot = dynamic_cast<const Model*>(object.get());
+        if (object->name() == "place") place = dynamic_cast<const Model*>(object.get());
+        if (object->name() == "eye") eye = dynamic_cast<const Camera*>(object.get());
+        if (object->name() == "aim") aim = dynamic_cast<const LookAtRotationController*>(object.get());
+    }
+    ASSERT_TRUE(spot && place && eye && aim);
+    EXPECT_EQ(aim->target, spot);
+    EXPECT_EQ(aim->owner, eye);
+    ASSERT_GE(eye->channels().size(), 2u);
+    EXPECT_EQ(eye->channels()[1].controller, aim);
+    EXPECT_EQ(eye->channels()[1].kind, AnimationChannel::kRotation);
+    EXPECT_EQ(place->text(), "<pickup><spawn type=\"health\"/></pickup>");
+
+    const auto refused = [&](const std::string& body) {
+        try {
+            build("<scene>\n  <material name=\"m\"/>\n  <dummy name=\"d\"/>\n" + body + "</scene>\n");
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_THAT(refused("  <controller name=\"c\" target=\"d\" channel=\"position\" look_at=\"d\"/>\n"),
+                HasSubstr("t.scene(4): <controller>: a look-at controller drives the rotation channel"));
+    EXPECT_THAT(refused("  <controller name=\"c\" target=\"d\" channel=\"rotation\" look_at=\"d\"><key t=\"0\" value=\"0 0 0\"/></controller>\n"),
+                HasSubstr("t.scene(4): <controller>: a look-at controller has no keys"));
+    EXPECT_THAT(refused("  <controller name=\"c\" target=\"d\" channel=\"rotation\" look_at=\"later\"/>\n"),
+                HasSubstr("t.scene(4): <controller>"));
+    EXPECT_THAT(refused("  <model name=\"q\" primitive=\"box\" materials=\"m\"><text value=\"a\">b</text></model>\n"),
+                HasSubstr("gives its text both as 'value' and as content"));
 }
 
 TEST_F(ModelTool, SnowWithItsEffectorsLoadsResolvesAndSavesBackByteForByte)

@@ -192,7 +192,7 @@ ScenePlacements read_scene_placements(const ZmlSource& scene, const MapRecipe& r
         if (e.name() == "model") {
             std::string text;
             for (auto t = e.children_begin(); t != e.children_end(); ++t)
-                if ((*t)->name() == "text") text = unescape_text(scene, **t, (*t)->text());
+                if ((*t)->name() == "text") text = model_text(scene, **t);
             for (const auto& footprint : recipe.footprints) {
                 if (footprint.text != text) continue;
                 ScenePlacements::Area area{0, 0, footprint.radius / kSample, -1, name};

@@ -19,13 +19,14 @@
 #include "engine/scene/camera.h"
 #include "engine/scene/halo.h"
 #include "engine/scene/key_controllers.h"
+#include "engine/scene/look_at_controllers.h"
 #include "engine/scene/model.h"
+#include "engine/scene/object3d.h"
 #include "engine/scene/particle_effectors.h"
 #include "engine/scene/particle_system.h"
 #include "engine/scene/scene_partition.h"
 #include "engine/scene/sound.h"
 #include "engine/scene/sound_object3d.h"
-#include "engine/scene/object3d.h"
 
 namespace qrn::tools {
 namespace {
@@ -73,7 +74,8 @@ public:
             const ZMLNode& element = **child;
             const std::string name = element.attribute("name");
             if (!element.has_attribute("name") || name.empty()) continue;  // reported when built
-            if (!declared_.emplace(name, &element).second) source_.fail(element, "the name '" + name + "' is used twice");
+            if (!declared_.emplace(name, &element).second)
+                source_.fail(element, "the name '" + name + "' is used twice");
         }
         for (auto child = root.children_begin(); child != root.children_end(); ++child) add(**child);
         return std::move(scene_);
@@ -86,24 +88,42 @@ private:
         for (const char* unsupported : kUnsupported) {
             if (kind == unsupported) source_.fail(element, "this tool does not write the class '" + kind + "'");
         }
-        if (kind == "texture") add_texture(element);
-        else if (kind == "material") add_material(element);
-        else if (kind == "light") add_light(element);
-        else if (kind == "lightset") add_light_set(element);
-        else if (kind == "dummy") add_node(element, std::make_unique<Object3D>(), {});
-        else if (kind == "camera") add_camera(element);
-        else if (kind == "model") add_model(element);
-        else if (kind == "halo") add_halo(element);
-        else if (kind == "partition") add_partition(element);
-        else if (kind == "bezier") add_bezier(element);
-        else if (kind == "controller") add_controller(element);
-        else if (kind == "particles") add_particles(element);
-        else if (kind == "animation") add_animation(element);
-        else if (kind == "sound") add_sound(element);
-        else if (kind == "emitter") add_emitter(element);
-        else if (kind == "gravity") add_gravity(element);
-        else if (kind == "deflect") add_deflect(element);
-        else source_.fail(element, "is no class of scene descriptions");
+        if (kind == "texture")
+            add_texture(element);
+        else if (kind == "material")
+            add_material(element);
+        else if (kind == "light")
+            add_light(element);
+        else if (kind == "lightset")
+            add_light_set(element);
+        else if (kind == "dummy")
+            add_node(element, std::make_unique<Object3D>(), {});
+        else if (kind == "camera")
+            add_camera(element);
+        else if (kind == "model")
+            add_model(element);
+        else if (kind == "halo")
+            add_halo(element);
+        else if (kind == "partition")
+            add_partition(element);
+        else if (kind == "bezier")
+            add_bezier(element);
+        else if (kind == "controller")
+            add_controller(element);
+        else if (kind == "particles")
+            add_particles(element);
+        else if (kind == "animation")
+            add_animation(element);
+        else if (kind == "sound")
+            add_sound(element);
+        else if (kind == "emitter")
+            add_emitter(element);
+        else if (kind == "gravity")
+            add_gravity(element);
+        else if (kind == "deflect")
+            add_deflect(element);
+        else
+            source_.fail(element, "is no class of scene descriptions");
     }
 
     std::string name_of(const ZMLNode& element) const
@@ -130,7 +150,8 @@ private:
         if (found == built_.end()) {
             if (declared_.contains(name))
                 source_.fail(element, std::string("'") + key + "' names '" + name + "' before it is defined");
-            source_.fail(element, std::string("'") + key + "' names '" + name + "', which the description does not define");
+            source_.fail(element,
+                         std::string("'") + key + "' names '" + name + "', which the description does not define");
         }
         T* object = dynamic_cast<T*>(found->second);
         if (!object) source_.fail(element, std::string("'") + key + "' names '" + name + "', which is of another kind");
@@ -179,23 +200,28 @@ private:
 
     void add_material(const ZMLNode& element)
     {
-        source_.check_attributes(element, {"name", "diffuse", "self_illumination", "bump", "distortion", "environment",
-                                           "blend", "sides", "wireframe", "colour", "second_colour", "opacity",
-                                           "second_value"});
+        source_.check_attributes(
+            element, {"name", "diffuse", "self_illumination", "bump", "distortion", "environment", "blend", "sides",
+                      "wireframe", "colour", "second_colour", "opacity", "second_value"});
         const std::string name = name_of(element);
         auto material = std::make_unique<Material>();
-        const std::pair<const char*, Material::Map> maps[] = {
-            {"diffuse", Material::kDiffuse},       {"self_illumination", Material::kSelfIllumination},
-            {"bump", Material::kBump},             {"distortion", Material::kDistortion},
-            {"environment", Material::kEnvironment}};
+        const std::pair<const char*, Material::Map> maps[] = {{"diffuse", Material::kDiffuse},
+                                                              {"self_illumination", Material::kSelfIllumination},
+                                                              {"bump", Material::kBump},
+                                                              {"distortion", Material::kDistortion},
+                                                              {"environment", Material::kEnvironment}};
         for (const auto& [key, index] : maps) {
             if (element.has_attribute(key)) material->maps[index] = find<Texture>(element, key, element.attribute(key));
         }
         const std::string blend = source_.text(element, "blend", "opaque");
-        if (blend == "opaque") material->blend = Material::kOpaque;
-        else if (blend == "alpha") material->blend = Material::kAlphaBlend;
-        else if (blend == "additive") material->blend = Material::kAdditive;
-        else source_.fail(element, "'blend' must be opaque, alpha or additive, not '" + blend + "'");
+        if (blend == "opaque")
+            material->blend = Material::kOpaque;
+        else if (blend == "alpha")
+            material->blend = Material::kAlphaBlend;
+        else if (blend == "additive")
+            material->blend = Material::kAdditive;
+        else
+            source_.fail(element, "'blend' must be opaque, alpha or additive, not '" + blend + "'");
         const std::string sides = source_.text(element, "sides", "one");
         if (sides != "one" && sides != "two") source_.fail(element, "'sides' must be one or two");
         if (sides == "two") material->flags |= Material::kTwoSided;
@@ -226,7 +252,8 @@ private:
                 source_.fail(element, "has no attribute '" + key + "'");
         }
         const std::string name = name_of(element);
-        if (element.has_attribute("parent")) node->set_parent(find<Object3D>(element, "parent", element.attribute("parent")));
+        if (element.has_attribute("parent"))
+            node->set_parent(find<Object3D>(element, "parent", element.attribute("parent")));
         const auto p = numbers(element, "position", 3, {0, 0, 0});
         node->set_position({p[0], p[1], p[2]});
         const auto r = numbers(element, "rotation", 3, {0, 0, 0});
@@ -242,9 +269,12 @@ private:
     {
         auto light = std::make_unique<Light>();
         const std::string type = source_.text(element, "type", "point");
-        if (type == "point") light->type = Light::kPoint;
-        else if (type == "directional") light->type = Light::kDirectional;
-        else source_.fail(element, "'type' must be point or directional, not '" + type + "'");
+        if (type == "point")
+            light->type = Light::kPoint;
+        else if (type == "directional")
+            light->type = Light::kDirectional;
+        else
+            source_.fail(element, "'type' must be point or directional, not '" + type + "'");
         light->colour = colour_of(element, "colour", light->colour);
         light->range = source_.number(element, "range", light->range);
         add_node(element, std::move(light), {"type", "colour", "range"});
@@ -255,7 +285,8 @@ private:
         source_.check_attributes(element, {"name", "lights"});
         const std::string name = name_of(element);
         auto set = std::make_unique<LightSet>();
-        for (const std::string& light : words(source_.text(element, "lights"))) set->lights.push_back(find<Light>(element, "lights", light));
+        for (const std::string& light : words(source_.text(element, "lights")))
+            set->lights.push_back(find<Light>(element, "lights", light));
         built_[name] = push(std::move(set), name);
     }
 
@@ -273,7 +304,8 @@ private:
     void add_halo(const ZMLNode& element)
     {
         auto halo = std::make_unique<Halo>();
-        if (element.has_attribute("texture")) halo->texture = find<Texture>(element, "texture", element.attribute("texture"));
+        if (element.has_attribute("texture"))
+            halo->texture = find<Texture>(element, "texture", element.attribute("texture"));
         halo->size = source_.number(element, "size", 1.0f);
         if (!(halo->size >= 0)) source_.fail(element, "'size' must not be negative");
         // The blend is the game's to set: the record does not hold it.
@@ -317,7 +349,8 @@ private:
             const std::size_t count = words(source_.text(curve, "points")).size();
             const std::size_t points = count / 3;
             if (count % 3 != 0 || points < 4 || (points - 1) % 3 != 0)
-                source_.fail(curve, "'points' needs 3n + 1 points of x y z (n >= 1), not " + std::to_string(count) + " numbers");
+                source_.fail(
+                    curve, "'points' needs 3n + 1 points of x y z (n >= 1), not " + std::to_string(count) + " numbers");
             const auto v = numbers(curve, "points", count, {});
             BezierGroup::Curve& made = group->curves.emplace_back();
             for (std::size_t i = 0; i < points; ++i) made.points.push_back({v[3 * i], v[3 * i + 1], v[3 * i + 2]});
@@ -376,26 +409,35 @@ private:
     void add_particles(const ZMLNode& element)
     {
         auto snow = std::make_unique<SnowParticleSystem>();
-        if (element.has_attribute("texture")) snow->texture = find<Texture>(element, "texture", element.attribute("texture"));
+        if (element.has_attribute("texture"))
+            snow->texture = find<Texture>(element, "texture", element.attribute("texture"));
         const std::string blend = source_.text(element, "blend", "alpha");
-        if (blend == "alpha") snow->set_blend_mode(1);
-        else if (blend == "additive") snow->set_blend_mode(2);
-        else source_.fail(element, "'blend' must be alpha or additive, not '" + blend + "'");
+        if (blend == "alpha")
+            snow->set_blend_mode(1);
+        else if (blend == "additive")
+            snow->set_blend_mode(2);
+        else
+            source_.fail(element, "'blend' must be alpha or additive, not '" + blend + "'");
         if (element.has_attribute("animation"))
             snow->vertex_animation = find<VertexAnimationData>(element, "animation", element.attribute("animation"));
         for (const std::string& effector : words(source_.text(element, "effectors", "")))
             snow->effectors.push_back(find<ParticleEffector>(element, "effectors", effector));
         snow->set_pool_size(std::uint32_t(source_.integer(element, "pool", 1, SnowParticleSystem::kMaxPool, 64)));
-        const std::pair<const char*, float*> fields[] = {
-            {"lifetime", &snow->lifetime}, {"birth_rate", &snow->birth_rate}, {"size_scale", &snow->size_scale},
-            {"width", &snow->width},       {"depth", &snow->depth},           {"spread", &snow->spread},
-            {"speed", &snow->speed},       {"spin_rate", &snow->spin_rate},
-            {"spin_probability", &snow->positive_spin_probability}};
+        const std::pair<const char*, float*> fields[] = {{"lifetime", &snow->lifetime},
+                                                         {"birth_rate", &snow->birth_rate},
+                                                         {"size_scale", &snow->size_scale},
+                                                         {"width", &snow->width},
+                                                         {"depth", &snow->depth},
+                                                         {"spread", &snow->spread},
+                                                         {"speed", &snow->speed},
+                                                         {"spin_rate", &snow->spin_rate},
+                                                         {"spin_probability", &snow->positive_spin_probability}};
         for (const auto& [key, field] : fields) *field = source_.number(element, key, *field);
-        if (!(snow->lifetime > 0 && snow->birth_rate >= 0)) source_.fail(element, "needs a positive lifetime and a birth_rate of 0 or more");
+        if (!(snow->lifetime > 0 && snow->birth_rate >= 0))
+            source_.fail(element, "needs a positive lifetime and a birth_rate of 0 or more");
         add_node(element, std::move(snow),
-                 {"texture", "animation", "blend", "effectors", "pool", "lifetime", "birth_rate", "size_scale", "width", "depth",
-                  "spread", "speed", "spin_rate", "spin_probability"});
+                 {"texture", "animation", "blend", "effectors", "pool", "lifetime", "birth_rate", "size_scale", "width",
+                  "depth", "spread", "speed", "spin_rate", "spin_probability"});
     }
 
     // Colour, size and texture rectangle of particles over their life, keys
@@ -444,10 +486,14 @@ private:
     // colour (r g b), intensity and range of a light.
     void add_controller(const ZMLNode& element)
     {
-        source_.check_attributes(element, {"name", "target", "channel", "cycle", "interpolation"});
+        source_.check_attributes(element, {"name", "target", "channel", "cycle", "interpolation", "look_at"});
         const std::string name = name_of(element);
         Object3D* target = find<Object3D>(element, "target", source_.text(element, "target"));
         const std::string channel = source_.text(element, "channel");
+        if (element.has_attribute("look_at")) {
+            add_look_at(element, name, *target, channel);
+            return;
+        }
         struct Track {
             const char* channel;
             std::uint32_t owner;  // the class whose channel it is
@@ -470,8 +516,10 @@ private:
             if (channel == t.channel && target->is_a(t.owner)) track = &t;
         }
         if (!track)
-            source_.fail(element, "'channel' must be position or rotation (fov, near, far of a camera; colour, "
-                                  "intensity, range of a light), not '" + channel + "'");
+            source_.fail(element,
+                         "'channel' must be position or rotation (fov, near, far of a camera; colour, "
+                         "intensity, range of a light), not '" +
+                             channel + "'");
 
         const std::string interpolation = source_.text(element, "interpolation", "linear");
         if (interpolation != "linear" && interpolation != "bezier")
@@ -486,8 +534,10 @@ private:
             for (auto child = element.children_begin(); child != element.children_end(); ++child) {
                 const ZMLNode& key = **child;
                 if (key.name() != "key") source_.fail(key, "a controller holds only <key> elements");
-                if (bezier) source_.check_attributes(key, {"t", "value", "in", "out"});
-                else source_.check_attributes(key, {"t", "value"});
+                if (bezier)
+                    source_.check_attributes(key, {"t", "value", "in", "out"});
+                else
+                    source_.check_attributes(key, {"t", "value"});
                 if (!key.has_attribute("t")) source_.fail(key, "needs the attribute 't'");
                 const float time = source_.number(key, "t", 0.0f);
                 if (time <= last) source_.fail(key, "keys must come in rising time");
@@ -521,29 +571,50 @@ private:
                     return BezierVector3Key{vector(key, "value"), vector(key, "in"), vector(key, "out")};
                 });
             else
-                keyed_track(std::make_unique<LinearVector3Controller>(), [&](const ZMLNode& key) { return vector(key, "value"); });
+                keyed_track(std::make_unique<LinearVector3Controller>(),
+                            [&](const ZMLNode& key) { return vector(key, "value"); });
         } else if (track->kind == AnimationChannel::kRotation) {
             if (bezier)
                 keyed_track(std::make_unique<QuatBezRotationController>(), [&](const ZMLNode& key) {
                     return QuatBezKey{rotation(key, "value"), rotation(key, "in"), rotation(key, "out")};
                 });
             else
-                keyed_track(std::make_unique<QuatLinearRotationController>(), [&](const ZMLNode& key) { return rotation(key, "value"); });
+                keyed_track(std::make_unique<QuatLinearRotationController>(),
+                            [&](const ZMLNode& key) { return rotation(key, "value"); });
         } else {
             if (bezier)
                 keyed_track(std::make_unique<BezierFloatController>(), [&](const ZMLNode& key) {
                     return BezierFloatKey{scalar(key, "value"), scalar(key, "in"), scalar(key, "out")};
                 });
             else
-                keyed_track(std::make_unique<LinearFloatController>(), [&](const ZMLNode& key) { return scalar(key, "value"); });
+                keyed_track(std::make_unique<LinearFloatController>(),
+                            [&](const ZMLNode& key) { return scalar(key, "value"); });
         }
         std::vector<AnimationChannel> channels = target->channels();
         if (channels.size() <= track->index) channels.resize(track->index + 1);
         if (channels[track->index].controller)
             source_.fail(element, "the " + channel + " of '" + target->name() + "' already has a controller");
-        channels[track->index] = {dynamic_cast<Controller*>(controller.get()), track->kind,
-                                  track->owner};
+        channels[track->index] = {dynamic_cast<Controller*>(controller.get()), track->kind, track->owner};
         target->assign_channels(channels);
+        built_[name] = push(std::move(controller), name);
+    }
+
+    // A rotation track that aims the target's -z axis at the node `look_at`
+    // (defined before it): <controller name target channel="rotation" look_at/>.
+    void add_look_at(const ZMLNode& element, const std::string& name, Object3D& target, const std::string& channel)
+    {
+        if (channel != "rotation") source_.fail(element, "a look-at controller drives the rotation channel");
+        if (element.child_count() != 0 || element.has_attribute("cycle") || element.has_attribute("interpolation"))
+            source_.fail(element, "a look-at controller has no keys, cycle or interpolation");
+        auto controller = std::make_unique<LookAtRotationController>();
+        controller->target = find<Object3D>(element, "look_at", source_.text(element, "look_at"));
+        controller->owner = &target;
+        std::vector<AnimationChannel> channels = target.channels();
+        if (channels.size() <= 1) channels.resize(2);
+        if (channels[1].controller)
+            source_.fail(element, "the rotation of '" + target.name() + "' already has a controller");
+        channels[1] = {controller.get(), AnimationChannel::kRotation, Object3D::type_id};
+        target.assign_channels(channels);
         built_[name] = push(std::move(controller), name);
     }
 
@@ -558,12 +629,15 @@ private:
         if (primitive == "grid") {
             // Cells of a ground plane facing +y, row by row from -z.
             const auto s = numbers(element, "size", 2, {1, 1});
-            const long columns = source_.integer(element, "columns", 1, 64, 1), rows = source_.integer(element, "rows", 1, 64, 1);
+            const long columns = source_.integer(element, "columns", 1, 64, 1),
+                       rows = source_.integer(element, "rows", 1, 64, 1);
             std::vector<Face> faces;
             for (long r = 0; r < rows; ++r) {
                 for (long col = 0; col < columns; ++col) {
-                    const float x0 = s[0] * (float(col) / float(columns) - 0.5f), x1 = s[0] * (float(col + 1) / float(columns) - 0.5f);
-                    const float z0 = s[1] * (float(r) / float(rows) - 0.5f), z1 = s[1] * (float(r + 1) / float(rows) - 0.5f);
+                    const float x0 = s[0] * (float(col) / float(columns) - 0.5f),
+                                x1 = s[0] * (float(col + 1) / float(columns) - 0.5f);
+                    const float z0 = s[1] * (float(r) / float(rows) - 0.5f),
+                                z1 = s[1] * (float(r + 1) / float(rows) - 0.5f);
                     faces.push_back(quad({x0, 0, z0}, {x1, 0, z0}, {x0, 0, z1}, {x1, 0, z1}));
                 }
             }
@@ -614,7 +688,8 @@ private:
             // in triangles on the pole.
             const auto s = numbers(element, "size", 2, {1, 1});
             const float r = s[0], h = s[1];
-            const long sides = source_.integer(element, "sides", 3, 64, 12), rows = source_.integer(element, "rows", 1, 32, 4);
+            const long sides = source_.integer(element, "sides", 3, 64, 12),
+                       rows = source_.integer(element, "rows", 1, 32, 4);
             const auto at = [&](long i, long band) {
                 const float a = kTurn * float(i) / float(sides);
                 const float e = kTurn / 4 * float(band) / float(rows);
@@ -642,11 +717,13 @@ private:
             if (!(length > width && width > 0)) source_.fail(element, "'size' of an arrow needs length > width > 0");
             const float shaft = width / 6, tail = -length / 2, neck = length / 2 - width, tip = length / 2;
             // Corners in the order quad() gives them (top-left, bottom, top-right).
-            const Face head{{{-width / 2, 0, neck}, {0, 0, tip}, {width / 2, 0, neck}}, {{{0, 0}}, {{0.5f, 1}}, {{1, 0}}}};
+            const Face head{{{-width / 2, 0, neck}, {0, 0, tip}, {width / 2, 0, neck}},
+                            {{{0, 0}}, {{0.5f, 1}}, {{1, 0}}}};
             return {quad({-shaft, 0, tail}, {shaft, 0, tail}, {-shaft, 0, neck}, {shaft, 0, neck}), head};
         }
         if (primitive != "box")
-            source_.fail(element, "'primitive' must be box, quad, grid, cylinder, dome, arrow or ring, not '" + primitive + "'");
+            source_.fail(element,
+                         "'primitive' must be box, quad, grid, cylinder, dome, arrow or ring, not '" + primitive + "'");
         const auto s = numbers(element, "size", 3, {1, 1, 1});
         const float x = s[0] / 2, y = s[1] / 2, z = s[2] / 2;
         return {
@@ -693,21 +770,24 @@ private:
                 face_material[i] = std::uint32_t(std::stoul(word));
             }
         }
-        if (source_.text(element, "normals", "generated") != "generated") source_.fail(element, "'normals' must be generated");
-        if (source_.text(element, "indices", "topology") != "topology") source_.fail(element, "'indices' must be topology");
-        LightSet* lights = element.has_attribute("lights") ? find<LightSet>(element, "lights", element.attribute("lights")) : nullptr;
+        if (source_.text(element, "normals", "generated") != "generated")
+            source_.fail(element, "'normals' must be generated");
+        if (source_.text(element, "indices", "topology") != "topology")
+            source_.fail(element, "'indices' must be topology");
+        LightSet* lights =
+            element.has_attribute("lights") ? find<LightSet>(element, "lights", element.attribute("lights")) : nullptr;
         const std::uint32_t layer = std::uint32_t(source_.integer(element, "layer", 0, 15, 1));
         std::string text;
         for (auto child = element.children_begin(); child != element.children_end(); ++child) {
             if ((*child)->name() != "text") source_.fail(**child, "a model holds only <text>");
-            source_.check_attributes(**child, {});
-            text = unescape_text(source_, **child, (*child)->text());
+            text = model_text(source_, **child);
         }
 
         // Faces grouped by material, so that each material draws one run of indices.
         std::vector<std::size_t> order(count);
         for (std::size_t i = 0; i < count; ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return face_material[a] < face_material[b]; });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](auto a, auto b) { return face_material[a] < face_material[b]; });
 
         std::size_t vertex_total = 0;
         for (const Face& face : faces) vertex_total += face.corners.size();
@@ -735,7 +815,8 @@ private:
             }
             first_index[k] = std::uint32_t(topology->indices.size());
             for (std::size_t c = 1; c + 1 < face.corners.size(); ++c) {
-                for (const std::size_t i : {std::size_t{0}, c, c + 1}) topology->indices.push_back(std::uint16_t(base + i));
+                for (const std::size_t i : {std::size_t{0}, c, c + 1})
+                    topology->indices.push_back(std::uint16_t(base + i));
             }
             index_count[k] = std::uint32_t(topology->indices.size()) - first_index[k];
         }
@@ -806,22 +887,33 @@ std::vector<const PersistentObject*> SceneObjects::file_order() const
 
 SceneObjects build_scene(const ZmlSource& source) { return Builder(source).build(); }
 
+std::string model_text(const ZmlSource& source, const ZMLNode& element)
+{
+    source.check_attributes(element, {"value"});
+    if (!element.has_attribute("value")) return unescape_text(source, element, element.text());
+    if (!element.text().empty()) source.fail(element, "gives its text both as 'value' and as content");
+    return unescape_text(source, element, element.attribute("value"));
+}
+
 std::string unescape_text(const ZmlSource& source, const ZMLNode& element, const std::string& text)
 {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '\r' || c == '\n')
-            source.fail(element, "holds a raw line break; write the line end as \\r or \\n");
+        if (c == '\r' || c == '\n') source.fail(element, "holds a raw line break; write the line end as \\r or \\n");
         if (c != '\\') {
             out += c;
             continue;
         }
         const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-        if (next == 'r') out += '\r';
-        else if (next == 'n') out += '\n';
-        else if (next == '\\') out += '\\';
-        else source.fail(element, std::string("holds the unknown escape '\\") + next + "'");
+        if (next == 'r')
+            out += '\r';
+        else if (next == 'n')
+            out += '\n';
+        else if (next == '\\')
+            out += '\\';
+        else
+            source.fail(element, std::string("holds the unknown escape '\\") + next + "'");
         ++i;
     }
     return out;

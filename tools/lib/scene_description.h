@@ -30,7 +30,8 @@ namespace qrn::tools {
 //          materials="a b" faces="0 0 1 .." (material number per face)
 //          lights="lightset" layer normals="generated" indices="topology"
 //          + node attributes>, optionally holding <text>..</text> with the
-//          escapes \r, \n and \\ (raw line breaks are refused)
+//          escapes \r, \n and \\ (raw line breaks are refused), or
+//          <text value='..'/> for texts holding '<' (a Zml fragment)
 //   <halo texture size + node attributes/>
 //   <controller name target channel cycle="yes|no" interpolation="linear|bezier">
 //          with <key t=".." value=".."/> children in rising time: a track on a
@@ -39,6 +40,8 @@ namespace qrn::tools {
 //          (r g b), intensity or range of a light; one track per channel.
 //          Bezier keys may add in=".." and out="..": slopes per second (0 when
 //          left out), or control rotations on rotation tracks (the key's value)
+//   <controller name target channel="rotation" look_at="node"/>: a look-at
+//          rotation aiming the target's -z axis at a node defined before it
 //   <gravity strength decay/> and <deflect elasticity friction width height
 //          randomness/> particle effectors, with the node attributes
 //   <particles texture blend="alpha|additive" effectors="a b" pool lifetime
@@ -73,6 +76,10 @@ struct SceneObjects {
 // a reference to a name the description does not define (or defines later, or
 // of the wrong kind), an attribute the element does not have, and bad values.
 SceneObjects build_scene(const ZmlSource& source);
+
+// The text of a model's <text> element: its content or its 'value' attribute,
+// unescaped as below.
+std::string model_text(const ZmlSource& source, const ZMLNode& element);
 
 // Turns the escapes \r, \n and \\ of a model text into their bytes; throws
 // SourceError for a raw line break or another escape.
