@@ -23,6 +23,7 @@ class Landscape;
 class LODObject3D;
 class Target;
 class TextureManager;
+class WaypointPaths;
 struct ContactList;
 struct ModelEntry;
 struct ObjectSlot;
@@ -49,7 +50,10 @@ public:
     ObjectManager& operator=(const ObjectManager&) = delete;
 
     // --- the map ---
-    // Reads the map's scene, light file and placed objects (always true; problems are reported, not thrown).
+    // Reads the map's scene (folder maps\<map_name>), light file and placed
+    // objects; true. Incomplete waypoints are shown in a message box. Throws
+    // std::runtime_error for a missing scene or environment object, a word
+    // longer than its file allows and a file name leading out of its folder.
     bool load_map(const std::string& map_name);
     // Indexes every static instance that exists now; call after the forts are loaded.
     void build_quadtree();
@@ -60,6 +64,8 @@ public:
     const std::vector<ProjectilePlace>& projectile_places() const;
     const std::vector<PickupPlace>& pickup_places() const;
     const std::vector<AreaBox>& area_boxes() const;
+    // The waypoint paths of the map's "wp_" nodes; null before load_map.
+    const WaypointPaths* waypoint_paths() const;
 
     // --- per frame ---
     void step_objects(float dt);

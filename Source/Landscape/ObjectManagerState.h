@@ -21,7 +21,9 @@
 #include "engine/render/light.h"
 
 class AvoidDummy;
+class SoundInstance;
 class TextureManager;
+class WaypointPaths;
 
 // One model loaded for the manager: its prototype holds the levels that
 // every object and static instance of the model shares.
@@ -81,7 +83,8 @@ struct ObjectManager::State {
     std::vector<ProjectilePlace> projectile_places;
     std::vector<PickupPlace> pickup_places;
     std::vector<AreaBox> area_boxes;
-    std::vector<AnimatedObject> animated_objects;
+    // A deque: each animated node keeps a pointer to its record's ramp.
+    std::deque<AnimatedObject> animated_objects;
     std::vector<qrn::Camera*> cameras;
     std::vector<AvoidDummy*> avoid_objects;  // owned
 
@@ -116,6 +119,13 @@ struct ObjectManager::State {
     std::vector<const QuadTreeNode*> step_leaves;
     // The render pass's static instances in drawing order, with their view-axis keys.
     std::vector<std::pair<float, std::int32_t>> drawn_instances;
+
+    // --- map loading (ObjectManagerLoad.cpp) ---
+    // Deleters come from the loading code, so that the manager's own code
+    // needs neither the navigation nor the sound library to destroy them.
+    std::unique_ptr<WaypointPaths, void (*)(WaypointPaths*)> waypoint_paths{nullptr, nullptr};
+    // The map's sound emitters: they play until the manager goes.
+    std::vector<std::unique_ptr<SoundInstance, void (*)(SoundInstance*)>> sound_emitters;
 };
 
 // The solver records of a step's contacts: record i with the bodies of pair i,

@@ -62,6 +62,9 @@ public:
     }
 
     ObjectManager& manager() { return *manager_; }
+    // Files written after construction join the data index with reindex.
+    world_test::DataTree& tree() { return tree_; }
+    void reindex() { tree_.index(); }
     ObjectManager::State& state() { return TestAccess::state(*manager_); }
     fake_landscape::Terrain& terrain() { return fake_landscape::terrain(landscape_); }
 

@@ -18,19 +18,7 @@
 
 namespace {
 
-// Collects the message boxes shown while it lives.
-class MessageBoxes {
-public:
-    MessageBoxes()
-    {
-        ui::testing::set_message_box_handler([this](const std::string& caption, const std::string& text, unsigned) {
-            shown.push_back(caption + ": " + text);
-            return ui::IDOK;
-        });
-    }
-    ~MessageBoxes() { ui::testing::set_message_box_handler({}); }
-    std::vector<std::string> shown;
-};
+using world_test::MessageBoxes;
 
 std::string node(const std::string& name, const std::string& primitive, const std::string& size,
                  const std::string& position, const std::string& text)

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Source/Shell/data_file_index.h"
 #include "engine/scene/engine_context.h"
 #include "engine/scene/rendering_environment.h"
+#include "platform/ui/message_box.h"
 #include "tests/support/temp_folder.h"
 #include "tools/lib/model_file.h"
 #include "tools/lib/scene_description.h"
@@ -30,6 +32,20 @@ inline std::string box_scene(const std::string& name, const std::string& size)
     return "<scene>\n  <material name=\"m\"/>\n  <model name=\"" + name + "\" primitive=\"box\" size=\"" + size +
            "\" materials=\"m\"/>\n</scene>\n";
 }
+
+// Collects the message boxes shown while it lives, as "<caption>: <text>".
+class MessageBoxes {
+public:
+    MessageBoxes()
+    {
+        ui::testing::set_message_box_handler([this](const std::string& caption, const std::string& text, unsigned) {
+            shown.push_back(caption + ": " + text);
+            return ui::IDOK;
+        });
+    }
+    ~MessageBoxes() { ui::testing::set_message_box_handler({}); }
+    std::vector<std::string> shown;
+};
 
 class DataTree {
 public:

@@ -51,6 +51,7 @@ const std::vector<FortPlace>& ObjectManager::fort_places() const { return state_
 const std::vector<ProjectilePlace>& ObjectManager::projectile_places() const { return state_->projectile_places; }
 const std::vector<PickupPlace>& ObjectManager::pickup_places() const { return state_->pickup_places; }
 const std::vector<AreaBox>& ObjectManager::area_boxes() const { return state_->area_boxes; }
+const WaypointPaths* ObjectManager::waypoint_paths() const { return nullptr; }
 
 void ObjectManager::step_objects(float dt) { state_->log.add("step_objects", dt); }
 void ObjectManager::resolve_collisions(float dt) { state_->log.add("resolve_collisions", dt); }
