@@ -1,9 +1,11 @@
 // qrn-regseed: registry fixtures for runs of the game, written into the store of
 // $CORVANE_REGISTRY_DIR (the folder the game itself reads).
-//   qrn-regseed game [aspect_width]
+//   qrn-regseed game [aspect_width] [fullscreen]
 //       HKCU\Software\Pelk\Corvane: "d3d_options" from the device's real settings
-//       block on the current back end (windowed, 640 x 480 where offered), "display_d3d_options"
-//       "no", "aspect_id" and "aspect_width" (1.000000 unless given)
+//       block on the current back end (windowed unless "fullscreen" is given, 640 x 480
+//       where offered), "display_d3d_options" "no", "aspect_id" and "aspect_width"
+//       (1.000000 unless given). Checks that take screenshots seed full screen: the
+//       device reads no front buffer of a window.
 //   qrn-regseed set <HKCU|HKLM> <key path> <name> <text>
 //       any one string value
 // Every value is read back after writing; a difference fails the program.
@@ -43,10 +45,10 @@ void write_values(win32::RegistryRoot root, const std::string& key, const Values
     }
 }
 
-// The settings text of a windowed mode, as the settings dialog stores it: 640 x 480
-// where the back end offers it, else its smallest screen area (the headless video
-// driver offers only its one desktop size).
-std::string windowed_settings_text()
+// The settings text of a windowed or full-screen mode, as the settings dialog
+// stores it: 640 x 480 where the back end offers it, else its smallest screen area
+// (the headless video driver offers only its one desktop size).
+std::string settings_text(bool windowed)
 {
     struct Release {
         void operator()(d3d8::IDirect3D8* d) const { d->Release(); }
@@ -54,8 +56,9 @@ std::string windowed_settings_text()
     const std::unique_ptr<d3d8::IDirect3D8, Release> direct3d(d3d8::Direct3DCreate8(d3d8::D3D_SDK_VERSION));
     if (!direct3d) throw std::runtime_error("the video system does not start (is SDL_VIDEODRIVER set?)");
     qrn::D3DParameterBlock block(direct3d.get());
-    block.set_boolean(kWindowed, true);
-    if (!block.get_boolean(kWindowed)) throw std::runtime_error("the back end offers no windowed mode");
+    block.set_boolean(kWindowed, windowed);
+    if (block.get_boolean(kWindowed) != windowed)
+        throw std::runtime_error(windowed ? "the back end offers no windowed mode" : "the back end offers no full screen");
     std::uint64_t best = ~std::uint64_t{0};
     std::uint32_t best_index = 0;
     for (std::uint32_t i = 0; i < kMostScreenAreas; ++i) {
@@ -69,13 +72,14 @@ std::string windowed_settings_text()
     }
     block.select(kScreenArea, best_index);
     std::string text = block.to_text();
-    if (!block.from_text(text) || !block.get_boolean(kWindowed))
+    if (!block.from_text(text) || block.get_boolean(kWindowed) != windowed)
         throw std::runtime_error("the settings block does not take back its own text");
-    std::printf("qrn-regseed: windowed %u x %u\n", block.screen_width(), block.screen_height());
+    std::printf("qrn-regseed: %s %u x %u\n", windowed ? "windowed" : "full screen", block.screen_width(),
+                block.screen_height());
     return text;
 }
 
-void seed_game(const std::string& aspect)
+void seed_game(const std::string& aspect, bool windowed)
 {
     char* end = nullptr;
     const double width = std::strtod(aspect.c_str(), &end);
@@ -86,7 +90,7 @@ void seed_game(const std::string& aspect)
     char text[32];
     std::snprintf(text, sizeof text, "%f", width);
     write_values(win32::HKEY_CURRENT_USER, kGameKey,
-                 {{"d3d_options", windowed_settings_text()}, {"display_d3d_options", "no"}, {"aspect_id", id},
+                 {{"d3d_options", settings_text(windowed)}, {"display_d3d_options", "no"}, {"aspect_id", id},
                   {"aspect_width", text}});
 }
 
@@ -99,7 +103,7 @@ win32::RegistryRoot root_named(const std::string& name)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: qrn-regseed game [aspect_width]\n"
+    std::fprintf(stderr, "usage: qrn-regseed game [aspect_width] [fullscreen]\n"
                          "       qrn-regseed set <HKCU|HKLM> <key path> <name> <text>\n");
     return 2;
 }
@@ -110,7 +114,10 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        if (!args.empty() && args[0] == "game" && args.size() <= 2) seed_game(args.size() == 2 ? args[1] : "1.0");
+        const bool fullscreen = args.size() >= 2 && args.back() == "fullscreen";
+        const std::size_t game_args = args.size() - (fullscreen ? 1 : 0);
+        if (!args.empty() && args[0] == "game" && game_args <= 2)
+            seed_game(game_args == 2 ? args[1] : "1.0", !fullscreen);
         else if (!args.empty() && args[0] == "set" && args.size() == 5)
             write_values(root_named(args[1]), args[2], {{args[3], args[4]}});
         else

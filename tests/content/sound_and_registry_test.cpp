@@ -167,6 +167,26 @@ TEST_F(RegistrySeed, GameWritesTheStartUpValuesAndSetWritesAnyValue)
               win32::RegistryValue::string("7"));
 }
 
+TEST_F(RegistrySeed, FullScreenSeedDiffersFromTheWindowedOneOnlyInItsSettingsText)
+{
+    // Screenshots need full screen (the device reads no front buffer of a window).
+    const std::string env = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ";
+    ASSERT_EQ(run(env + "CORVANE_REGISTRY_DIR=" + path("window") + " " + QRN_REGSEED + " game"), 0) << errors_;
+    EXPECT_THAT(output_, HasSubstr("qrn-regseed: windowed "));
+    ASSERT_EQ(run(env + "CORVANE_REGISTRY_DIR=" + path("full") + " " + QRN_REGSEED + " game 1.2 fullscreen"), 0)
+        << errors_;
+    EXPECT_THAT(output_, HasSubstr("qrn-regseed: full screen "));
+    const char* key = "Software\\Pelk\\Corvane";
+    win32::RegistryStore windowed(path("window"));
+    win32::RegistryStore full(path("full"));
+    const auto windowed_options = windowed.value(win32::HKEY_CURRENT_USER, key, "d3d_options");
+    const auto full_options = full.value(win32::HKEY_CURRENT_USER, key, "d3d_options");
+    ASSERT_TRUE(windowed_options && full_options);
+    EXPECT_EQ(full_options->data.size(), 92u + 1);
+    EXPECT_NE(full_options->data, windowed_options->data);
+    EXPECT_EQ(full.value(win32::HKEY_CURRENT_USER, key, "aspect_width"), win32::RegistryValue::string("1.200000"));
+}
+
 TEST_F(RegistrySeed, BadArgumentsAreRefusedAndWriteNothing)
 {
     // The video driver keeps allocations to the end of the process, which the leak
