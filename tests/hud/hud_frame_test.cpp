@@ -3,7 +3,10 @@
 #include "Source/InGame/Core/Messages.h"
 #include "Source/InGame/Object/weapons/FortParts.h"
 #include "Source/Multiplayer/Packages/MatchPackages.h"
+#include "Source/Shell/script_list_box.h"
 #include "Source/net/netClient.h"
+#include "engine/script/number_values.h"
+#include "engine/script/script_context.h"
 #include "tests/fakes/Car/FakeCarController.h"
 #include "tests/fakes/Multiplayer/FakeConnectionManager.h"
 #include "tests/fakes/Multiplayer/RecordingClient.h"
@@ -169,6 +172,55 @@ TEST_F(HudFrame, RangedHitsOfThePlayerOnOthersAreRecorded)
             EXPECT_FLOAT_EQ(s.last_victim_life_capacity, -1.0f);
         }
     }
+}
+
+TEST_F(HudFrame, RenderStatisticsAreSampledAtLoadAndAtEveryUpdate)
+{
+    device.counters64[0] = 10;
+    device.counters64[1] = 30;
+    device.counters32[0] = 1;
+    device.counters32[1] = 2;
+    device.counters32[2] = 3;
+    device.counters32[3] = 4;
+    auto hud = make_hud(scene_of(kCamera));
+    const RenderStatistics& statistics = state(*hud).render_statistics;
+    const auto expect = [&](std::int64_t triangles, std::int64_t vertices, std::uint32_t first) {
+        EXPECT_EQ(statistics.triangles, triangles);
+        EXPECT_EQ(statistics.vertices, vertices);
+        EXPECT_EQ(statistics.textures, first);
+        EXPECT_EQ(statistics.texture_memory, first + 1);
+        EXPECT_EQ(statistics.vertex_buffers, first + 2);
+        EXPECT_EQ(statistics.vertex_memory, first + 3);
+    };
+    expect(10, 30, 1);
+    device.counters64[0] = 5000000000ull;  // past 32 bits
+    device.counters64[1] = 7;
+    for (std::uint32_t& counter : device.counters32) counter += 10;
+    hud->render(device);
+    expect(10, 30, 1);  // drawing samples nothing
+    hud->update();
+    expect(5000000000ll, 7, 11);
+}
+
+TEST_F(HudFrame, ListBoxEntriesRenderAndAnEntryThatIsNoListBoxFailsTheRender)
+{
+    auto hud = make_hud(scene_of(kCamera));
+    HUD::State& s = state(*hud);
+    auto box = std::make_unique<ScriptListBox>("scores", 4, 2);
+    const qrn::ScopeHandle members = qrn::make_handle<qrn::ScriptContext>(qrn::ScopeHandle());
+    box->declare_members(*box, members);
+    s.list_boxes.emplace("scores", box->create_value(members));
+    box.release();  // the HUD deletes the boxes of its table
+    EXPECT_NO_THROW(hud->render(device));
+
+    s.list_boxes.emplace("stray", qrn::Float::create(1.0f));
+    try {
+        hud->render(device);
+        FAIL() << "rendered";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "shouldnt be something else, error in code");
+    }
+    s.list_boxes.erase("stray");
 }
 
 TEST_F(HudFrame, TheHitRecordStartsEmptyWithCapacityOne)

@@ -29,11 +29,21 @@
 
 namespace hud_test {
 
-// Records the viewports set, in order, and answers the last one.
+// Records the viewports set, in order, and answers the last one; its six
+// statistics counters answer what the test sets.
 class ViewportDevice final : public qrn::testing::RecordingDevice {
 public:
     std::vector<std::string> viewports;
     float current[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    std::uint64_t counters64[2] = {0, 0};
+    std::uint32_t counters32[4] = {0, 0, 0, 0};
+
+    std::uint64_t primitive_count() override { return counters64[0]; }
+    std::uint64_t vertex_count() override { return counters64[1]; }
+    std::uint32_t texture_count() override { return counters32[0]; }
+    std::uint32_t texture_memory() override { return counters32[1]; }
+    std::uint32_t vertex_buffer_count() override { return counters32[2]; }
+    std::uint32_t buffer_memory() override { return counters32[3]; }
 
     void set_viewport(float x, float y, float width, float height) override
     {
