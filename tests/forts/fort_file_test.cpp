@@ -152,18 +152,7 @@ TEST(FortLoad, OnlyTheFortAnswersItsClassIdAndThePartsAnswerTheirBases)
     ASSERT_EQ(parts.hit_boxes.size(), 1u);
     const Target& cannon = *parts.cannons[0];
     const Target& box = *parts.hit_boxes[0];
-    struct IdCase {
-        std::uint32_t id;
-        bool fort, cannon, box;
-    };
-    for (const IdCase& c : {IdCase{class_id::Fort, true, false, false}, IdCase{class_id::FortCannon, false, true, false},
-                            IdCase{class_id::FortHitBox, false, false, true}, IdCase{class_id::Target, false, true, true},
-                            IdCase{class_id::Damageble, false, true, true},
-                            IdCase{class_id::CarController, false, false, false}}) {
-        EXPECT_EQ(fort->is_a(c.id), c.fort) << std::hex << c.id;
-        EXPECT_EQ(cannon.is_a(c.id), c.cannon) << std::hex << c.id;
-        EXPECT_EQ(box.is_a(c.id), c.box) << std::hex << c.id;
-    }
+    fort_test::expect_class_ids(*fort, cannon, box);
 }
 
 }  // namespace

@@ -35,6 +35,17 @@ struct Turret {
         place(car, 5000.0f);
     }
     FortCannon& cannon() { return *fort_test::parts(*fort).cannons.at(0); }
+    // The part of a Bikers fort standing at distance along x (loaded once).
+    FortHitBox& other_fort_part(float distance)
+    {
+        f.fort("fort2", {Part{"hitbox_a", "wall 10"}});
+        f.index();
+        qrn::Matrix far;
+        far.set_translation({distance, 0.0f, 0.0f});
+        other = f.load("fort2", far, f.clan("Bikers Clan"));
+        return *fort_test::parts(*other).hit_boxes.at(0);
+    }
+    std::unique_ptr<Fort> other;
     ObjectManager::State& objects() { return f.field.objects(); }
     std::size_t shots() { return fort_test::shots_by(f.field.projectiles, cannon().handle()); }
 
@@ -107,17 +118,8 @@ TEST_P(TurretSight, ACarMustBeInTheLineOfFireWhileAFortPartNeedsNoSight)
     const SightCase& c = GetParam();
     Turret t;
     FortField& f = t.f;
-    std::unique_ptr<Fort> other;
-    ObjectHandle target = t.car.handle();
     Turret::place(t.car, c.distance);
-    if (c.aim == Aim::OtherFortPart) {
-        f.fort("fort2", {Part{"hitbox_a", "wall 10"}});
-        f.index();
-        qrn::Matrix far;
-        far.set_translation({c.distance, 0.0f, 0.0f});
-        other = f.load("fort2", far, f.clan("Bikers Clan"));
-        target = fort_test::parts(*other).hit_boxes.at(0)->handle();
-    }
+    const ObjectHandle target = c.aim == Aim::OtherFortPart ? t.other_fort_part(c.distance).handle() : t.car.handle();
     t.objects().cone_enemies = {target};
     // The cast hits the car's own body or a building in front of it.
     RigidObject3D body;
@@ -164,13 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TurretBursts, BurstsLastThreeSecondsWithPausesAboveAFifthOfASecond)
 {
     Turret t;
-    FortField& f = t.f;
-    f.fort("fort2", {Part{"hitbox_a", "wall 10"}});
-    f.index();
-    qrn::Matrix far;
-    far.set_translation({5000.0f, 0.0f, 0.0f});
-    auto other = f.load("fort2", far, f.clan("Bikers Clan"));
-    t.objects().cone_enemies = {fort_test::parts(*other).hit_boxes.at(0)->handle()};
+    t.objects().cone_enemies = {t.other_fort_part(5000.0f).handle()};
 
     t.run_until(10.0f);
     ASSERT_FALSE(t.shot_times.empty());
@@ -194,13 +190,7 @@ TEST(TurretBursts, BurstsLastThreeSecondsWithPausesAboveAFifthOfASecond)
 TEST(TurretTracking, ATargetLeavingTheRangeStopsTheShotsAtOnceAndTheNextSearchComesASecondAfterTheLast)
 {
     Turret t;
-    FortField& f = t.f;
-    f.fort("fort2", {Part{"hitbox_a", "wall 10"}});
-    f.index();
-    qrn::Matrix far;
-    far.set_translation({5000.0f, 0.0f, 0.0f});
-    auto other = f.load("fort2", far, f.clan("Bikers Clan"));
-    FortHitBox& part = *fort_test::parts(*other).hit_boxes.at(0);
+    FortHitBox& part = t.other_fort_part(5000.0f);
     t.objects().cone_enemies = {part.handle()};
     t.run_until(1.5f);
     ASSERT_FALSE(t.shot_times.empty());
