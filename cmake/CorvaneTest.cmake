@@ -9,14 +9,15 @@ function(corvane_add_test name)
   _corvane_test_program(${name} "${sources}" "${ARG_LIBS}" ${ARG_NO_LEAK_CHECK})
 endfunction()
 
-# add_game_test(<name> [NO_LEAK_CHECK] [SOURCES <files...>] [REAL <units...>]
-#               [FAKE <units...>] [LIBS <targets...>])
+# add_game_test(<name> [NO_LEAK_CHECK] [LABEL <label>] [SOURCES <files...>]
+#               [REAL <units...>] [FAKE <units...>] [LIBS <targets...>])
 # A test program of game code. Every game unit it touches is named either REAL
 # (the unit's own code) or FAKE (its recording fake under tests/fakes), never
 # both; the units are filed with corvane_game_unit. SOURCES defaults to every
-# *_test.cpp of the calling directory.
+# *_test.cpp of the calling directory. LABEL gives every test of the program a
+# ctest label (ctest -L <label>).
 function(add_game_test name)
-  cmake_parse_arguments(ARG "NO_LEAK_CHECK" "" "SOURCES;REAL;FAKE;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_LEAK_CHECK" "LABEL" "SOURCES;REAL;FAKE;LIBS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   endif()
@@ -35,10 +36,11 @@ function(add_game_test name)
       list(APPEND libs ${library})
     endforeach()
   endforeach()
-  _corvane_test_program(${name} "${ARG_SOURCES}" "${libs};${ARG_LIBS}" ${ARG_NO_LEAK_CHECK})
+  _corvane_test_program(${name} "${ARG_SOURCES}" "${libs};${ARG_LIBS}" ${ARG_NO_LEAK_CHECK} "${ARG_LABEL}")
 endfunction()
 
-# no_leak_check: TRUE turns LeakSanitizer off for the program.
+# no_leak_check: TRUE turns LeakSanitizer off for the program; an optional
+# fifth argument is a label for its tests.
 function(_corvane_test_program name sources libs no_leak_check)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -47,6 +49,9 @@ function(_corvane_test_program name sources libs no_leak_check)
   set(properties ENVIRONMENT "CORVANE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
   if(no_leak_check)
     list(APPEND properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=set:detect_leaks=0")
+  endif()
+  if(ARGV4)
+    list(APPEND properties LABELS ${ARGV4})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
