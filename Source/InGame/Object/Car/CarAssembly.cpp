@@ -77,6 +77,12 @@ void Car::assemble_models(const ScriptDatabase&, const std::string& car_name, co
     s.wheel_objects[1] = create(*objects, back, class_id::CollisionObject3D, false, car_name);
     s.wheel_objects[2] = create(*objects, back, class_id::CollisionObject3D, false, car_name);
     s.chassis_object = create(*objects, folder + meshes[0], class_id::RigidObject3D, false, car_name);
+    // The collision pass logs the chassis contacts for the crash sounds and the dents.
+    s.chassis_log = nullptr;
+    if (auto* body = dynamic_cast<CollisionObject3D*>(s.chassis_object)) {
+        body->collision_group()->enable_contact_log(true);
+        s.chassis_log = &body->collision_group()->contact_log();
+    }
     if (!meshes[1].empty()) {
         s.broken_chassis_object = create(*objects, folder + meshes[1], class_id::LODObject3D, true, car_name);
         hide(s.broken_chassis_object);  // it only lends its shape to the dents

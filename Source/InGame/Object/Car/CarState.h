@@ -14,6 +14,7 @@
 #include "engine/math/vector3.h"
 
 namespace qrn {
+class FFMBoxGP;
 class Object3D;
 class Texture;
 }
@@ -161,4 +162,40 @@ struct Car::State {
 
     // The query list of the object contacts, reused by every wheel and step.
     std::array<ContactRecord, 10> contact_storage{};
+
+    // The skid sound: fading in while skidding, then the slide-out ending.
+    bool skid_playing = false;
+    float skid_start = 0.0f;
+    bool skid_full = false;
+    std::int32_t skid_count = 0;  // consecutive skidding wheel checks
+    std::int32_t grip_count = 0;  // consecutive gripping wheel checks at full skid
+    bool slide_out_pending = false;
+    float slide_out_start = 0.0f;
+    std::int32_t slide_out_choice = 0;
+    bool slide_out_played = false;
+    // Crash, suspension and landing sounds.
+    float next_crash_time = 0.0f;
+    bool crash_latch = false;
+    float next_squeak_time = 0.0f;
+    float suspension_peak = 0.0f;
+    bool airborne = false;
+    float airborne_since = 0.0f;
+    // The chassis group's contact log, filled by the object manager's collision pass (null: none).
+    const ContactList* chassis_log = nullptr;
+    // The chassis mesh's dent lattices (3x3x3, 0 intact to 1 broken); owned by the mesh.
+    std::vector<qrn::FFMBoxGP*> deformers;
 };
+
+// The car's sounds and effects: after the frame's steps (engine, skid,
+// crash and suspension sounds, engine speed, dents) and after each step's
+// physics (skid and exhaust effects, skid and landing sounds).
+namespace car_effects {
+// A direction of a spawn point turned into the world by m's rotation rows.
+inline qrn::Vector3 turned(const qrn::Vector3& d, const qrn::Matrix& m)
+{
+    const qrn::Vector3 x = m.row(0), y = m.row(1), z = m.row(2);
+    return {d.x * x.x + d.y * y.x + d.z * z.x, d.x * x.y + d.y * y.y + d.z * z.y, d.x * x.z + d.y * y.z + d.z * z.z};
+}
+void after_steps(Car& car, Car::State& s);
+void after_step(Car& car, Car::State& s, float remaining);
+}  // namespace car_effects

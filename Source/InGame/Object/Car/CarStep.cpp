@@ -71,7 +71,6 @@ const qrn::Matrix& Car::transform() const
 
 void Car::step(float dt, float remaining)
 {
-    (void)remaining;  // handed to the step's effects
     State& s = *state_;
     if (!s.dynamics_ready || !(dt > 0.0f)) return;
     const Vector3d p0 = get_position();
@@ -98,6 +97,7 @@ void Car::step(float dt, float remaining)
     const Vector3d p1 = get_position();
     world_velocity = to_float((1.0 / dt) * (p1 - p0));
     place_models();
+    car_effects::after_step(*this, s, remaining);
 }
 
 void Car::substep_hook()
@@ -319,6 +319,8 @@ void Car::post_update()
         clear_body_torque();
         clear_extra_torque();
     }
+
+    car_effects::after_steps(*this, s);
 
     // The controls take effect in the next frame's steps.
     set_lock_request(0, brake > 0.1f);

@@ -40,12 +40,6 @@ bool slot_can_fire(const std::vector<WeaponRack*>& slot, bool unlimited_counts)
     return shots > 0 || (unlimited_counts && shots == -1);
 }
 
-qrn::Vector3 turned(const qrn::Vector3& d, const qrn::Matrix& m)
-{
-    const qrn::Vector3 x = m.row(0), y = m.row(1), z = m.row(2);
-    return {d.x * x.x + d.y * y.x + d.z * z.x, d.x * x.y + d.y * y.y + d.z * z.y, d.x * x.z + d.y * y.z + d.z * z.z};
-}
-
 }  // namespace
 
 
@@ -176,7 +170,7 @@ void Car::explode()
         if (!spawn.producer) continue;
         ProjectileShot shot;
         shot.position = m.transform_point(spawn.position);
-        shot.direction = turned(spawn.direction, m);
+        shot.direction = car_effects::turned(spawn.direction, m);
         shot.velocity = world_velocity;
         shot.target = kNoObject;
         spawn.producer->fire(&shot, nullptr);
@@ -216,7 +210,7 @@ void Car::use_nitro()
     if (!effects) return;
     const qrn::Matrix m = s.chassis_object ? s.chassis_object->world_matrix() : qrn::Matrix();
     for (const SpawnPoint& spawn : s.nitro_spawns) {
-        const EffectTransform at{m.transform_point(spawn.position), world_velocity, turned(spawn.direction, m)};
+        const EffectTransform at{m.transform_point(spawn.position), world_velocity, car_effects::turned(spawn.direction, m)};
         effects->spawn_effect(spawn.effect, &at, 0.0f);
     }
 }
