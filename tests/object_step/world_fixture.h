@@ -75,6 +75,7 @@ public:
     {
         landscape_test::write_map(folder, "sandbox", map_block);
         index = std::make_unique<DataFileIndex>("data");
+        camera.far_distance = 100000.0f;
         environment.camera = &camera;
         test_world::install_object_manager(game_world.playfield(), std::make_unique<ObjectManager>(&landscape, device));
         test_world::state(game_world.playfield()).landscape = &landscape;
