@@ -5,6 +5,8 @@
 #include "Source/Multiplayer/Packages/MatchPackages.h"
 #include "Source/Shell/script_list_box.h"
 #include "Source/net/netClient.h"
+#include "engine/scene/animatable.h"
+#include "engine/scene/time_ramp.h"
 #include "engine/script/number_values.h"
 #include "engine/script/script_context.h"
 #include "tests/fakes/Car/FakeCarController.h"
@@ -44,6 +46,28 @@ get_log() { declare text; text := log; log := ""; return text; }
     hud->update();
     EXPECT_EQ(log_of(*hud), "update;update;");
     EXPECT_EQ(environment.camera, &game_camera);
+}
+
+TEST_F(HudFrame, AnimationsAreEvaluatedBeforeTheScriptsUpdateSeesTheScene)
+{
+    const std::string scene = kCamera + "<dummy name=\"mover\" position=\"0 0 0\"/>\n" +
+                              "<controller name=\"slide\" target=\"mover\" channel=\"position\">\n"
+                              "  <key t=\"0\" value=\"0 0 0\"/>\n  <key t=\"2\" value=\"20 0 0\"/>\n</controller>\n";
+    const std::string script = R"qsf(
+import mover;
+declare log;
+init() { log := ""; }
+update() { log := log + mover.position().x + ";"; }
+get_log() { declare text; text := log; log := ""; return text; }
+)qsf";
+    auto hud = make_hud(scene_of(scene), script);
+    qrn::TimeRamp held;  // stands still at t = 1
+    held.rate = 0.0f;
+    held.value = 1.0f;
+    for (qrn::Animatable* object : state(*hud).animatables)
+        if (object->name() == "mover") object->set_time_ramp(&held);
+    hud->update();
+    EXPECT_EQ(log_of(*hud), "10.000000;");
 }
 
 TEST_F(HudFrame, EndedInputRaisesItsCommandEventOnceInTheHudScriptThenTheMapScript)

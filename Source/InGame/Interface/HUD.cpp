@@ -1,6 +1,5 @@
 #include "Source/InGame/Interface/HUD.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "Source/GameWorld/GameWorld.h"
@@ -32,6 +31,7 @@
 #include "engine/scene/rendering_environment.h"
 #include "engine/script/number_values.h"
 #include "engine/script/string_value.h"
+#include "platform/win32/debug_output.h"
 
 namespace {
 
@@ -176,7 +176,7 @@ void HUD::load(qrn::RenderDevice& device)
         if (object.is_a(qrn::Object3D::type_id)) s.script.add_scriptable(static_cast<qrn::Object3D*>(&object));
         if (object.is_a(qrn::Animatable::type_id)) s.animatables.push_back(static_cast<qrn::Animatable*>(&object));
     }
-    if (s.camera == nullptr) std::fprintf(stderr, "HUD.quorin has no camera: the HUD scene is not drawn\n");
+    if (s.camera == nullptr) win32::OutputDebugStringA("HUD.quorin has no camera: the HUD scene is not drawn.\n");
     // Parents and controller sources are updated before what depends on them.
     build_controller_lists(s.animatables.begin(), s.animatables.end(), false);
 
