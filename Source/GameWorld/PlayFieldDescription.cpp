@@ -31,6 +31,7 @@
 #include "engine/scene/camera.h"
 #include "engine/scene/renderable_object3d.h"
 #include "engine/script/script.h"
+#include "platform/win32/debug_output.h"
 
 namespace {
 
@@ -104,9 +105,17 @@ ScriptPlayFieldDescription* playfield_object()
 // Hands arriving cars of a session to the play field.
 struct PlayFieldDescription::State::AddCarReceiver {
     PlayFieldDescription* playfield;
+    // One bad package from the host is logged and dropped; it never ends the
+    // connection manager's update.
     void on_package(net::netPackage* package)
     {
-        if (auto* car = dynamic_cast<AddCarController*>(package)) playfield->on_add_car(*car);
+        auto* car = dynamic_cast<AddCarController*>(package);
+        if (car == nullptr) return;
+        try {
+            playfield->on_add_car(*car);
+        } catch (const std::exception& error) {
+            win32::OutputDebugStringA(std::string("Dropped a car from the host: ") + error.what() + "\n");
+        }
     }
 };
 

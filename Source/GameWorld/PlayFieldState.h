@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,19 @@ class netIoPackageHandler;
 }
 class HUDMarker;
 class HUDCrossHair;
+class ProjectileProducer;
+
+// One projectile emitter of the map: the firing description (position,
+// direction, zero velocity, the handle credited with its hits) and the
+// producer of its projectile type (the projectile manager's; null for an
+// unknown type).
+struct ProjectileEmitter {
+    qrn::Vector3 position;
+    qrn::Vector3 direction;
+    qrn::Vector3 velocity;
+    std::int32_t owner = -1;
+    ProjectileProducer* producer = nullptr;
+};
 
 // The play field's private members, shared by the units that fill them: the
 // play field itself and the map start and loader (its members), and the test
@@ -61,7 +75,11 @@ struct PlayFieldDescription::State {
     std::unique_ptr<EffectManager> effect_manager;
     std::unique_ptr<ProjectileManager> projectile_manager;
     std::unique_ptr<PickUpManager> pickup_manager;
+    // The map's projectile emitters by name (bytewise order).
+    std::map<std::string, ProjectileEmitter> emitters;
     std::string map_name;
+    // Where the drivers' cars are looked up: the data folder.
+    qrn::FileArchiveLocator data_locator;
     // The AddCarController handler registered in a session (retired, not freed, by the destructor).
     net::netIoPackageHandler* add_car_handler = nullptr;
     struct AddCarReceiver;

@@ -5,7 +5,9 @@
 #include <map>
 #include <memory>
 
+#include "Source/Shell/data_file_index.h"
 #include "engine/image/general_image_parser.h"
+#include "engine/io/file_archive_locator.h"
 #include "engine/render/texture.h"
 
 namespace fake_landscape {
@@ -21,6 +23,12 @@ std::map<const Landscape*, std::unique_ptr<Terrain>>& terrains()
 }  // namespace
 
 Terrain& terrain(const Landscape& landscape) { return *terrains().at(&landscape); }
+
+bool& load_answer()
+{
+    static bool answer = true;
+    return answer;
+}
 
 }  // namespace fake_landscape
 
@@ -39,7 +47,9 @@ Landscape::~Landscape() { fake_landscape::terrains().erase(this); }
 bool Landscape::load(const std::string& map_name)
 {
     terrain(*this).log.add("load", map_name);
-    return true;
+    std::string folder;
+    if (DataFileIndex::find_file("maps", map_name, folder)) locator_.set_folder(folder);
+    return fake_landscape::load_answer();
 }
 
 void Landscape::load_block(const std::string& map_name, const std::string& block_name)

@@ -26,4 +26,8 @@ struct Terrain {
 // The fake state of landscape (made with it, dropped with it).
 Terrain& terrain(const Landscape& landscape);
 
+// What load answers (true unless a test sets false). Like the real terrain,
+// load turns the locator to the map's folder when the data-file index knows it.
+bool& load_answer();
+
 }  // namespace fake_landscape

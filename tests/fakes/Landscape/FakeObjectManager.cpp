@@ -16,7 +16,15 @@ int copy_cut(const std::vector<ObjectHandle>& from, int maximum, ObjectHandle* o
     return out != nullptr ? count : 0;
 }
 
+fake_object_manager::MapFiller& map_filler()
+{
+    static fake_object_manager::MapFiller filler;
+    return filler;
+}
+
 }  // namespace
+
+void fake_object_manager::set_map_filler(MapFiller filler) { map_filler() = std::move(filler); }
 
 ObjectManager::ObjectManager(Landscape* landscape) : state_(std::make_unique<State>())
 {
@@ -33,6 +41,7 @@ ObjectManager::~ObjectManager()
 bool ObjectManager::load_map(const std::string& map_name)
 {
     state_->log.add("load_map", map_name);
+    if (map_filler()) map_filler()(*state_, map_name);
     return true;
 }
 

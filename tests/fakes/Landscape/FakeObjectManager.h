@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,3 +60,11 @@ struct ObjectManager::State {
 };
 
 inline ObjectManager::State& fake(ObjectManager& manager) { return TestAccess::state(manager); }
+
+namespace fake_object_manager {
+
+// What load_map puts into the manager's records (nothing unless a test sets it).
+using MapFiller = std::function<void(ObjectManager::State& state, const std::string& map_name)>;
+void set_map_filler(MapFiller filler);
+
+}  // namespace fake_object_manager
