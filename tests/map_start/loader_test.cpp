@@ -4,15 +4,18 @@
 
 #include "Source/InGame/Core/CarController.h"
 #include "Source/InGame/Core/ClassIds.h"
+#include "Source/InGame/Core/MessageRouter.h"
 #include "Source/InGame/Object/weapons/Fort.h"
 #include "Source/Landscape/Landscape.h"
 #include "engine/scene/camera.h"
 #include "tests/fakes/Car/FakeCar.h"
 #include "tests/fakes/GameWorld/FakeGameCamera.h"
+#include "tests/fakes/InGame/FakeMessageRouter.h"
 #include "tests/fakes/Interface/FakeInterface.h"
 #include "tests/fakes/effects/FakeEffects.h"
 #include "tests/fakes/weapons/FakeArms.h"
 #include "tests/map_start/map_start_support.h"
+#include "tests/support/memory_data_store.h"
 
 namespace {
 
@@ -235,6 +238,40 @@ TEST_F(MapStart, PreloadsTheListedCarsInOrder)
     std::vector<std::string> names;
     for (const Call& call : fake_car::pre_loads().named("pre_load")) names.push_back(call.args.at(1));
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(MapStart, InASessionTheLoaderTakesTheServersFilesAttachesTheRouterAndSendsReady)
+{
+    MapFiles files;
+    files.script.reset();
+    write_map("dunes", files);
+    map_records([](ObjectManager::State& state) {
+        FortPlace fort;
+        fort.file = "tower_a";
+        fort.clan = "hitech";
+        state.fort_places = {fort};
+        state.projectile_places = {{"gate", "rocket", {1, 2, 3}, {0, 0, 1}}};
+    });
+    fake(connection).state = ConnectionManager::kConnected;
+    install_recording_client(connection);
+    qrn::Archive served = corvane_test::fixed_archive("game_projectiles.xml", std::string("<projectiles/>"));
+    fake(connection).archives["Data\\Weapons\\game_projectiles.xml"] = &served;
+    MessageRouter router;
+    make_world();
+
+    ASSERT_EQ(start_error("dunes"), "no error");
+
+    // No map script, forts, player's group or emitters: the cars arrive from the host.
+    EXPECT_TRUE(playfield().cars().empty());
+    EXPECT_TRUE(playfield().forts().empty());
+    EXPECT_TRUE(field().emitters.empty());
+    EXPECT_EQ(fake_arms::state(*field().projectile_manager).log.named("load"),
+              (std::vector<Call>{{"load", {"false"}}}));
+    EXPECT_EQ(TestAccess::state(router).attached, connection.client());
+    const std::vector<Call> sent = fake(connection).log.named("send");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].args.at(0), std::to_string(0x50cc1967u));
+    EXPECT_TRUE(debug_output.ends_with("PlayfieldDescription Done..\n"));
 }
 
 }  // namespace
