@@ -70,6 +70,24 @@ TEST_F(FontSheets, VerboseSheetsPlaceGlyphsInTheEnginesVerboseOrder)
     EXPECT_THROW(draw_glyph_sheet("v.glyphs", table + "glyph ~\n#\n"), std::runtime_error);  // no cell in that map
 }
 
+TEST_F(FontSheets, LastColumnCellsOnAWiderSheetAreAsWideAsTheOthers)
+{
+    // Ten columns of pitch 16 end at x = 160 on a 256-wide sheet: the last
+    // column's cells must not stretch to the sheet's edge.
+    const GlyphSheet sheet = draw_glyph_sheet(
+        "w.glyphs", "map verbose\nsheet 256 128\ncell 15 17\ncolumns 10\nscale 1\noffset 0 0\ngrid ff00ff\nink ffffff\n");
+    const std::string file = write("wide.tga", tga_file(sheet.canvas, TgaPixels::rgba32, RowOrder::texture));
+    ASSERT_NO_THROW(check_font_sheet(file, 60));
+    FileArchiveLocator locator(folder_.string());
+    TargaImageParser parser("wide.tga", &locator);
+    VerboseImageFont font(parser);
+    ASSERT_EQ(font.glyphs().size(), 60u);
+    for (std::size_t i = 0; i < font.glyphs().size(); ++i) {
+        const GlyphRect& cell = font.glyphs()[i];
+        EXPECT_FLOAT_EQ((cell.right - cell.left) * 256, 15.0f) << "cell " << i;
+    }
+}
+
 TEST(BuiltFont, QuellitHas224CellsAndNoGridColourInsideAnyCell)
 {
     const std::string file = std::string(CORVANE_GAMEDATA_DIR) + "/data/graphics/fonts/latin/quellit.tga";

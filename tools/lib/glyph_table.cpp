@@ -1,5 +1,6 @@
 #include "tools/lib/glyph_table.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -145,20 +146,22 @@ private:
         if (std::size_t(rows) * std::size_t(columns_) != cells)
             fail("columns", std::to_string(columns_) + " columns do not divide the map's " + std::to_string(cells) + " cells");
         const int pitch_x = cell_width_ + 1, pitch_y = cell_height_ + 1;
-        // The last column's right edge is the sheet's last pixel; the row below
-        // the last separator must stay free of grid pixels to end the scan.
+        // The last column closes at its own width, or at the sheet's last pixel
+        // when the sheet is narrower; the row below the last separator must
+        // stay free of grid pixels to end the scan.
+        const int last_edge = std::min(columns_ * pitch_x, width_ - 1);
         if ((columns_ - 1) * pitch_x + 1 >= width_ - 1 || rows * pitch_y + 1 >= height_)
             fail("sheet", "is too small for " + std::to_string(columns_) + " x " + std::to_string(rows) + " cells");
 
         GlyphSheet sheet{Canvas(std::uint32_t(width_), std::uint32_t(height_), 0), cells, map_};
         Canvas& canvas = sheet.canvas;
         for (int r = 0; r <= rows; ++r) {
-            for (int x = 0; x < width_; ++x) canvas.at(x, r * pitch_y) = grid_;
+            for (int x = 0; x <= last_edge; ++x) canvas.at(x, r * pitch_y) = grid_;
         }
         for (int r = 0; r < rows; ++r) {
             for (int y = r * pitch_y + 1; y < (r + 1) * pitch_y; ++y) {
                 for (int c = 0; c < columns_; ++c) canvas.at(c * pitch_x, y) = grid_;
-                canvas.at(width_ - 1, y) = grid_;
+                canvas.at(last_edge, y) = grid_;
             }
         }
         for (const auto& [code, glyph] : glyphs_) {
@@ -167,7 +170,7 @@ private:
             if (cell < 0) fail(what, "has no cell in the " + map_ + " map", glyph.line);
             if (glyph.rows.empty()) fail(what, "has no rows", glyph.line);
             const int left = (cell % columns_) * pitch_x + 1, top = (cell / columns_) * pitch_y + 1;
-            const int right = cell % columns_ == columns_ - 1 ? width_ - 1 : left + cell_width_;
+            const int right = cell % columns_ == columns_ - 1 ? last_edge : left + cell_width_;
             const int wide = int(glyph.rows[0].size()) * scale_, high = int(glyph.rows.size()) * scale_;
             if (left + offset_x_ + wide > right || offset_y_ + high > cell_height_)
                 fail(what, "does not fit in its cell", glyph.line);
