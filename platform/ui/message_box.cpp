@@ -108,8 +108,17 @@ int MessageBoxA(void*, const std::string& text, const std::string& caption, unsi
     int answer = 0;
     if (SDL_ShowMessageBox(&box, &answer) == 0 && answer > 0) return answer;
 
-    // No display: one line on standard error, answered by script or by Cancel.
-    std::cerr << "MessageBox[" << caption << "]: " << text << std::endl;
+    // No display: one line on standard error (line breaks written as \n, so the box
+    // stays one line among the program's other output), answered by script or by Cancel.
+    std::string line = "MessageBox[" + caption + "]: ";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\n' || text[i] == '\r')
+            line += "\\n";
+        else
+            line += text[i];
+    }
+    std::cerr << line << std::endl;
     if (next_scripted_answer(style, answer)) return answer;
     return cancel_most_button(style);
 }

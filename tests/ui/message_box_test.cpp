@@ -40,7 +40,9 @@ TEST(MessageBox, WithoutDisplayWritesOneLineAndTakesTheScriptedAnswersInTurn)
         const int answer = ui::MessageBoxA(nullptr, "Line one\nline two", "Caption", c.style);
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(answer, c.answer) << c.style;
-        EXPECT_NE(err.find("MessageBox[Caption]: Line one\nline two\n"), std::string::npos) << err;
+        // One line per box, its line breaks written as \n, so a reader can tell the
+        // box from the program's other output.
+        EXPECT_EQ(err, "MessageBox[Caption]: Line one\\nline two\n");
     }
     unsetenv("CORVANE_UI_ANSWERS");
 }
