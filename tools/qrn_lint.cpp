@@ -1,7 +1,8 @@
 // qrn-lint <data folder>: checks the made game data and fails the build on any
 // finding, printing one line per finding. Rules: the render-methods file defines
 // every method the engine looks up, each chain ending in fixed function; every
-// menu's scene, script, texts and the files and fonts its script names.
+// menu's scene, script, texts and the files and fonts its script names; every
+// profile in the settings store's own form.
 
 #include <cstdio>
 #include <exception>
@@ -11,6 +12,7 @@
 
 #include "engine/scene/engine_context.h"
 #include "tools/lib/menu_check.h"
+#include "tools/lib/profile_check.h"
 #include "tools/lib/render_method_check.h"
 
 int main(int argc, char** argv)
@@ -32,6 +34,14 @@ int main(int argc, char** argv)
             for (const auto& entry : std::filesystem::directory_iterator(menus)) {
                 if (!entry.is_directory()) continue;
                 for (const std::string& finding : qrn::tools::check_menu(root, entry.path().filename().string()))
+                    findings.push_back(finding);
+            }
+        }
+        const std::filesystem::path profiles = std::filesystem::path(root) / "data" / "profiles";
+        if (std::filesystem::is_directory(profiles)) {
+            for (const auto& entry : std::filesystem::directory_iterator(profiles)) {
+                if (entry.path().extension() != ".xml") continue;
+                for (const std::string& finding : qrn::tools::check_profile(entry.path().string()))
                     findings.push_back(finding);
             }
         }
