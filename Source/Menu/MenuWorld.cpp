@@ -26,6 +26,7 @@
 #include "engine/scene/model.h"
 #include "engine/scene/rendering_environment.h"
 #include "engine/script/number_values.h"
+#include "platform/win32/debug_output.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ MenuWorld::MenuWorld(const std::string& menu_name)
 void MenuWorld::build()
 {
     Context& shell = context();
+    win32::OutputDebugStringA("Menu: " + menu_name_ + "\n");  // a progress marker for the logs
     menu_folder_.set_folder(shell.data_path(kMenuFolder, menu_name_));
     load_scene(menu_name_ + "\\" + menu_name_ + ".quorin");
     if (camera_ == nullptr) throw std::runtime_error("Menu " + menu_name_ + " has no camera");

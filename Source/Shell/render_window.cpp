@@ -115,7 +115,11 @@ void RenderWindow::set_windowed(bool windowed)
     if (!windowed && input_hub() != nullptr) input_hub()->set_mouse_released(false);
 }
 
-void RenderWindow::show() { window_.show(); }
+void RenderWindow::show()
+{
+    window_.show();
+    win32::OutputDebugStringA("Main window shown\n");  // a progress marker for the logs
+}
 void RenderWindow::hide() { SDL_HideWindow(static_cast<SDL_Window*>(handle())); }
 bool RenderWindow::visible() const
 {

@@ -2,6 +2,8 @@
 // in a scratch copy as working folder and a registry of the test's own.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -27,6 +29,8 @@
 #include "platform/dinput8/fake/fake_direct_input.h"
 #include "platform/ui/message_box.h"
 #include "platform/win32/debug_output.h"
+#include "platform/win32/event_pump.h"
+#include "platform/win32/key_state.h"
 #include "platform/win32/path.h"
 #include "platform/win32/registry_store.h"
 #include "tests/context/context_support.h"
@@ -170,6 +174,23 @@ TEST_F(StartupTest, SetupOnlyStoresTheDialogsChoiceAndTheNextStartSkipsTheDialog
     // -setup asks for the dialog again.
     EXPECT_TRUE(init(R"("Corvane" -setup)"));
     EXPECT_EQ(dialogs_shown_, 2);
+
+    // So does Shift held while the program starts, with the same valid settings.
+    win32::track_keys();
+    SDL_Event shift{};
+    shift.type = SDL_KEYDOWN;
+    shift.key.state = SDL_PRESSED;
+    shift.key.keysym.scancode = SDL_SCANCODE_LSHIFT;
+    ASSERT_EQ(SDL_PushEvent(&shift), 1);
+    win32::pump_events();
+    EXPECT_TRUE(init(R"("Corvane")"));
+    EXPECT_EQ(dialogs_shown_, 3);
+    shift.type = SDL_KEYUP;
+    shift.key.state = SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&shift), 1);
+    win32::pump_events();
+    EXPECT_TRUE(init(R"("Corvane")"));
+    EXPECT_EQ(dialogs_shown_, 3);
 }
 
 TEST_F(StartupTest, CancelledDialogWritesNothingButKeepsTheOptions)

@@ -1,0 +1,228 @@
+// The program from start to end over the built data: the first start with its
+// settings dialog, the menus with their autopilot and input playback, the bindings
+// file the menus write, the aspect bars, enciphered menu scripts and the files the
+// program cannot start without. Every check also fails on a message box it did not
+// expect, on a crash and on a hang.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "Source/Shell/script_database.h"
+#include "platform/win32/registry_store.h"
+#include "tests/e2e/game_run.h"
+#include "tests/e2e/picture.h"
+
+namespace {
+
+using e2e::GameRun;
+using e2e::Picture;
+using e2e::RunResult;
+
+constexpr char kGameKey[] = "Software\\Pelk\\Corvane";
+constexpr Picture::Colour kBackdrop{32, 64, 128};
+
+std::string registry_text(const GameRun& run, const std::string& name)
+{
+    win32::RegistryStore store(run.registry_folder().string());
+    const auto value = store.value(win32::RegistryRoot::HKEY_CURRENT_USER, kGameKey, name);
+    if (!value) return "<missing>";
+    std::string text = value->data;
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+}
+
+// A probe file the menu scripts wrote, read as the game reads profiles.
+std::unique_ptr<ScriptDatabase> probe(const GameRun& run, const std::string& name)
+{
+    auto store = std::make_unique<ScriptDatabase>(run.file("data/profiles/").string());
+    store->set_profile(name);
+    EXPECT_TRUE(store->load(false)) << "no probe " << name;
+    return store;
+}
+
+// Input playbacks (seconds since the first pass of the main loop): the quit chord
+// (left Alt + F4) alone, and after the screenshot key (SysRq).
+constexpr char kQuitChord[] = "1.0 key_down 56\n1.1 key_down 62\n1.2 key_up 62\n1.3 key_up 56\n";
+constexpr char kScreenshotThenQuit[] =
+    "1.0 key_down 183\n1.1 key_up 183\n1.5 key_down 56\n1.6 key_down 62\n1.7 key_up 62\n1.8 key_up 56\n";
+
+// Writes the playback into the run's folder and names it for the program.
+std::map<std::string, std::string> playback(const GameRun& run, const std::string& events)
+{
+    run.write("playback.inp", events);
+    return {{"CORVANE_INPUT_PLAYBACK", run.file("playback.inp").string()}};
+}
+
+void expect_clean_exit(const RunResult& result, int code)
+{
+    EXPECT_FALSE(result.timed_out) << result.transcript();
+    EXPECT_EQ(result.signal, 0) << result.transcript();
+    EXPECT_EQ(result.exit_code, code) << result.transcript();
+    EXPECT_TRUE(result.box_lines().empty()) << result.transcript();
+}
+
+// The element of one control in a bindings file, or "" when it has none.
+std::string controll_block(const std::string& bindings, const std::string& name)
+{
+    const auto start = bindings.find("<controll name=\"" + name + "\"");
+    if (start == std::string::npos) return {};
+    return bindings.substr(start, bindings.find("</controll>", start) - start);
+}
+
+// What a menu round trip leaves behind: both menus visited as the autopilot
+// planned, a screenshot of the main menu, and the player's bindings file.
+void expect_menu_round_trip(const GameRun& run, const RunResult& result)
+{
+    expect_clean_exit(result, 0);
+    const auto visits = probe(run, "probe_menu");
+    EXPECT_EQ(visits->get_integer("menu", "main_visits"), 2);
+    EXPECT_EQ(visits->get_integer("menu", "options_visits"), 1);
+
+    const Picture shot = e2e::read_picture(run.file("dump/shot0000.tga"));
+    // Backdrop between the picks and the logo, and in the corners below the title;
+    // a snowflake may cover one of them.
+    const std::pair<double, double> backdrop[] = {{0.4, 0.2}, {0.05, 0.95}, {0.95, 0.95}, {0.95, 0.35}, {0.5, 0.62}};
+    const auto plain = std::count_if(std::begin(backdrop), std::end(backdrop),
+                                     [&](const auto& at) { return shot.near(at.first, at.second, kBackdrop, 3); });
+    EXPECT_GE(plain, 4);
+    // The logo, right of the centre, is drawn over the backdrop.
+    int logo_pixels = 0;
+    for (double x = 0.66; x < 0.74; x += 0.01) {
+        for (double y = 0.38; y < 0.46; y += 0.01) logo_pixels += shot.near(x, y, kBackdrop, 3) ? 0 : 1;
+    }
+    EXPECT_GT(logo_pixels, 0);
+
+    const std::string bindings = e2e::read_file(run.file("bindings.xml"));
+    ASSERT_FALSE(bindings.empty());
+    EXPECT_NE(bindings.find("\r\n\t"), std::string::npos) << "CR LF line ends and tab indents";
+    EXPECT_EQ(bindings.find("\n", bindings.find_first_of('\n') + 1) - 1,
+              bindings.find("\r\n", bindings.find_first_of('\n') + 1))
+        << "every line ends in CR LF";
+    // Attributes in name order; the steering axis on A (inverted) and D, not the mouse.
+    const std::string turn = controll_block(bindings, "Turn Left/Right");
+    EXPECT_NE(turn.find("<binding device=\"KEBD 1\" invert=\"true\" object=\"A\"/>"), std::string::npos) << turn;
+    EXPECT_NE(turn.find("<binding device=\"KEBD 1\" invert=\"false\" object=\"D\"/>"), std::string::npos) << turn;
+    EXPECT_EQ(bindings.find("MOUSE_X"), std::string::npos);
+}
+
+TEST(FirstStart, SetupOnlyStoresTheDialogsChoiceAndNeverShowsTheMainWindow)
+{
+    GameRun run("first_start");
+    const RunResult result = run.run({"-setuponly"}, {{"CORVANE_UI_ANSWERS", "ok"}});
+    expect_clean_exit(result, 0);
+    EXPECT_EQ(registry_text(run, "d3d_options").size(), 92u);
+    EXPECT_EQ(registry_text(run, "display_d3d_options"), "no");
+    EXPECT_NE(registry_text(run, "aspect_id"), "<missing>");
+    EXPECT_NE(registry_text(run, "aspect_width"), "<missing>");
+    EXPECT_NE(result.find("Splash: bitmap112"), nullptr) << result.transcript();
+    EXPECT_EQ(result.find("Main window shown"), nullptr) << result.transcript();
+    EXPECT_FALSE(std::filesystem::exists(run.file("bindings.xml")));
+}
+
+TEST(MenuRoundTrip, MainOptionsMainThenScreenshotAndQuitChord)
+{
+    GameRun run("menu_round_trip");
+    run.seed({"game", "1.000000", "fullscreen"});
+    const RunResult result = run.run({}, {{"CORVANE_INPUT_PLAYBACK", run.file("menu.inp").string()}});
+    expect_menu_round_trip(run, result);
+    const auto splash = result.find("Splash: ");
+    const auto menu = result.find("Menu: main");
+    ASSERT_NE(splash, nullptr) << result.transcript();
+    ASSERT_NE(menu, nullptr) << result.transcript();
+    EXPECT_GE(menu->seconds - splash->seconds, 2.0) << "the splash stays at least two seconds";
+}
+
+TEST(EncipheredMenus, TheEncipheredMainScriptRunsTheSameRoundTrip)
+{
+    GameRun run("enciphered_menus", "menu_round_trip");
+    run.encipher("data/menu/main/main.qsf");
+    std::filesystem::remove(run.file("data/menu/main/main.qsf"));  // a plain script would win
+    run.seed({"game", "1.000000", "fullscreen"});
+    const RunResult result = run.run({}, {{"CORVANE_INPUT_PLAYBACK", run.file("menu.inp").string()}});
+    expect_menu_round_trip(run, result);
+}
+
+TEST(Bindings, AStoredBindingStaysAndOnlyUnboundActionsGetDefaults)
+{
+    GameRun run("bindings_fixture");
+    std::filesystem::copy_file(run.file("bindings_fixture.xml"), run.file("bindings.xml"));
+    run.seed({"game"});
+    const RunResult result = run.run({}, playback(run, kQuitChord));
+    expect_clean_exit(result, 0);
+    const std::string bindings = e2e::read_file(run.file("bindings.xml"));
+    const std::string accelerate = controll_block(bindings, "Accelerate");
+    EXPECT_NE(accelerate.find("object=\"UP\""), std::string::npos) << bindings;
+    EXPECT_EQ(accelerate.find("object=\"W\""), std::string::npos) << "no default added to a bound action";
+    EXPECT_NE(controll_block(bindings, "Brake/Reverse").find("object=\"S\""), std::string::npos)
+        << "defaults for the actions without one";
+}
+
+TEST(Rebinding, AKeyPressedAfterSelectingALineBindsOnlyThatAction)
+{
+    GameRun run("rebinding");
+    run.seed({"game"});
+    const RunResult result = run.run({}, {{"CORVANE_INPUT_PLAYBACK", run.file("rebinding.inp").string()}});
+    expect_clean_exit(result, 0);
+    const std::string bindings = e2e::read_file(run.file("bindings.xml"));
+    const std::string bound_to_k = "object=\"K\"";
+    EXPECT_NE(controll_block(bindings, "Primary Fire").find(bound_to_k), std::string::npos) << bindings;
+    EXPECT_EQ(bindings.find(bound_to_k), bindings.rfind(bound_to_k)) << "K is bound to one action only";
+}
+
+TEST(Aspect, ANarrowerAspectLeavesBlackBarsAtTheSides)
+{
+    GameRun run("aspect");
+    run.seed({"game", "1.333333", "fullscreen"});
+    const RunResult result = run.run({}, playback(run, kScreenshotThenQuit));
+    expect_clean_exit(result, 0);
+    const Picture shot = e2e::read_picture(run.file("dump/shot0000.tga"));
+    for (const double x : {0.01, 0.06, 0.12, 0.88, 0.94, 0.99}) {
+        for (const double y : {0.1, 0.5, 0.9}) EXPECT_TRUE(shot.near(x, y, {0, 0, 0}, 0)) << x << ", " << y;
+    }
+    EXPECT_TRUE(shot.near(0.5, 0.62, kBackdrop, 3));  // below the pointer, between the picks and the logo
+}
+
+struct RequiredFile {
+    const char* name;
+    const char* removed[2];
+    int exit_code;
+    const char* message;
+};
+
+void PrintTo(const RequiredFile& row, std::ostream* out) { *out << row.name; }
+
+class RequiredFiles : public ::testing::TestWithParam<RequiredFile> {};
+
+TEST_P(RequiredFiles, AMissingFileEndsTheProgramWithItsMessage)
+{
+    const RequiredFile& row = GetParam();
+    GameRun run(std::string("required_") + row.name);
+    for (const char* removed : row.removed) {
+        if (removed != nullptr) std::filesystem::remove(run.file(removed));
+    }
+    run.seed({"game"});
+    const RunResult result = run.run({}, playback(run, kQuitChord));
+    EXPECT_FALSE(result.timed_out) << result.transcript();
+    EXPECT_EQ(result.signal, 0) << result.transcript();
+    EXPECT_EQ(result.exit_code, row.exit_code) << result.transcript();
+    const auto boxes = result.box_lines();
+    ASSERT_FALSE(boxes.empty()) << result.transcript();
+    for (const std::string& box : boxes) EXPECT_NE(box.find(row.message), std::string::npos) << box;
+    EXPECT_LE(boxes.size(), 8u) << "the boxes end once they are answered" << result.transcript();
+}
+
+const RequiredFile kRequiredFiles[] = {
+    {"render_methods", {"data/d3d/render_methods.txt", nullptr}, 255, "Could not find render methods file."},
+    {"main_script", {"data/menu/main/main.qsf", "data/menu/main/main.qsf.enc"}, 1, "Could not find script for menu main"},
+    {"font", {"data/graphics/fonts/latin/quellit.tga", nullptr}, 0, "Could not find font"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, RequiredFiles, ::testing::ValuesIn(kRequiredFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
