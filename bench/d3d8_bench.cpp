@@ -5,20 +5,25 @@
 // Each draw is 12 textured triangles from one static vertex buffer, with its
 // own world matrix; the texture alternates between two every draw and
 // blending toggles every 10 draws. A frame is clear, the 1,000 draws,
-// present, and a 1x1 read-back that waits for the rendering. Time per frame
-// is reported; the layer's overhead is the ratio of the two benchmarks (goal:
-// at most 1.25). On a shared machine, run with LP_NUM_THREADS=0 so that
-// llvmpipe renders on the calling thread and compare the CPU times: wall
-// time then mostly measures the machine's other load. The raw frame keeps
-// freed heap memory the way the Direct3D device sets the allocator up, so the
-// two compare the same way whichever runs first.
+// present, and a 1x1 read-back that waits for the rendering; the first frame,
+// which compiles the shaders, is not timed. Time per frame is reported; the
+// layer's overhead is the ratio of the two benchmarks (goal: at most 1.25),
+// both with llvmpipe's threads and with LP_NUM_THREADS=0 (everything on the
+// calling thread). On a shared machine wall time mostly measures the other
+// load: compare the counters too, cpu_ms (CPU time of all threads per frame)
+// and switches (context switches per frame, which count the waits for the
+// driver's threads). The raw frame keeps freed heap memory the way the
+// Direct3D device sets the allocator up, so the two compare the same way
+// whichever runs first.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -78,6 +83,32 @@ void finish()
     benchmark::DoNotOptimize(pixel[0]);
 }
 
+// Process-wide figures of the timed frames: the CPU time of every thread (the
+// driver's included) and the context switches, which count the waits for the
+// driver's threads. Both are less disturbed by other load than wall time.
+class ProcessCounters {
+public:
+    ProcessCounters() { getrusage(RUSAGE_SELF, &start_); }
+
+    void report(benchmark::State& state) const
+    {
+        rusage end{};
+        getrusage(RUSAGE_SELF, &end);
+        const double frames = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        state.counters["cpu_ms"] = (seconds(end) - seconds(start_)) * 1000.0 / frames;
+        state.counters["switches"] = double(end.ru_nvcsw + end.ru_nivcsw - start_.ru_nvcsw - start_.ru_nivcsw) / frames;
+    }
+
+private:
+    static double seconds(const rusage& usage)
+    {
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    }
+
+    rusage start_{};
+};
+
 void BM_Direct3DFrame(benchmark::State& state)
 {
     SDL_Window* window = make_window();
@@ -122,7 +153,7 @@ void BM_Direct3DFrame(benchmark::State& state)
     device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
     device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
     D3DMATRIX world{};
-    for (auto _ : state) {
+    const auto frame = [&] {
         device->BeginScene();
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000060, 1.0f, 0);
         for (int i = 0; i < kDraws; ++i) {
@@ -135,7 +166,11 @@ void BM_Direct3DFrame(benchmark::State& state)
         device->EndScene();
         device->Present(nullptr, nullptr, nullptr, nullptr);
         finish();
-    }
+    };
+    frame();  // the first frame compiles the shaders and is not timed
+    const ProcessCounters counters;
+    for (auto _ : state) frame();
+    counters.report(state);
     state.SetItemsProcessed(state.iterations() * kDraws);
     device->SetTexture(0, nullptr);
     textures[0]->Release();
@@ -208,7 +243,7 @@ void BM_RawGlFrame(benchmark::State& state)
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glViewport(0, 0, kSize, kSize);
     float world[16];
-    for (auto _ : state) {
+    const auto frame = [&] {
         glClearColor(0, 0, 0.375f, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         for (int i = 0; i < kDraws; ++i) {
@@ -220,7 +255,11 @@ void BM_RawGlFrame(benchmark::State& state)
         }
         SDL_GL_SwapWindow(window);
         finish();
-    }
+    };
+    frame();
+    const ProcessCounters counters;
+    for (auto _ : state) frame();
+    counters.report(state);
     state.SetItemsProcessed(state.iterations() * kDraws);
     glDeleteTextures(2, textures);
     glDeleteBuffers(1, &vbo);

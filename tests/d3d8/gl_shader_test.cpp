@@ -95,8 +95,9 @@ protected:
         device_->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_POINT);
     }
 
-    // A full-screen quad with the same colour and texture coordinates at every corner.
-    void draw_quad(DWORD shader, D3DCOLOR colour, const float (&t)[4][4])
+    // Clears and draws a full-screen quad with the same colour and texture
+    // coordinates at every corner; presents unless told otherwise.
+    void draw_quad(DWORD shader, D3DCOLOR colour, const float (&t)[4][4], bool show = true)
     {
         device_->SetVertexShader(quad_shader_);
         device_->SetPixelShader(shader);
@@ -109,7 +110,7 @@ protected:
         device_->SetStreamSource(0, vertex_buffer(quad, sizeof quad), sizeof(ShaderVertex));
         clear(0xFF000000);
         ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
-        present();
+        if (show) present();
     }
 
     DWORD quad_shader_ = 0;
@@ -285,8 +286,7 @@ TEST_F(PixelShaderTest, MatrixDepthReplacesThePixelDepth)
     device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     device_->SetRenderState(D3DRS_ZWRITEENABLE, 1);
     device_->SetTexture(0, texture({0xFFFFFFFF}));  // (1, 1, 1)
-    const DWORD shader =
-        pixel_shader("ps.1.3\ntex t0\ntexm3x2pad t1, t0\ntexm3x2depth t2, t0\nmov r0, v0\n");
+    const DWORD shader = pixel_shader("ps.1.3\ntex t0\ntexm3x2pad t1, t0\ntexm3x2depth t2, t0\nmov r0, v0\n");
     struct Case {
         float z;  // first row: depth = z / 1
         D3DCOLOR expected;
@@ -295,7 +295,7 @@ TEST_F(PixelShaderTest, MatrixDepthReplacesThePixelDepth)
     for (const Case c : {Case{0.25f, kVertex}, Case{0.75f, 0xFF00FF00}}) {
         const float rows[4][4] = {{0.5f, 0.5f, 0, 1}, {c.z, 0, 0, 1}, {1, 0, 0, 1}, {0, 0, 0, 1}};
         device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-        draw_quad(shader, kVertex, rows);
+        draw_quad(shader, kVertex, rows, false);
         device_->SetPixelShader(0);
         device_->SetVertexShader(shader_);
         device_->SetTexture(0, nullptr);

@@ -225,10 +225,12 @@ HRESULT GlDevice::create_back_buffer()
         auto_depth_->set_renderbuffer(renderbuffer);
     }
 
-    // The presented copy: single-sampled, read by GetFrontBuffer.
+    // The presented copy: single-sampled, read by GetFrontBuffer. Without
+    // multisampling it trades places with the back buffer, so it has its format.
     glGenRenderbuffers(1, &front_renderbuffer_);
     glBindRenderbuffer(GL_RENDERBUFFER, front_renderbuffer_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(width), GLsizei(height));
+    glRenderbufferStorage(GL_RENDERBUFFER, colour.internal_format, GLsizei(width), GLsizei(height));
+    front_bottom_up_ = false;
     glGenFramebuffers(1, &front_framebuffer_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, front_framebuffer_);
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, front_renderbuffer_);
@@ -355,20 +357,39 @@ HRESULT GlDevice::Present(const RECT*, const RECT*, HWND, const void*)
     make_current();
     const UINT width = parameters_.BackBufferWidth;
     const UINT height = parameters_.BackBufferHeight;
-    // Resolve the back buffer into the presented copy, then show it with the
-    // rows flipped to the window's bottom-up order.
-    const GLuint back = framebuffer_for(back_buffer_.get(), nullptr);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, back);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, front_framebuffer_);
-    glBlitFramebuffer(0, 0, GLint(width), GLint(height), 0, 0, GLint(width), GLint(height), GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    // Show the back buffer with its rows flipped to the window's bottom-up
+    // order, and keep what was shown for GetFrontBuffer. Every step is a
+    // drawn blit: a same-size unflipped blit is a memory copy, for which a
+    // software driver first waits until the frame is rendered.
+    const GLint w = GLint(width), h = GLint(height);
     int window_width = 0, window_height = 0;
     SDL_GL_GetDrawableSize(window_, &window_width, &window_height);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, front_framebuffer_);
+    const bool multisampled = parameters_.MultiSampleType >= 2;
+    const bool keeps_back =
+        parameters_.SwapEffect == D3DSWAPEFFECT_COPY || parameters_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_for(back_buffer_.get(), nullptr));
+    if (multisampled) {
+        // GL resolves samples only between equal rectangles: resolve into the
+        // kept copy, then show that.
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, front_framebuffer_);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, front_framebuffer_);
+        front_bottom_up_ = false;
+    }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    const bool same = window_width == int(width) && window_height == int(height);
-    glBlitFramebuffer(0, 0, GLint(width), GLint(height), 0, window_height, window_width, 0, GL_COLOR_BUFFER_BIT,
+    const bool same = window_width == w && window_height == h;
+    glBlitFramebuffer(0, 0, w, h, 0, window_height, window_width, 0, GL_COLOR_BUFFER_BIT,
                       same ? GL_NEAREST : GL_LINEAR);
+    if (!multisampled && keeps_back) {
+        // The back buffer keeps its contents: keep a flipped copy.
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, front_framebuffer_);
+        glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        front_bottom_up_ = true;
+    } else if (!multisampled) {
+        // Discard and flip leave the back buffer's contents undefined, so the
+        // shown buffer becomes the kept one and the kept one the next back buffer.
+        exchange_back_and_front();
+    }
     SDL_GL_SwapWindow(window_);
     render_target_dirty_ = true;
     return D3D_OK;
@@ -402,10 +423,33 @@ HRESULT GlDevice::GetFrontBuffer(IDirect3DSurface8* destination)
     make_current();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, front_framebuffer_);
     glPixelStorei(GL_PACK_ROW_LENGTH, GLint(surface->desc().Width));
-    // Rows are stored top-down already.
-    glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, surface->memory().data());
+    BYTE* const rows = surface->memory().data();
+    glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    if (front_bottom_up_) {
+        // The surface's rows go top-down.
+        const std::size_t pitch = std::size_t(surface->desc().Width) * 4;
+        for (UINT y = 0; y < height / 2; ++y) {
+            BYTE* const top = rows + y * pitch;
+            std::swap_ranges(top, top + std::size_t(width) * 4, rows + (height - 1 - y) * pitch);
+        }
+    }
     return result_of(glGetError());
+}
+
+void GlDevice::exchange_back_and_front()
+{
+    const GLuint shown = back_buffer_->renderbuffer();
+    back_buffer_->set_renderbuffer(front_renderbuffer_);
+    front_renderbuffer_ = shown;
+    for (const FramebufferEntry& entry : framebuffers_) {
+        if (entry.colour != back_buffer_.get()) continue;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, entry.framebuffer);
+        back_buffer_->attach(GL_COLOR_ATTACHMENT0);
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, front_framebuffer_);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, front_renderbuffer_);
+    front_bottom_up_ = false;
 }
 
 // ---- Render targets ----------------------------------------------------------

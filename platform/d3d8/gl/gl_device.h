@@ -146,6 +146,8 @@ private:
     void bind_render_target();
     GLuint framebuffer_for(GlSurface* colour, GlSurface* depth);
     void drop_framebuffers_of(const GlSurface* surface);
+    // Makes the back buffer's storage the presented copy and the copy's the back buffer.
+    void exchange_back_and_front();
 
     // The draw path.
     HRESULT prepare_draw();
@@ -175,6 +177,7 @@ private:
     std::unique_ptr<GlSurface> auto_depth_;
     GLuint front_renderbuffer_ = 0;
     GLuint front_framebuffer_ = 0;
+    bool front_bottom_up_ = false;  // the presented copy's rows are stored bottom-up
     GLuint vertex_array_ = 0;
     std::array<GLuint, kTextureStageCount> samplers_{};
 

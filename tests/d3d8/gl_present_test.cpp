@@ -1,0 +1,129 @@
+// Presentation on the real back end with each swap effect, with and without
+// multisampling: the front buffer shows each presented frame upright, frame
+// after frame, and the copy effects keep the back buffer's contents.
+
+#include <gmock/gmock.h>
+
+#include "tests/d3d8/gl_device_fixture.h"
+
+namespace d3d8::test {
+namespace {
+
+constexpr D3DCOLOR kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+
+struct PresentCase {
+    D3DSWAPEFFECT effect;
+    DWORD samples;  // D3DMULTISAMPLE_NONE or a sample count
+};
+
+void PrintTo(const PresentCase& c, std::ostream* out)
+{
+    *out << "swap effect " << c.effect << ", " << c.samples << " samples";
+}
+
+class PresentTest : public GlDeviceTest, public ::testing::WithParamInterface<PresentCase> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().samples != D3DMULTISAMPLE_NONE) {
+            // Skip where the renderer has no multisampling rather than fail.
+            SDL_InitSubSystem(SDL_INIT_VIDEO);
+            IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+            const bool offered = d3d && d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 1,
+                                                                        GetParam().samples) == D3D_OK;
+            if (d3d) d3d->Release();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            if (!offered) GTEST_SKIP() << "no multisampling on this renderer";
+        }
+        GlDeviceTest::SetUp();
+    }
+
+    D3DPRESENT_PARAMETERS present_parameters() override
+    {
+        D3DPRESENT_PARAMETERS p = GlDeviceTest::present_parameters();
+        p.SwapEffect = GetParam().effect;
+        p.MultiSampleType = GetParam().samples;
+        return p;
+    }
+};
+
+TEST_P(PresentTest, EachFrameShowsUprightAfterTheOneBefore)
+{
+    // Frames with different pictures, so that a front buffer left from an
+    // earlier frame or shown upside down is seen.
+    const D3DCOLOR backgrounds[] = {kBlue, kGreen, kBlue, kRed};
+    const D3DCOLOR marks[] = {kRed, kWhite, kGreen, kBlue};
+    for (int frame = 0; frame < 4; ++frame) {
+        clear(backgrounds[frame]);
+        if (frame % 2 == 0) {
+            draw_rect(-1, 1, 1, 0.5f, 0.5f, marks[frame]);  // the top quarter
+        } else {
+            draw_rect(-1, -0.5f, 1, -1, 0.5f, marks[frame]);  // the bottom quarter
+        }
+        present();
+        const D3DCOLOR top = frame % 2 == 0 ? marks[frame] : backgrounds[frame];
+        const D3DCOLOR bottom = frame % 2 == 0 ? backgrounds[frame] : marks[frame];
+        EXPECT_THAT(pixel(32, 2), RgbNear(top, 0)) << "frame " << frame;
+        EXPECT_THAT(pixel(32, 32), RgbNear(backgrounds[frame], 0)) << "frame " << frame;
+        EXPECT_THAT(pixel(32, 61), RgbNear(bottom, 0)) << "frame " << frame;
+    }
+}
+
+TEST_P(PresentTest, TheBackBufferTakenEarlierStillDrawsAfterPresents)
+{
+    IDirect3DSurface8* back = nullptr;
+    IDirect3DSurface8* depth = nullptr;
+    ASSERT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    ASSERT_EQ(device_->GetDepthStencilSurface(&depth), D3D_OK);
+    IDirect3DTexture8* target = nullptr;
+    ASSERT_EQ(device_->CreateTexture(kSize, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target),
+              D3D_OK);
+    own(target);
+    IDirect3DSurface8* level = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
+    for (int frame = 0; frame < 3; ++frame) {
+        // Away to a texture and back to the surface GetBackBuffer gave.
+        ASSERT_EQ(device_->SetRenderTarget(level, nullptr), D3D_OK);
+        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, kWhite, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device_->SetRenderTarget(back, depth), D3D_OK);
+        const D3DCOLOR colour = frame % 2 ? kRed : kGreen;
+        clear(kBlue);
+        draw_rect(-1, 1, 0, -1, 0.5f, colour);  // the left half
+        present();
+        EXPECT_THAT(pixel(8, 32), RgbNear(colour, 0)) << "frame " << frame;
+        EXPECT_THAT(pixel(56, 32), RgbNear(kBlue, 0)) << "frame " << frame;
+    }
+    level->Release();
+    depth->Release();
+    back->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(SwapEffects, PresentTest,
+                         ::testing::Values(PresentCase{D3DSWAPEFFECT_DISCARD, D3DMULTISAMPLE_NONE},
+                                           PresentCase{D3DSWAPEFFECT_FLIP, D3DMULTISAMPLE_NONE},
+                                           PresentCase{D3DSWAPEFFECT_COPY, D3DMULTISAMPLE_NONE},
+                                           PresentCase{D3DSWAPEFFECT_COPY_VSYNC, D3DMULTISAMPLE_NONE},
+                                           PresentCase{D3DSWAPEFFECT_DISCARD, 4}, PresentCase{D3DSWAPEFFECT_COPY, 4}));
+
+class CopyPresentTest : public PresentTest {};
+
+TEST_P(CopyPresentTest, CopyKeepsTheBackBufferForTheNextFrame)
+{
+    clear(kBlue);
+    draw_rect(-1, 1, 1, 0.5f, 0.5f, kRed);  // the top quarter
+    present();
+    // No clear: the next frame adds to what the last one left.
+    draw_rect(-1, -0.5f, 1, -1, 0.5f, kWhite);  // the bottom quarter
+    present();
+    EXPECT_THAT(pixel(32, 2), RgbNear(kRed, 0));
+    EXPECT_THAT(pixel(32, 32), RgbNear(kBlue, 0));
+    EXPECT_THAT(pixel(32, 61), RgbNear(kWhite, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(CopyEffects, CopyPresentTest,
+                         ::testing::Values(PresentCase{D3DSWAPEFFECT_COPY, D3DMULTISAMPLE_NONE},
+                                           PresentCase{D3DSWAPEFFECT_COPY_VSYNC, D3DMULTISAMPLE_NONE},
+                                           PresentCase{D3DSWAPEFFECT_COPY, 4}));
+
+}  // namespace
+}  // namespace d3d8::test
