@@ -76,8 +76,10 @@ SDL_Window* make_window()
     return SDL_CreateWindow("bench", 0, 0, kSize, kSize, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
 }
 
+// Reads a pixel of the window, which waits until the frame has reached it.
 void finish()
 {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     unsigned char pixel[4];
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     benchmark::DoNotOptimize(pixel[0]);
