@@ -21,44 +21,6 @@ void SteeringForce::add(float x, float y, float z)
     sum_ += qrn::Vector3{x, y, z};
 }
 
-bool SteeringActiveList::add(CooperativeThread* thread)
-{
-    if (thread == nullptr || count_ == kCapacity || contains(thread)) return false;
-    threads_[static_cast<std::size_t>(count_++)] = thread;
-    return true;
-}
-
-bool SteeringActiveList::remove(CooperativeThread* thread)
-{
-    const auto end = threads_.begin() + count_;
-    const auto it = std::find(threads_.begin(), end, thread);
-    if (it == end || thread == nullptr) return false;
-    std::copy(it + 1, end, it);
-    threads_[static_cast<std::size_t>(--count_)] = nullptr;
-    thread->stop();
-    return true;
-}
-
-bool SteeringActiveList::contains(const CooperativeThread* thread) const
-{
-    const auto end = threads_.begin() + count_;
-    return thread != nullptr && std::find(threads_.begin(), end, thread) != end;
-}
-
-void SteeringActiveList::clear()
-{
-    while (count_ > 0) remove(threads_[static_cast<std::size_t>(count_ - 1)]);
-}
-
-void SteeringActiveList::run()
-{
-    for (int i = 0; i < count_; ++i) threads_[static_cast<std::size_t>(i)]->step();
-    for (int i = count_ - 1; i >= 0; --i) {
-        CooperativeThread* thread = threads_[static_cast<std::size_t>(i)];
-        if (thread->finished()) remove(thread);
-    }
-}
-
 SteeringSet::SteeringSet(SteeringOwner& owner)
     : owner_(&owner),
       execute_(*this),

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Source/ai/CooperativeThreadSet.h"
 #include "Source/ai/ExecuteSteering.h"
 #include "Source/ai/SteeringBehaviours.h"
 #include "engine/math/vector3.h"
@@ -27,29 +28,6 @@ public:
 private:
     SteeringSet* owner_;
     qrn::Vector3 sum_;
-};
-
-// The behaviours that run in a steering step, in the order they were added.
-// It holds them by pointer and never owns them; its storage is fixed, so
-// changing it never allocates.
-class SteeringActiveList {
-public:
-    static constexpr int kCapacity = 9;
-    // Appends thread; false when it is null, already listed or the list is full.
-    bool add(CooperativeThread* thread);
-    // Takes thread out and calls its stop; false when it was not listed.
-    bool remove(CooperativeThread* thread);
-    bool contains(const CooperativeThread* thread) const;
-    // Stops and takes out every thread.
-    void clear();
-    int size() const { return count_; }
-    // Steps every listed thread in order; the ones that report finished
-    // afterwards are stopped and taken out.
-    void run();
-
-private:
-    std::array<CooperativeThread*, kCapacity> threads_{};
-    int count_ = 0;
 };
 
 // One computer driver's steering: the nine behaviours, the force accumulator,
@@ -80,7 +58,8 @@ public:
     Car* car() const;
 
     SteeringForce& force() { return force_; }
-    SteeringActiveList& active() { return active_; }
+    // The active behaviours, which the strategy chooses.
+    CooperativeThreadSet& active() { return active_; }
     AISteering::ExecuteSteering& execute() { return execute_; }
     AISteering::Separation& separation() { return separation_; }
     AISteering::Alignment& alignment() { return alignment_; }
@@ -132,6 +111,6 @@ private:
     SteeringForce force_;
     AISteering::PathFollowing path_following_;
     AISteering::AvoidSteep avoid_steep_;
-    SteeringActiveList active_;
+    CooperativeThreadSet active_;
     float waypoint_radius_fallback_;
 };

@@ -265,35 +265,55 @@ TEST(SteeringSet, StartsIdleWithAWaypointRadiusFallbackFromTheCarsSize)
     }
 }
 
-TEST(SteeringSet, TheActiveListStepsInOrderWithoutDuplicatesAndStopsWhatLeaves)
+TEST(CooperativeThreadSet, MembersRunInAddressOrderWithoutDuplicatesAndFinishedOnesLeaveWithoutStepping)
 {
     Scene scene;
     SteeringSet& set = *scene.add_driver({5000, 0, -5000}, 0.0f).steering;
     std::vector<std::string> journal;
-    ConstantForce a(set, {}, &journal, "a"), b(set, {}, &journal, "b"), c(set, {}, &journal, "c");
-    SteeringActiveList& list = set.active();
-    EXPECT_TRUE(list.add(&b));
-    EXPECT_TRUE(list.add(&a));
-    EXPECT_FALSE(list.add(&b));
-    EXPECT_FALSE(list.add(nullptr));
-    EXPECT_TRUE(list.add(&c));
-    c.done = true;
-    list.run();
-    EXPECT_EQ(journal, (std::vector<std::string>{"step b", "step a", "step c", "stop c"}));
-    EXPECT_FALSE(list.contains(&c));
+    // Threads in one array lie in ascending address order a, b, c.
+    std::vector<ConstantForce> threads;
+    threads.reserve(3);
+    for (const char* name : {"a", "b", "c"}) threads.emplace_back(set, qrn::Vector3{}, &journal, name);
+    ConstantForce &a = threads[0], &b = threads[1], &c = threads[2];
+    CooperativeThreadSet& active = set.active();
+    EXPECT_TRUE(active.add(&c));
+    EXPECT_TRUE(active.add(&a));
+    EXPECT_FALSE(active.add(&c));
+    EXPECT_FALSE(active.add(nullptr));
+    EXPECT_TRUE(active.add(&b));
+    ASSERT_EQ(active.size(), 3);
+    EXPECT_EQ(active.at(0), &a);
+    EXPECT_EQ(active.at(2), &c);
+
+    b.done = true;
+    active.run();
+    EXPECT_EQ(journal, (std::vector<std::string>{"step a", "stop b", "step c"}));
+    EXPECT_FALSE(active.contains(&b));
     journal.clear();
-    EXPECT_TRUE(list.remove(&b));
-    EXPECT_FALSE(list.remove(&b));
-    list.clear();
-    EXPECT_EQ(journal, (std::vector<std::string>{"stop b", "stop a"}));
-    EXPECT_EQ(list.size(), 0);
+    EXPECT_TRUE(active.remove(&c));
+    EXPECT_FALSE(active.remove(&c));
+    EXPECT_TRUE(active.add(&c));
+    active.clear();
+    EXPECT_EQ(journal, (std::vector<std::string>{"stop c", "stop a", "stop c"}));
+    EXPECT_TRUE(active.empty());
 
     // Full at nine.
     std::vector<std::unique_ptr<ConstantForce>> many;
-    for (int i = 0; i < SteeringActiveList::kCapacity + 1; ++i) {
+    for (int i = 0; i < CooperativeThreadSet::kCapacity + 1; ++i) {
         many.push_back(std::make_unique<ConstantForce>(set, qrn::Vector3{}));
-        EXPECT_EQ(list.add(many.back().get()), i < SteeringActiveList::kCapacity) << i;
+        EXPECT_EQ(active.add(many.back().get()), i < CooperativeThreadSet::kCapacity) << i;
     }
+}
+
+TEST(CooperativeThreadSet, TheBehavioursRunInTheirSteeringSetOrderWhateverOrderTheyWereAddedIn)
+{
+    Scene scene;
+    SteeringSet& set = *scene.add_driver({5000, 0, -5000}, 0.0f).steering;
+    CooperativeThread* const in_set_order[] = {&set.separation(),   &set.alignment(),        &set.attack_position(),
+                                               &set.fire_at_will(), &set.avoid_threat(),     &set.pursuit(),
+                                               &set.formation_arrival(), &set.path_following(), &set.avoid_steep()};
+    for (int i = 8; i >= 0; --i) ASSERT_TRUE(set.active().add(in_set_order[i]));
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(set.active().at(i), in_set_order[i]) << i;
 }
 
 TEST(SteeringSet, EachClassAnswersItsOwnTypeIdAndItsBases)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "Source/InGame/Core/Target.h"
 #include "Source/Physics/Collision/collision_group.h"
 #include "engine/scene/object3d.h"
 
@@ -60,7 +61,7 @@ const std::vector<FortPlace>& ObjectManager::fort_places() const { return state_
 const std::vector<ProjectilePlace>& ObjectManager::projectile_places() const { return state_->projectile_places; }
 const std::vector<PickupPlace>& ObjectManager::pickup_places() const { return state_->pickup_places; }
 const std::vector<AreaBox>& ObjectManager::area_boxes() const { return state_->area_boxes; }
-const WaypointPaths* ObjectManager::waypoint_paths() const { return nullptr; }
+const WaypointPaths* ObjectManager::waypoint_paths() const { return state_->waypoint_paths; }
 
 void ObjectManager::step_objects(float dt) { state_->log.add("step_objects", dt); }
 void ObjectManager::resolve_collisions(float dt) { state_->log.add("resolve_collisions", dt); }
@@ -174,6 +175,9 @@ float ObjectManager::sight_ray_cast(qrn::Object3D** out_object, RayHit* out_hit,
 bool ObjectManager::line_of_sight(ObjectHandle a, ObjectHandle b)
 {
     state_->log.add("line_of_sight", a, b);
+    const std::vector<ObjectHandle>& hidden = state_->out_of_sight;
+    if (std::find(hidden.begin(), hidden.end(), a) != hidden.end()) return false;
+    if (std::find(hidden.begin(), hidden.end(), b) != hidden.end()) return false;
     return state_->line_of_sight;
 }
 
@@ -194,7 +198,13 @@ int ObjectManager::find_enemy_in_cone(const Clan* clan, const qrn::Vector3& posi
 int ObjectManager::find_targets_in_radius(float x, float y, float z, float radius, int maximum, ObjectHandle* out)
 {
     state_->log.add("find_targets_in_radius", x, y, z, radius, maximum);
-    return copy_cut(state_->radius_targets, maximum, out);
+    if (!state_->radius_skips_centre) return copy_cut(state_->radius_targets, maximum, out);
+    std::vector<ObjectHandle> others;
+    for (ObjectHandle h : state_->radius_targets) {
+        const Target* target = state_->handles.object_from_handle(h);
+        if (target == nullptr || *target->position() != qrn::Vector3{x, y, z}) others.push_back(h);
+    }
+    return copy_cut(others, maximum, out);
 }
 
 int ObjectManager::proximity_query(float x, float y, float z, float radius, int maximum, qrn::Object3D** out)

@@ -28,10 +28,17 @@ struct ObjectManager::State {
     RayHit ray_hit{};
     float sight_fraction = -1.0f;
     bool line_of_sight = true;
+    // line_of_sight is also false when either handle is one of these (behind a hill).
+    std::vector<ObjectHandle> out_of_sight;
+    // What waypoint_paths answers (not owned).
+    const WaypointPaths* waypoint_paths = nullptr;
     // The cone and radius searches give these handles in this order, cut at the maximum.
     std::vector<ObjectHandle> cone_targets;
     std::vector<ObjectHandle> cone_enemies;
     std::vector<ObjectHandle> radius_targets;
+    // With this set, the radius search leaves out a target standing at the
+    // centre (the asker itself), as the real search does.
+    bool radius_skips_centre = false;
     std::vector<qrn::Object3D*> proximity_objects;
 
     std::vector<std::string> areaboxes_here;  // what areaboxes_at answers
