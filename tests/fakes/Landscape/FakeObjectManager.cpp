@@ -63,9 +63,18 @@ const std::vector<PickupPlace>& ObjectManager::pickup_places() const { return st
 const std::vector<AreaBox>& ObjectManager::area_boxes() const { return state_->area_boxes; }
 const WaypointPaths* ObjectManager::waypoint_paths() const { return state_->waypoint_paths; }
 
-void ObjectManager::step_objects(float dt) { state_->log.add("step_objects", dt); }
-void ObjectManager::resolve_collisions(float dt) { state_->log.add("resolve_collisions", dt); }
-void ObjectManager::update_animations() { state_->log.add("update_animations"); }
+void ObjectManager::step_objects(float dt)
+{
+    if (!state_->quiet) state_->log.add("step_objects", dt);
+}
+void ObjectManager::resolve_collisions(float dt)
+{
+    if (!state_->quiet) state_->log.add("resolve_collisions", dt);
+}
+void ObjectManager::update_animations()
+{
+    if (!state_->quiet) state_->log.add("update_animations");
+}
 void ObjectManager::render(float x, float y, float z, float radius) { state_->log.add("render", x, y, z, radius); }
 
 ObjectHandle ObjectManager::allocate_handle(Target* target) { return state_->handles.allocate_handle(target); }
@@ -174,7 +183,7 @@ float ObjectManager::sight_ray_cast(qrn::Object3D** out_object, RayHit* out_hit,
 
 bool ObjectManager::line_of_sight(ObjectHandle a, ObjectHandle b)
 {
-    state_->log.add("line_of_sight", a, b);
+    if (!state_->quiet) state_->log.add("line_of_sight", a, b);
     const std::vector<ObjectHandle>& hidden = state_->out_of_sight;
     if (std::find(hidden.begin(), hidden.end(), a) != hidden.end()) return false;
     if (std::find(hidden.begin(), hidden.end(), b) != hidden.end()) return false;
@@ -197,14 +206,16 @@ int ObjectManager::find_enemy_in_cone(const Clan* clan, const qrn::Vector3& posi
 
 int ObjectManager::find_targets_in_radius(float x, float y, float z, float radius, int maximum, ObjectHandle* out)
 {
-    state_->log.add("find_targets_in_radius", x, y, z, radius, maximum);
+    if (!state_->quiet) state_->log.add("find_targets_in_radius", x, y, z, radius, maximum);
     if (!state_->radius_skips_centre) return copy_cut(state_->radius_targets, maximum, out);
-    std::vector<ObjectHandle> others;
+    if (out == nullptr) return 0;
+    int count = 0;
     for (ObjectHandle h : state_->radius_targets) {
+        if (count >= maximum) break;
         const Target* target = state_->handles.object_from_handle(h);
-        if (target == nullptr || *target->position() != qrn::Vector3{x, y, z}) others.push_back(h);
+        if (target == nullptr || *target->position() != qrn::Vector3{x, y, z}) out[count++] = h;
     }
-    return copy_cut(others, maximum, out);
+    return count;
 }
 
 int ObjectManager::proximity_query(float x, float y, float z, float radius, int maximum, qrn::Object3D** out)
@@ -218,7 +229,7 @@ int ObjectManager::proximity_query(float x, float y, float z, float radius, int 
 
 std::vector<std::string> ObjectManager::areaboxes_at(float x, float y, float z) const
 {
-    state_->log.add("areaboxes_at", x, y, z);
+    if (!state_->quiet) state_->log.add("areaboxes_at", x, y, z);
     return state_->areaboxes_here;
 }
 

@@ -39,6 +39,10 @@ struct ObjectManager::State {
     // With this set, the radius search leaves out a target standing at the
     // centre (the asker itself), as the real search does.
     bool radius_skips_centre = false;
+    // With quiet (benchmarks), the per-step and query calls log nothing:
+    // step_objects, resolve_collisions, update_animations, areaboxes_at,
+    // line_of_sight and find_targets_in_radius.
+    bool quiet = false;
     std::vector<qrn::Object3D*> proximity_objects;
 
     std::vector<std::string> areaboxes_here;  // what areaboxes_at answers
