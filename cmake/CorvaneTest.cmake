@@ -50,7 +50,8 @@ function(_corvane_test_program name sources libs no_leak_check)
   if(no_leak_check)
     list(APPEND properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=set:detect_leaks=0")
   endif()
-  if(ARGV4)
+  # ARGV4 outside ARGC would be the caller's own fifth argument: test ARGC first.
+  if(ARGC GREATER 4 AND ARGV4)
     list(APPEND properties LABELS ${ARGV4})
   endif()
   gtest_discover_tests(${name}

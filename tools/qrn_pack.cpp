@@ -1,7 +1,9 @@
-// qrn-pack encipher: the enciphered forms of scripts and mark-up files.
+// qrn-pack: the enciphered forms of scripts and mark-up files, and update packages.
 //   qrn-pack encipher <in> <out.enc>            whole-file XOR with the game's key table
 //   qrn-pack encipher --profile <in> <out.enc>  a profile through the enciphered Zml writer
-// The output is deciphered again and compared before the program succeeds.
+//   qrn-pack package <list> <out.pak>           an update package from a package list
+// The output is read back (deciphered, or opened with the updater's package reader)
+// and compared before the program succeeds.
 
 #include <cstdio>
 #include <exception>
@@ -12,6 +14,7 @@
 #include "engine/io/zml_node.h"
 #include "tools/lib/memory_store.h"
 #include "tools/lib/output_file.h"
+#include "tools/lib/package_list.h"
 #include "tools/lib/text_files.h"
 
 namespace {
@@ -47,13 +50,19 @@ void encipher_file(bool profile, const std::string& input, const std::string& ou
 
 int main(int argc, char** argv)
 {
+    const std::string command = argc >= 2 ? argv[1] : "";
     const bool profile = argc == 5 && std::string(argv[2]) == "--profile";
-    if (argc < 2 || std::string(argv[1]) != "encipher" || (argc != 4 && !profile)) {
-        std::fprintf(stderr, "usage: qrn-pack encipher [--profile] <input> <output>\n");
+    const bool package = command == "package" && argc == 4;
+    if (!package && (command != "encipher" || (argc != 4 && !profile))) {
+        std::fprintf(stderr, "usage: qrn-pack encipher [--profile] <input> <output>\n"
+                             "       qrn-pack package <list> <output>\n");
         return 2;
     }
     try {
-        encipher_file(profile, argv[argc - 2], argv[argc - 1]);
+        if (package)
+            make_package(argv[2], argv[3]);
+        else
+            encipher_file(profile, argv[argc - 2], argv[argc - 1]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qrn-pack: %s\n", e.what());
         return 1;

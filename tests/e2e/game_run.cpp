@@ -23,11 +23,13 @@ struct Spawned {
 
 // Starts `program` in `folder` with the environment changes, both output streams into
 // one pipe; reads it until the program closes it or `limit` passes, then reaps it.
+// Standard input reads `input` (a few lines at most), then its end.
 Spawned spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& folder,
-              const std::map<std::string, std::string>& environment, std::chrono::seconds limit)
+              const std::map<std::string, std::string>& environment, std::chrono::seconds limit,
+              const std::string& input = {})
 {
-    int pipe_ends[2];
-    if (pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    int pipe_ends[2], input_ends[2];
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0 || pipe2(input_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const auto started = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
@@ -35,9 +37,11 @@ Spawned spawn(const fs::path& program, const std::vector<std::string>& arguments
         setpgid(0, 0);  // one group, so a hang can be ended with everything it started
         dup2(pipe_ends[1], STDOUT_FILENO);
         dup2(pipe_ends[1], STDERR_FILENO);
-        const int null_input = open("/dev/null", O_RDONLY);
-        if (null_input >= 0) dup2(null_input, STDIN_FILENO);
+        dup2(input_ends[0], STDIN_FILENO);
         if (chdir(folder.c_str()) != 0) _exit(126);
+        // Headless whatever the caller's session has: no program may reach a display.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         std::string path = program.string();
@@ -49,6 +53,10 @@ Spawned spawn(const fs::path& program, const std::vector<std::string>& arguments
         _exit(127);
     }
     close(pipe_ends[1]);
+    close(input_ends[0]);
+    if (!input.empty() && write(input_ends[1], input.data(), input.size()) != ssize_t(input.size()))
+        throw std::runtime_error("cannot write the program's input");
+    close(input_ends[1]);
     Spawned spawned;
     RunResult& result = spawned.result;
     std::string pending;
@@ -182,6 +190,15 @@ RunResult GameRun::run(const std::vector<std::string>& arguments, const std::map
     std::map<std::string, std::string> all = headless_environment(registry_, runtime_);
     for (const auto& [name, value] : environment) all[name] = value;
     return spawn(CORVANE_PROGRAM, arguments, folder_, all, limit).result;
+}
+
+RunResult GameRun::run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                               const std::string& input, const std::map<std::string, std::string>& environment,
+                               std::chrono::seconds limit) const
+{
+    std::map<std::string, std::string> all = headless_environment(registry_, runtime_);
+    for (const auto& [name, value] : environment) all[name] = value;
+    return spawn(program, arguments, folder_, all, limit, input).result;
 }
 
 std::string read_file(const fs::path& path)

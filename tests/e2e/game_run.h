@@ -57,6 +57,12 @@ public:
                   const std::map<std::string, std::string>& environment = {},
                   std::chrono::seconds limit = std::chrono::seconds(60)) const;
 
+    // Starts another program (a tool, the updater) the same way, its standard input
+    // reading `input` and then its end.
+    RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                          const std::string& input = {}, const std::map<std::string, std::string>& environment = {},
+                          std::chrono::seconds limit = std::chrono::seconds(60)) const;
+
 private:
     std::filesystem::path folder_;
     std::filesystem::path registry_;
