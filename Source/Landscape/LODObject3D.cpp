@@ -149,6 +149,13 @@ bool LODObject3D::load_model(const std::string& folder, const std::string& name,
     return try_level(prefix + name + ".QUORIN");
 }
 
+void LODObject3D::add_level(std::unique_ptr<ModelLocation> level)
+{
+    if (shared_) throw std::logic_error("LODObject3D::add_level on an object that shares its levels");
+    levels_.push_back(level.release());
+    instance_lists_.emplace_back();
+}
+
 void LODObject3D::share_models(LODObject3D* template_object)
 {
     shared_ = true;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,9 @@ public:
                           TextureManager* textures);
 
     const std::vector<ModelLocation*>& levels() const noexcept { return levels_; }
+    // Appends a level made by code (owned, deleted with this object); only
+    // for an object that draws its own levels, not a sharer.
+    void add_level(std::unique_ptr<ModelLocation> level);
     const std::vector<std::vector<qrn::Object3D*>>& instance_lists() const noexcept { return instance_lists_; }
     std::vector<qrn::Object3D*>& instance_list(std::size_t level) { return instance_lists_.at(level); }
     bool shared() const noexcept { return shared_; }

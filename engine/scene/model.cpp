@@ -178,6 +178,13 @@ Model::Model(const Model& other)
 
 Model::~Model() = default;
 
+void Model::replace_stream(const GeometryProducer* from, GeometryProducer* to)
+{
+    for (RenderBatch& batch : batches_)
+        for (GeometryProducer*& stream : batch.streams)
+            if (stream == from) stream = to;
+}
+
 void Model::load(Archive& archive, ReferenceMap& references)
 {
     RenderableObject3D::load(archive, references);

@@ -131,6 +131,8 @@ public:
     void add_batch(const RenderBatch& batch, std::uint32_t material_index);
 
     const std::vector<RenderBatch>& batches() const noexcept { return batches_; }
+    // In every batch, every stream that is `from` becomes `to` (not owned).
+    void replace_stream(const GeometryProducer* from, GeometryProducer* to);
     const std::vector<std::uint32_t>& material_indices() const noexcept { return material_indices_; }
     MaterialGroup* material_group() const noexcept { return material_group_; }
     void set_material_group(MaterialGroup* group) noexcept { material_group_ = group; }

@@ -12,8 +12,12 @@
 #include "Source/InGame/Object/weapons/Gun.h"
 #include "Source/InGame/Object/weapons/ProjectileManager.h"
 #include "Source/InGame/Object/weapons/WeaponRack.h"
+#include "Source/Landscape/ModelLocation.h"
 #include "Source/Landscape/ObjectManager.h"
+#include "Source/Shell/context.h"
 #include "Source/Sound/sound_manager.h"
+#include "engine/mesh/ffm_box_gp.h"
+#include "engine/scene/model.h"
 #include "engine/scene/object3d.h"
 
 namespace {
@@ -46,11 +50,26 @@ Car::~Car()
     ObjectManager* objects = objects_of(s.game_world);
     ProjectileManager* projectiles = s.game_world ? s.game_world->playfield().projectile_manager() : nullptr;
 
+    if (s.model_root_active && objects) objects->remove_object(&s.model_root);
     for (SpawnPoint& spawn : s.gib_spawns)
         if (projectiles && spawn.producer) projectiles->release_producer(spawn.producer);
+    // The blend hangs under the chassis object, which the manager deletes:
+    // unlink it first, and the copies from it before they go.
+    s.model_root.remove_from_parent();
+    for (qrn::Model* copy : s.blend_models) copy->remove_from_parent();
+    for (ModelLocation* level : s.model_root.levels()) {
+        level->renderables.clear();
+        level->animatables.clear();
+    }
     if (objects) {
         if (s.broken_chassis_object) objects->unregister_object(s.broken_chassis_object);
         if (s.chassis_object) objects->unregister_object(s.chassis_object);
+    }
+    for (qrn::Model* copy : s.blend_models) delete copy;
+    s.blend_models.clear();
+    for (qrn::FFMBoxGP* lattice : s.deformers) delete lattice;
+    s.deformers.clear();
+    if (objects) {
         for (qrn::Object3D* wheel : s.wheel_objects)
             if (wheel) objects->unregister_object(wheel);
     }
@@ -125,4 +144,10 @@ float Car::radius() const
     return bounds ? bounds->radius : 0.0f;
 }
 
-void Car::render() {}
+void Car::render()
+{
+    State& s = *state_;
+    if (!s.model_root_active) return;
+    const Context* context = Context::instance();
+    if (context && context->render_device) s.model_root.render(*context->render_device);
+}

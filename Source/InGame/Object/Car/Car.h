@@ -20,6 +20,7 @@ class CarController;
 class ScriptDatabase;
 class GameWorld;
 class Landscape;
+class ObjectManager;
 class WeaponRack;
 
 // One car of a match: the car dynamics (through its gearbox base), the model
@@ -153,6 +154,8 @@ private:
     void assemble_models(const ScriptDatabase& profile, const std::string& car_name, const std::string& folder,
                          const std::string meshes[4]);
     void add_sockets_and_spawns(const ScriptDatabase& profile);
+    // The dent copies of the chassis mesh under model_root, when the car has a broken chassis.
+    void build_damage_blend(ObjectManager& objects);
     bool setup_dynamics();
     void setup_gearbox();
     // The wheel's placement: model-convention rotation of its frame, its centre as row 3.

@@ -14,10 +14,15 @@
 #include "Source/InGame/Object/weapons/Gun.h"
 #include "Source/InGame/Object/weapons/ProjectileManager.h"
 #include "Source/InGame/Object/weapons/WeaponRack.h"
+#include "Source/Landscape/ModelLocation.h"
 #include "Source/Landscape/ObjectManager.h"
 #include "Source/Landscape/WorldObjects.h"
 #include "Source/Multiplayer/ConnectionManager.h"
 #include "Source/Shell/script_database.h"
+#include "engine/mesh/ffm_box_gp.h"
+#include "engine/mesh/normal_managing_gp.h"
+#include "engine/mesh/texture_space_gp.h"
+#include "engine/mesh/topology.h"
 #include "engine/render/renderable.h"
 #include "engine/scene/model.h"
 #include "engine/scene/object3d.h"
@@ -39,6 +44,48 @@ qrn::Object3D* create(ObjectManager& objects, const std::string& path, std::uint
     qrn::Object3D* object = objects.create_object("", path, class_id, true, owner_drawn);
     if (!object) throw std::runtime_error("Car::Load - car " + car_name + ": cannot create model " + path);
     return object;
+}
+
+// The levels of a world object; none for other nodes.
+const std::vector<ModelLocation*>& levels_of(qrn::Object3D* object)
+{
+    static const std::vector<ModelLocation*> none;
+    const auto* drawn = dynamic_cast<LODObject3D*>(object);
+    return drawn ? drawn->levels() : none;
+}
+
+// The drawn "chassi" model of a level: the first or the last of that name.
+qrn::Model* chassi_of(const ModelLocation& level, bool last)
+{
+    qrn::Model* found = nullptr;
+    for (qrn::RenderableObject3D* drawn : level.renderables) {
+        auto* model = dynamic_cast<qrn::Model*>(drawn);
+        if (!model || model->name() != "chassi") continue;
+        found = model;
+        if (!last) break;
+    }
+    return found;
+}
+
+// The shape a blend reads from a model: the geometry under its first
+// producer when that adds normals; null for other producers.
+qrn::Geometry* blend_source(const qrn::Model& model)
+{
+    if (model.batches().empty()) throw std::runtime_error("Geometry not present in model");
+    const auto& streams = model.batches().front().streams;
+    qrn::GeometryProducer* first = streams.empty() ? nullptr : streams.front();
+    if (!first) return nullptr;
+    if (first->is_a(qrn::TextureSpaceGP::type_id)) throw std::runtime_error("Blending this not supported");
+    if (first->is_a(qrn::NormalManagingGP::type_id)) return static_cast<qrn::NormalManagingGP*>(first)->geometry;
+    return nullptr;
+}
+
+const qrn::Topology* blend_topology(const qrn::Model& model)
+{
+    if (model.batches().empty()) throw std::runtime_error("Geometry not present in model");
+    qrn::IndexProducer* indices = model.batches().front().indices;
+    if (!indices || !indices->is_a(qrn::TopologyIP::type_id)) throw std::runtime_error("Trouble finding topology");
+    return static_cast<qrn::TopologyIP*>(indices)->topology;
 }
 
 void hide(qrn::Object3D* node)
@@ -86,6 +133,7 @@ void Car::assemble_models(const ScriptDatabase&, const std::string& car_name, co
     if (!meshes[1].empty()) {
         s.broken_chassis_object = create(*objects, folder + meshes[1], class_id::LODObject3D, true, car_name);
         hide(s.broken_chassis_object);  // it only lends its shape to the dents
+        build_damage_blend(*objects);
     }
 
     objects->set_object_owner(s.chassis_object, s.owner_handle);
@@ -110,15 +158,83 @@ void Car::assemble_models(const ScriptDatabase&, const std::string& car_name, co
         s.chassis_group = rigid->collision_group();
     }
 
-    std::vector<qrn::Object3D*> nodes;
-    collect(s.chassis_object, nodes);
-    for (qrn::Object3D* node : nodes) {
+    // Every car of a type finds the boxes in the levels its chassis shares:
+    // the first takes them out of the drawn lists, later ones find them
+    // among the level's nodes. A chassis without levels (a plain node) has
+    // them as children.
+    auto take_box = [&](qrn::Object3D* node) {
         const std::string name = car_profile::bounded(node->name(), car_name, "model node");
         for (const auto& [box, field] : boxes)
             if (name == box) {
                 *field = node;
-                hide(node);
+                return true;
             }
+        return false;
+    };
+    const std::vector<ModelLocation*>& levels = levels_of(s.chassis_object);
+    for (ModelLocation* level : levels) {
+        for (const auto& loaded : level->database.objects()) {
+            if (!loaded->is_a(qrn::Object3D::type_id)) continue;
+            auto* node = static_cast<qrn::Object3D*>(loaded.get());
+            if (take_box(node)) std::erase(level->renderables, node);
+        }
+    }
+    if (levels.empty()) {
+        std::vector<qrn::Object3D*> nodes;
+        collect(s.chassis_object, nodes);
+        for (qrn::Object3D* node : nodes)
+            if (take_box(node)) hide(node);
+    }
+}
+
+void Car::build_damage_blend(ObjectManager& objects)
+{
+    State& s = *state_;
+    auto* broken = dynamic_cast<LODObject3D*>(s.broken_chassis_object);
+    if (!broken) return;
+    s.model_root_active = true;
+    // The car draws the blend itself; the manager only keeps it updated.
+    s.model_root.manager_flag = true;
+    objects.add_object(&s.model_root);
+    s.model_root.set_parent(s.chassis_object);
+    const std::vector<ModelLocation*>& intact_levels = levels_of(s.chassis_object);
+    for (std::size_t i = 0; i < intact_levels.size(); ++i) s.model_root.add_level(std::make_unique<ModelLocation>());
+
+    const std::vector<ModelLocation*>& broken_levels = broken->levels();
+    const std::size_t pairs = std::min(intact_levels.size(), broken_levels.size());
+    for (std::size_t i = 0; i < pairs; ++i) {
+        qrn::Model* intact = chassi_of(*intact_levels[i], false);
+        qrn::Model* wreck = chassi_of(*broken_levels[i], true);
+        if (!intact || !wreck) continue;
+        qrn::Geometry* intact_shape = blend_source(*intact);
+        qrn::Geometry* broken_shape = blend_source(*wreck);
+        const qrn::Topology* topology = blend_topology(*intact);
+        if (!intact_shape || !broken_shape || !topology) continue;
+
+        auto lattice = std::make_unique<qrn::FFMBoxGP>();
+        lattice->set_primary(intact_shape);
+        lattice->set_secondary(broken_shape);
+        lattice->set_source(*topology);
+        lattice->set_lattice_size(3, 3, 3);
+        lattice->fit_to_bounds(*intact);
+
+        auto copy = std::make_unique<qrn::Model>(*intact);
+        intact->set_visible(false);
+        intact->update_world_transform();
+        qrn::Matrix rotation = intact->world_matrix();
+        rotation.set_translation({});
+        copy->set_local_orientation(rotation);
+        copy->set_position(intact->world_matrix().translation());
+        s.model_root.set_local_orientation(qrn::Matrix::identity());
+        s.model_root.set_position({0.0f, 0.0f, 0.0f});
+        copy->set_visible(true);
+        copy->set_parent(&s.model_root);
+        copy->replace_stream(intact->batches().front().streams.front(), lattice.get());
+        ModelLocation& level = *s.model_root.levels()[i];
+        level.renderables.push_back(copy.get());
+        level.animatables.push_back(copy.get());
+        s.blend_models.push_back(copy.release());
+        s.deformers.push_back(lattice.release());
     }
 }
 
@@ -126,8 +242,13 @@ void Car::add_sockets_and_spawns(const ScriptDatabase& profile)
 {
     State& s = *state_;
     PlayFieldDescription& playfield = s.game_world->playfield();
+    // The special nodes of the chassis's first level (a chassis without
+    // levels: its child nodes).
     std::vector<qrn::Object3D*> nodes;
-    collect(s.chassis_object, nodes);
+    if (const std::vector<ModelLocation*>& levels = levels_of(s.chassis_object); !levels.empty())
+        nodes = levels.front()->special_nodes;
+    else
+        collect(s.chassis_object, nodes);
     const bool multiplayer = multiplayer_active();
 
     for (qrn::Object3D* node : nodes) {

@@ -9,12 +9,14 @@
 #include "Source/InGame/Core/ObjectHandle.h"
 #include "Source/InGame/Object/Car/Car.h"
 #include "Source/Physics/Collision/collision_group.h"
+#include "Source/Landscape/WorldObjects.h"
 #include "Source/Physics/Collision/contact_list.h"
 #include "engine/math/matrix.h"
 #include "engine/math/vector3.h"
 
 namespace qrn {
 class FFMBoxGP;
+class Model;
 class Object3D;
 class Texture;
 }
@@ -182,7 +184,13 @@ struct Car::State {
     float airborne_since = 0.0f;
     // The chassis group's contact log, filled by the object manager's collision pass (null: none).
     const ContactList* chassis_log = nullptr;
-    // The chassis mesh's dent lattices (3x3x3, 0 intact to 1 broken); owned by the mesh.
+    // The damage blend: per chassis level a copy of the "chassi" mesh drawn
+    // through a dent lattice (3x3x3, 0 intact to 1 broken); copies and
+    // lattices are the car's. model_root hangs under the chassis object and
+    // holds the copies; the car draws it (model_root_active).
+    LODObject3D model_root;
+    bool model_root_active = false;
+    std::vector<qrn::Model*> blend_models;
     std::vector<qrn::FFMBoxGP*> deformers;
 };
 
