@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/scene/engine_context.h"
+#include "tools/lib/map_lint.h"
 #include "tools/lib/menu_check.h"
 #include "tools/lib/profile_check.h"
 #include "tools/lib/render_method_check.h"
@@ -45,6 +46,9 @@ int main(int argc, char** argv)
                     findings.push_back(finding);
             }
         }
+        for (const auto& check : {qrn::tools::check_maps, qrn::tools::check_environment_names,
+                                  qrn::tools::check_formations})
+            for (const std::string& finding : check(root)) findings.push_back(finding);
     } catch (const std::exception& e) {
         findings.push_back(e.what());
     }
