@@ -42,6 +42,8 @@ TEST(CarEngineSound, VolumesAndPitchFollowTheEngineSpeed)
     };
     LoadedCar c;
     Car::State& s = c.s();
+    for (SoundInstance* loaded : {s.engine_base_sound, s.engine_pitch1_sound, s.engine_pitch2_sound})
+        car_sound::release(s.sounds, loaded);
     s.engine_base_sound = car_sound::load(s.sounds, "data\\sound\\engine_base.wav", false);
     s.engine_pitch1_sound = car_sound::load(s.sounds, "data\\sound\\Motor_high01.wav", false);
     s.engine_pitch2_sound = car_sound::load(s.sounds, "data\\sound\\Motor_high01.wav", false);
@@ -112,7 +114,10 @@ TEST(CarCrashSound, OnlyContactsDeeperThanTenInAllSoundAndAnEmptyListPlaysNothin
         for (const auto& k : cases) {
             LoadedCar c;
             Car::State& s = c.s();
-            if (!with_sounds) s.crash_sounds.clear();
+            if (!with_sounds) {
+                for (SoundInstance* sound : s.crash_sounds) car_sound::release(s.sounds, sound);
+                s.crash_sounds.clear();
+            }
             std::vector<ContactRecord> records;
             for (float depth : k.depths) records.push_back(ContactRecord{{}, {0, 1, 0}, depth, 0});
             ContactList log{std::span<ContactRecord>(records)};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Source/InGame/Core/Messages.h"
+#include "Source/InGame/Interface/GameDialog.h"
 #include "Source/InGame/Object/weapons/FortParts.h"
 #include "Source/Multiplayer/Packages/MatchPackages.h"
 #include "Source/Shell/script_list_box.h"
@@ -13,6 +14,7 @@
 #include "tests/fakes/Multiplayer/FakeConnectionManager.h"
 #include "tests/fakes/Multiplayer/RecordingClient.h"
 #include "tests/hud/hud_support.h"
+#include "tests/support/memory_data_store.h"
 
 namespace {
 
@@ -68,6 +70,40 @@ get_log() { declare text; text := log; log := ""; return text; }
         if (object->name() == "mover") object->set_time_ramp(&held);
     hud->update();
     EXPECT_EQ(log_of(*hud), "10.000000;");
+}
+
+TEST_F(HudFrame, TheDialogueMovesOnBeforeTheScriptsUpdate)
+{
+    const std::string script = R"qsf(
+import GameDialog;
+declare log;
+init() { log := ""; }
+update() { log := log + "update;"; }
+scene_ended() { log := log + "ended;"; }
+get_log() { declare text; text := log; log := ""; return text; }
+)qsf";
+    auto hud = make_hud(scene_of(kCamera), script);
+    // The actor's portrait: a 2 x 2 true-colour image.
+    std::string portrait(18, '\0');
+    portrait[2] = 2;
+    portrait[12] = 2;
+    portrait[14] = 2;
+    portrait[16] = 32;
+    portrait[17] = 8;
+    portrait.append(2 * 2 * 4, '\x7f');
+    folder.write("Data/Dialog/textures/hero.tga", portrait);
+    qrn::Archive file = corvane_test::fixed_archive(
+        "game_dialog.xml", "<game_dialog><cast><actor name=\"Hero\" image=\"hero\"/></cast><on_stage actor=\"Hero\"/>"
+                           "<scene name=\"a\"><line actor=\"Hero\" time=\"1\">go</line></scene></game_dialog>");
+    hud->game_dialog()->load(file, "sandpit");
+    test_world::state(world).game_time = 10.0f;
+    ASSERT_TRUE(hud->game_dialog()->start_scene("a"));
+    hud->update();
+    EXPECT_EQ(log_of(*hud), "update;") << "the line is still spoken";
+    // Its time is over: the dialogue ends the scene, and the script's update sees that frame after it.
+    test_world::state(world).game_time = 12.0f;
+    hud->update();
+    EXPECT_EQ(log_of(*hud), "ended;update;");
 }
 
 TEST_F(HudFrame, EndedInputRaisesItsCommandEventOnceInTheHudScriptThenTheMapScript)
@@ -271,6 +307,20 @@ TEST_F(HudFrame, TheHudSetsTheRadarObjectDefaultsThroughTheMapsTextureManager)
     // What the play field does before the map's texture manager goes.
     Radar::drop_default_textures();
     EXPECT_EQ(defaults.blip_texture(), nullptr);
+}
+
+TEST_F(HudFrame, NoRadarDefaultOutlivesTheHud)
+{
+    auto hud = make_hud(scene_of(kCamera));
+    ASSERT_NE(radar_object_defaults().blip_texture(), nullptr);
+    hud.reset();
+    EXPECT_EQ(radar_object_defaults().blip_texture(), nullptr);
+    EXPECT_EQ(radar_object_defaults().arrow_texture(), nullptr);
+    EXPECT_EQ(fake_effects::state(textures).log.count("release_texture"), 2u) << "both given back to the map";
+    // A later HUD (of the next map) sets its own and gives back nothing more.
+    hud = make_hud(scene_of(kCamera));
+    EXPECT_NE(radar_object_defaults().blip_texture(), nullptr);
+    EXPECT_EQ(fake_effects::state(textures).log.count("release_texture"), 2u);
 }
 
 TEST_F(HudFrame, AMapCompletePackageReachesTheScriptUntilTheHudIsGone)

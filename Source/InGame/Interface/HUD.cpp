@@ -135,6 +135,8 @@ HUD::~HUD()
         if (ConnectionManager* connection = ConnectionManager::instance())
             if (connection->client() == s.client) s.map_complete_handler->active = 0;
     if (MessageRouter* router = MessageRouter::instance()) router->remove_receiver(this);
+    // The radar defaults it set are the map's textures: none outlives the HUD.
+    Radar::drop_default_textures();
 
     s.order_system.reset();
     s.dialog.reset();
