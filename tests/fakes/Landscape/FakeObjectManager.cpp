@@ -200,7 +200,8 @@ int ObjectManager::find_target_in_cone(const qrn::Vector3& position, const qrn::
 int ObjectManager::find_enemy_in_cone(const Clan* clan, const qrn::Vector3& position, const qrn::Matrix&,
                                       float cos_threshold, float range, int maximum, ObjectHandle* out)
 {
-    state_->log.add("find_enemy_in_cone", clan, position, cos_threshold, range, maximum);
+    ++state_->cone_searches;
+    if (!state_->quiet_searches) state_->log.add("find_enemy_in_cone", clan, position, cos_threshold, range, maximum);
     return copy_cut(state_->cone_enemies, maximum, out);
 }
 
