@@ -60,6 +60,8 @@ void BM_CombatStress(benchmark::State& state)
                 racks.push_back(std::move(rack));
             }
         }
+        // The recording fake's call log would grow with every update.
+        fake_arms::state(f.field.projectiles).quiet_updates = true;
         for (auto& producer : fake_arms::state(f.field.projectiles).issued) producer->shots.reserve(kSteps * 2);
         for (auto& producer : fake_arms::state(f.field.projectiles).issued) producer->boxes.reserve(kSteps * 2);
 

@@ -104,6 +104,9 @@ struct ProjectileManager::State {
     std::vector<std::uint32_t> ammo_max;  // per ammo type
     std::vector<std::unique_ptr<RecordingProducer>> issued;
     int kill_all_calls = 0;
+    // update counts its calls; with quiet_updates (benchmarks) it logs nothing.
+    long updates = 0;
+    bool quiet_updates = false;
 };
 
 struct AmmoBox::State {

@@ -31,7 +31,11 @@ ProjectileManager::~ProjectileManager() { --fake_arms::live_projectile_managers;
 GameWorld* ProjectileManager::world() const { return state_->world; }
 
 void ProjectileManager::load(qrn::Archive&, bool enciphered) { state_->log.add("load", enciphered); }
-void ProjectileManager::update() { state_->log.add("update"); }
+void ProjectileManager::update()
+{
+    ++state_->updates;
+    if (!state_->quiet_updates) state_->log.add("update");
+}
 void ProjectileManager::render(qrn::RenderDevice&) { state_->log.add("render"); }
 
 void ProjectileManager::set_definition_folder(const std::string& folder)
