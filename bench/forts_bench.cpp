@@ -76,7 +76,6 @@ void BM_FortsAmongMovingCars(benchmark::State& state)
             w.set_time(now);
             if (frame == kWarmUpFrames) {
                 fort_allocations = 0;
-                corvane_bench::trace = true;
                 searches_before = objects.cone_searches;
                 sight_casts = 0;
             }
