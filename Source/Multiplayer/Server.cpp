@@ -138,6 +138,7 @@ std::uint32_t Server::findPlayer(std::uint32_t handle) const
 }
 
 bool Server::isReplaying() const { return false; }
+qrn::Script* Server::script() const { return state_->_script.get(); }
 
 // ---------------------------------------------------------------- routing
 

@@ -10,6 +10,9 @@
 #include "engine/math/vector3.h"
 #include "engine/script/scriptable.h"
 
+namespace qrn {
+class Script;
+}  // namespace qrn
 namespace net {
 class netHost;
 class netPackage;
@@ -80,6 +83,8 @@ public:
     // The player id linked to handle, or kNoPlayer.
     std::uint32_t findPlayer(std::uint32_t handle) const;
     bool isReplaying() const;
+    // The running map's multiplayer script, or null.
+    qrn::Script* script() const;
 
     // The map script's "enter" and "leave" for the driver of net_key.
     void callEnter(std::uint32_t net_key, const std::string& area);

@@ -254,6 +254,7 @@ void HUD::set_player(CarController* player)
 void HUD::time_for_update() { call(state_->time_for_update_event, {}); }
 
 Radar* HUD::radar() { return &state_->radar; }
+qrn::Script* HUD::script() { return &state_->script; }
 
 GameDialog* HUD::game_dialog() { return state_->dialog.get(); }
 

@@ -8,7 +8,8 @@
 
 namespace qrn {
 class RenderDevice;
-}
+class Script;
+}  // namespace qrn
 class CarController;
 class GameDialog;
 class GameWorld;
@@ -38,6 +39,8 @@ public:
     void time_for_update();
     // The embedded radar.
     Radar* radar();
+    // The HUD's own script (pickups call into it for the local player).
+    qrn::Script* script();
     // The dialogue player (the script object "GameDialog").
     GameDialog* game_dialog();
     // Network client: the map is over.

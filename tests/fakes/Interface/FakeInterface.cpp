@@ -27,6 +27,7 @@ void HUD::set_player(CarController* player)
 
 void HUD::time_for_update() { ++state_->time_for_update_calls; }
 Radar* HUD::radar() { return &state_->radar; }
+qrn::Script* HUD::script() { return state_->script; }
 GameDialog* HUD::game_dialog() { return nullptr; }
 void HUD::map_complete(MapCompletePackage& package) { state_->log.add("map_complete", &package); }
 bool HUD::wants_update() { return true; }

@@ -21,6 +21,7 @@ struct HUD::State {
     CarController* player = nullptr;
     int time_for_update_calls = 0;
     Radar radar;
+    qrn::Script* script = nullptr;  // what script() answers (not owned)
 };
 
 struct HUDMarker::State {

@@ -26,6 +26,7 @@ std::uint32_t Server::newHandle(std::uint32_t type)
 }
 
 bool Server::isReplaying() const { return false; }
+qrn::Script* Server::script() const { return state_->script; }
 
 std::uint32_t Server::findPlayer(std::uint32_t handle) const
 {

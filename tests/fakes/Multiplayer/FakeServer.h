@@ -20,6 +20,7 @@ struct Server::State {
     std::vector<std::unique_ptr<net::netPackage>> queued;
     std::map<std::uint32_t, std::uint32_t> handles_per_type;
     std::map<std::uint32_t, std::uint32_t> players;  // handle -> player id
+    qrn::Script* script = nullptr;                   // what script() answers (not owned)
 };
 
 inline Server::State& fake(Server& server) { return TestAccess::state(server); }

@@ -20,27 +20,11 @@
 #include "Source/InGame/Object/weapons/WeaponRack.h"
 #include "tests/fakes/support/CallLog.h"
 #include "tests/fakes/support/TestAccess.h"
+#include "tests/fakes/weapons/FakeProjectiles.h"
 
 // Fakes of the arms: forts, the weapon pool, the projectile manager with its
 // ammunition boxes, the pickup manager and the weapon racks. Each records its
 // calls in its state's log and answers from the tables a test fills.
-
-// A producer that records every shot and answers fire with `result`.
-class RecordingProducer : public ProjectileProducer {
-public:
-    RecordingProducer(std::string type, ObjectHandle owner) : type(std::move(type)), owner(owner) {}
-    std::string type;
-    ObjectHandle owner;
-    bool result = true;
-    std::vector<ProjectileShot> shots;
-    std::vector<AmmoBox*> boxes;
-    bool fire(const ProjectileShot* shot, AmmoBox* box) override
-    {
-        shots.push_back(*shot);
-        boxes.push_back(box);
-        return result;
-    }
-};
 
 // A gun that records fire and set_target; its threat vector is zero and its
 // kind, rating and aiming cone are what a test sets.
@@ -96,25 +80,6 @@ struct WeaponPool::State {
     std::map<std::pair<std::string, std::string>, qrn::Object3D*> models;  // by (folder, name)
 };
 
-struct ProjectileManager::State {
-    CallLog log;
-    GameWorld* world = nullptr;  // what world() answers
-    std::vector<std::string> types;       // create_producer makes producers for these names only
-    std::vector<std::string> ammo_types;  // the boxes' types
-    std::vector<std::uint32_t> ammo_max;  // per ammo type
-    std::vector<std::unique_ptr<RecordingProducer>> issued;
-    int kill_all_calls = 0;
-    // update counts its calls; with quiet_updates (benchmarks) it logs nothing.
-    long updates = 0;
-    bool quiet_updates = false;
-};
-
-struct AmmoBox::State {
-    std::vector<std::string> names;
-    std::vector<std::uint32_t> counts;
-    std::vector<std::uint32_t> max;
-};
-
 struct PickUpManager::State {
     CallLog log;
     std::vector<std::string> types;           // find_type answers the index here
@@ -132,14 +97,12 @@ struct WeaponRack::State {
 
 namespace fake_arms {
 
-inline ProjectileManager::State& state(ProjectileManager& m) { return TestAccess::state(m); }
 inline PickUpManager::State& state(PickUpManager& m) { return TestAccess::state(m); }
 inline WeaponPool::State& state(WeaponPool& m) { return TestAccess::state(m); }
 inline Fort::State& state(Fort& m) { return TestAccess::state(m); }
 inline WeaponRack::State& state(WeaponRack& m) { return TestAccess::state(m); }
 
-// How many fake projectile and pickup managers exist now.
-inline int live_projectile_managers = 0;
+// How many fake pickup managers exist now.
 inline int live_pickup_managers = 0;
 
 }  // namespace fake_arms

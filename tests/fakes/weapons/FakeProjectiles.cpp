@@ -68,6 +68,23 @@ void ProjectileManager::release_producer(ProjectileProducer* producer)
     issued.erase(found);
 }
 
+// The ammunition types are the test's `ammo_types`, by index.
+int ProjectileManager::ammo_type_index(const std::string& name) const
+{
+    const auto& types = state_->ammo_types;
+    const auto found = std::find(types.begin(), types.end(), name);
+    return found == types.end() ? -1 : static_cast<int>(found - types.begin());
+}
+
+std::string ProjectileManager::ammo_type_name(int index) const
+{
+    const auto& types = state_->ammo_types;
+    return index >= 0 && static_cast<std::size_t>(index) < types.size() ? types[static_cast<std::size_t>(index)]
+                                                                          : std::string();
+}
+
+int ProjectileManager::ammo_type_count() const { return static_cast<int>(state_->ammo_types.size()); }
+
 AmmoBox* ProjectileManager::create_ammo_box()
 {
     state_->log.add("create_ammo_box");

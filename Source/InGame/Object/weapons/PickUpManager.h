@@ -28,8 +28,14 @@ public:
 
     // Forgets every type, spawn point and live pickup.
     void clear();
-    // Reads the pickup definitions from archive.
+    // Reads the pickup definitions from archive, then makes the spawn points
+    // of the map's pickup places. Throws std::runtime_error naming the fault;
+    // kinds read before it stay.
     void load(qrn::Archive& archive);
+    // Makes at most one spawn point from a map object's "<pickup>" text (name
+    // only for messages); nothing on a network client or while replaying.
+    // Throws std::runtime_error for a malformed text.
+    void make_spawnpoint(const qrn::Vector3& position, const std::string& text, const std::string& name);
     // Once per frame.
     void update();
     // The type index of a name, -1 when unknown.
@@ -50,5 +56,10 @@ public:
 
 private:
     friend struct TestAccess;
+    // A new pickup or spawn-point id: the server's handle of that type while
+    // hosting, else the manager's counter.
+    std::int32_t new_id(std::uint32_t handle_type);
+    // Removes the pickups whose time is up or that were taken.
+    void expire_pickups();
     std::unique_ptr<State> state_;
 };
