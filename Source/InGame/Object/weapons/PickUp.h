@@ -15,8 +15,8 @@ class netPackage;
 }  // namespace net
 
 // A pickup lying in the world: a rigid object the object manager makes for
-// its class id (registered at program start). Its network copies follow the
-// host through PickUpStatePackage.
+// its class id (the pickup manager registers it on the map's object manager
+// when it loads). Its network copies follow the host through PickUpStatePackage.
 class PickUp : public RigidObject3D {
 public:
     // A light body under strong gravity that skips the contacts with other
