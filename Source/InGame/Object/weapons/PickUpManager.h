@@ -22,7 +22,7 @@ public:
     // Registers with the router when one exists.
     explicit PickUpManager(GameWorld* world);
     // Leaves the router and retires its pickups' package handlers.
-    ~PickUpManager();
+    virtual ~PickUpManager();
     PickUpManager(const PickUpManager&) = delete;
     PickUpManager& operator=(const PickUpManager&) = delete;
 
