@@ -304,4 +304,17 @@ TEST(StillObject, WithoutAModelItIsStillPlacedAndStillGoesOff)
     EXPECT_TRUE(f.projectiles.live_objects().empty());
 }
 
+TEST(PlacedObjects, TheShootersOwnCarSetsItsMineOffLikeAnyOtherDriver)
+{
+    Field f;
+    f.load(placed_type("drop_object", "", near_list("range=\"50\"")));
+    FakeDriver& layer = f.add_driver({0, 0, 0});
+    const ProjectileShot shot{{0, 0, 0}, {0, 0, 1}, {}, kNoObject};
+    f.producer("mine", layer.handle())->fire(&shot, nullptr);
+    f.frame(kStep);
+    ASSERT_EQ(shell_test::probe_ids(), std::vector<std::string>{"near"});
+    EXPECT_EQ(shell_test::probes()[0].shot.target, layer.handle());
+    EXPECT_EQ(shell_test::probes()[0].context.owner, layer.handle());
+}
+
 }  // namespace
