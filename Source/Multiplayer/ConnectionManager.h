@@ -78,6 +78,11 @@ public:
     void disconnect(bool serverEnded);
     // Once per main-loop pass, before the clocks: delivers the queued packages.
     void update();
+    // Searches the network for hosts into server list 0 or 1 (other values do
+    // nothing); a search of the list already being searched goes on as it is.
+    void findServers(std::uint32_t list);
+    // Shows server list 0 or 1 in "ServerList" below its lines and ends a search.
+    void changeList(std::uint32_t list);
 
     // Outside a session both return their argument. In a session a car's
     // handle becomes its driver's network id and back; anything else is -1.

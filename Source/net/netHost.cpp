@@ -75,7 +75,10 @@ dplay8::HRESULT netHost::init()
 bool netHost::host()
 {
     const netSystem* system = netSystem::instance();
-    if (!server_ || !device_ || !system) return false;
+    if (!server_ || !device_ || !system) {
+        lastHostResult_ = dplay8::E_FAIL;
+        return false;
+    }
     dplay8::DPN_APPLICATION_DESC description;
     description.dwFlags = dplay8::DPNSESSION_CLIENT_SERVER;
     description.guidApplication = guidOf(*system);
@@ -86,7 +89,17 @@ bool netHost::host()
         description.password = dplay8::widen(system->password, kPasswordUnits);
     }
     // A session that cannot start (its port is taken, say) is reported.
-    return server_->Host(description, *device_) == dplay8::DPN_OK;
+    lastHostResult_ = server_->Host(description, *device_);
+    return lastHostResult_ == dplay8::DPN_OK;
+}
+
+uint32_t netHost::hostedPort() const
+{
+    if (!server_) return 0;
+    dplay8::Address address;
+    uint32_t port = 0;
+    if (server_->GetLocalHostAddresses(address, 0) != dplay8::DPN_OK) return 0;
+    return address.GetComponent("port", port) ? port : 0;
 }
 
 void netHost::close()

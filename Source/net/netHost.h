@@ -24,6 +24,10 @@ public:
     // Hosts the session with the net system's name, players, GUID and
     // password. False without a server or when the session cannot start.
     bool host();
+    // The transport's answer to the last host(); DPN_OK before any.
+    dplay8::HRESULT lastHostResult() const { return lastHostResult_; }
+    // The port the hosted session listens on; 0 when unknown or not hosting.
+    uint32_t hostedPort() const;
     // Closes and forgets the server and the device; init must run again.
     void close();
 
@@ -62,6 +66,7 @@ private:
 
     std::unique_ptr<dplay8::Server> server_;
     std::unique_ptr<dplay8::Address> device_;
+    dplay8::HRESULT lastHostResult_ = dplay8::DPN_OK;
 };
 
 }  // namespace net

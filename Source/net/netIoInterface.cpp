@@ -153,6 +153,16 @@ void netIoInterface::processType(uint32_t typeId)
     purge();
 }
 
+bool netIoInterface::holdsQueued(uint32_t typeId)
+{
+    netCriticalSectionHolder hold(mutex_);
+    for (const netQueueEntry& entry : queue_) {
+        uint32_t queuedType = 0;
+        if (peekTypeId(entry.buffer.get(), queuedType) && queuedType == typeId) return true;
+    }
+    return false;
+}
+
 void netIoInterface::deliver(netPackage& package)
 {
     assert(onOwnerThread());

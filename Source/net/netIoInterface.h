@@ -82,6 +82,8 @@ public:
     // pass. A handler's exception puts the undelivered rest back at the
     // front of the queue and then leaves this call. Main thread.
     virtual void processAll();
+    // Whether a message of `typeId` waits in the queue; delivers nothing.
+    bool holdsQueued(uint32_t typeId);
     virtual float latencyTo(uint32_t /*playerId*/) { return 0.0f; }
     virtual float latency() { return 0.0f; }
     virtual void cancelAll() = 0;

@@ -6,6 +6,7 @@
 Server::Server(net::netHost*, std::string) : state_(std::make_unique<State>()) {}
 Server::~Server() = default;
 std::string Server::name() const { return "Server"; }
+void Server::update() { state_->log.add("update"); }
 
 void Server::postMessage(const Message& message)
 {

@@ -13,7 +13,7 @@
 // The server exists only when a test makes one. It records its calls (a
 // local car state by its sender id and control byte), keeps
 // the posted messages and queued packages, counts handles per type, never
-// replays, and finds player ids from a map.
+// replays, and finds player ids from a map. Its update is recorded.
 struct Server::State {
     CallLog log;
     std::vector<std::uint8_t> posted_kinds;

@@ -1,0 +1,114 @@
+#pragma once
+// The connection manager's fields and its package handlers. Only the
+// connection manager's own files, its script interface and its tests include
+// this.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Source/Multiplayer/ConnectionManager.h"
+#include "Source/Multiplayer/Packages/ArchivePackages.h"
+#include "Source/Shell/script_list_box.h"
+#include "Source/net/netClient.h"
+#include "Source/net/netEvents.h"
+#include "Source/net/netHost.h"
+
+class Server;
+
+struct ConnectionManager::State {
+    // One host that answered a search: an owned copy of its answer (lastSeen
+    // is when it last answered, in frame-clock seconds) and the serial number
+    // its "ServerList" line carries as id (never 0).
+    struct ServerRecord {
+        std::uint32_t id = 0;
+        net::netEnumHostResponse answer;
+    };
+    using RecordList = std::vector<std::unique_ptr<ServerRecord>>;
+
+    explicit State(ConnectionManager& owner);
+    ~State();
+
+    ConnectionManager& self;
+
+    std::unique_ptr<ScriptListBox> _serverList;
+    std::unique_ptr<ScriptListBox> _messageList;
+    std::unique_ptr<ScriptListBox> _playerList;
+    std::unique_ptr<ScriptListBox> _teamList;
+    std::uint32_t _state = kIdle;
+    std::unique_ptr<net::netClient> _client;
+    std::unique_ptr<net::netHost> _host;
+    std::uint8_t _networkAvailable = 0;
+    std::uint8_t _teamPlay = 0;
+    std::int32_t _maxTeams = 0;
+    std::int32_t _playerTeam = -1;
+    std::array<std::string, 6> _teamNames;
+    std::int32_t _lastConnectResult = 0;
+    std::string _playerName = "Cornholio";
+    std::string _playerCar;
+    std::int32_t _playerScore = 0;
+    std::int32_t _playerKills = 0;
+    std::int32_t _playerDeaths = 0;
+    std::uint32_t _localPlayerHandle = 0;
+    std::uint32_t _enumHandle = 0;
+    std::uint32_t _connectHandle = 0;
+    std::uint32_t _sendHandle = 0;
+    std::uint32_t _currentServerList = 0;
+    std::array<RecordList, 2> _serverRecords;
+    std::uint32_t _nextRecordId = 1;
+    std::map<std::uint32_t, std::string> _changeables;
+    std::map<std::string, std::unique_ptr<ArchivePackage>> _archiveCache;
+    std::array<Color, 7> _teamColors{};
+    // The hosted session's server; exists exactly while hosting.
+    std::unique_ptr<Server> _server;
+    // How long requestArchive waits for an answer, in seconds.
+    double archiveTimeout = 15.0;
+
+    // Sessions.
+    void cancelSearch();
+    void startSearch();
+    // Ends a failed hosting attempt: no server, the host closed and ready
+    // again, idle, and `result` kept for the status query.
+    void abandonHosting(std::int32_t result);
+
+    // Lobby.
+    void clearServerRecords();
+    std::int32_t findServerRecord(const net::netEnumHostResponse& answer) const;
+    void addServerLine(const ServerRecord& record, bool upperCase);
+    ServerRecord* recordOfLine(std::uint32_t id);
+    void expireServers();
+    void showSelectedAddress();
+    void scrollMessagesToEnd();
+    // A "MessageList" line stamped with the frame clock, the list scrolled to it.
+    void addMessageLine(const std::string& text);
+    void clearArchiveCache();
+    // Whether a package was queued on the client that ends the session.
+    bool sessionEnding();
+
+    // Handlers of the client's packages.
+    void on_heartbeat(net::netPackage* package);
+    void on_you_are(net::netPackage* package);
+    void on_enum_host_response(net::netPackage* package);
+    void on_async_op_complete(net::netPackage* package);
+    void on_connection_complete(net::netPackage* package);
+    void on_terminate_session(net::netPackage* package);
+    void on_player_info(net::netPackage* package);
+    void on_remove_player(net::netPackage* package);
+    void on_client_text_message(net::netPackage* package);
+    void on_send_complete(net::netPackage* package);
+    void on_change_player_name(net::netPackage* package);
+    void on_current_map(net::netPackage* package);
+    void on_map_complete(net::netPackage* package);
+    void on_player_score(net::netPackage* package);
+    void on_team_score(net::netPackage* package);
+    void on_changeable_info(net::netPackage* package);
+    void on_archive(net::netPackage* package);
+    void on_invalidate_archive(net::netPackage* package);
+};
+
+// Whether a map name the server sent may name a folder: at most 255 bytes,
+// not empty, without '\', '/', ':', ".." or control bytes.
+bool acceptableMapName(const std::string& name);
