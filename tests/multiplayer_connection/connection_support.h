@@ -1,5 +1,6 @@
 #pragma once
-// A connection manager over the scripted transport back end: the game
+// A connection manager over the scripted transport back end (whose client
+// a test can answer as a server would): the game
 // packages, an installed frame clock the test advances, the recording
 // application, and helpers that queue events and packages from the server on
 // the manager's client and decode what the client sent.
@@ -26,6 +27,7 @@
 #include "engine/scene/application_clock.h"
 #include "tests/fakes/Shell/TestApplication.h"
 #include "tests/fakes/support/TestAccess.h"
+#include "tests/multiplayer_connection/scripted_back_end.h"
 #include "tests/net/fake_dplay8.h"
 
 namespace conntest {
@@ -69,13 +71,17 @@ private:
     std::unique_ptr<DataFileIndex> index_;
 };
 
-// One package the client sent.
-inline std::unique_ptr<net::netPackage> decode(const nettest::SentMessage& message)
+// One message as a package.
+inline std::unique_ptr<net::netPackage> decode(const std::uint8_t* bytes, std::uint32_t size)
 {
     net::netBuffer buffer(0);
-    buffer.assign(message.bytes.data(), static_cast<std::uint32_t>(message.bytes.size()));
+    buffer.assign(bytes, size);
     buffer.seek(0);
     return net::readMessage(buffer);
+}
+inline std::unique_ptr<net::netPackage> decode(const nettest::SentMessage& message)
+{
+    return decode(message.bytes.data(), static_cast<std::uint32_t>(message.bytes.size()));
 }
 
 class Connection : public testing::Test {
@@ -154,7 +160,7 @@ protected:
         sentTypes();
     }
 
-    nettest::FakeFactory fake;
+    ScriptedFactory fake;
     net::netSystem system;
     qrn::ClockReading clock;
     Application application;

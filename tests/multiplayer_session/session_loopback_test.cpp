@@ -1,0 +1,187 @@
+// Sessions on the real transport over 127.0.0.1 with ephemeral ports: a
+// hosted session that a second client joins, the host ending a session, a
+// port that is taken, and a data file answered within the request.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Source/Multiplayer/ConnectionManagerState.h"
+#include "Source/Multiplayer/Packages/ArchivePackages.h"
+#include "Source/Multiplayer/Packages/GamePackages.h"
+#include "Source/Multiplayer/Packages/SessionPackages.h"
+#include "Source/Multiplayer/Server.h"
+#include "Source/net/netSystem.h"
+#include "engine/io/archive.h"
+#include "engine/scene/application_clock.h"
+#include "tests/fakes/Shell/TestApplication.h"
+#include "tests/fakes/support/TestAccess.h"
+#include "tests/net/enet_support.h"
+
+namespace {
+
+std::vector<std::string> names(const ScriptListBox& box)
+{
+    std::vector<std::string> out;
+    for (std::int32_t i = 0; i < box.lineCount(); ++i) out.push_back(box.line(i).texts[0]);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+net::netEnumHostResponse loopback(std::uint32_t port)
+{
+    net::netEnumHostResponse host;
+    host.hostAddress = "127.0.0.1";
+    host.port = std::to_string(port);
+    return host;
+}
+
+class Loopback : public testing::Test {
+protected:
+    Loopback()
+    {
+        registerGamePackages(system);
+        system.setHostName("Loop Arena");
+        system.applicationGuid = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+        system.port = 0;
+        qrn::ApplicationClock::install(&clock);
+        clock.seconds = 50.0f;
+        connection = std::make_unique<ConnectionManager>();
+    }
+    ~Loopback() override
+    {
+        connection.reset();
+        qrn::ApplicationClock::install(nullptr);
+    }
+    ConnectionManager::State& s() { return TestAccess::state(*connection); }
+
+    // Passes of the program (and of the other sides) until done holds.
+    bool pump(const std::function<bool()>& done, std::initializer_list<net::netIoInterface*> others = {})
+    {
+        return nettest::pumpUntil(others, [&] {
+            clock.seconds += 0.001f;
+            connection->update();
+            return done();
+        });
+    }
+
+    nettest::LoopbackFactory factory;
+    net::netSystem system;
+    qrn::ClockReading clock;
+    Application application;
+    std::unique_ptr<ConnectionManager> connection;
+};
+
+TEST_F(Loopback, AHostedSessionIsJoinedAndBothPlayersAreListed)
+{
+    s()._playerName = "Host";
+    connection->host();
+    ASSERT_EQ(connection->state(), ConnectionManager::kHosting);
+    ASSERT_NE(Server::instance(), nullptr);
+    ASSERT_TRUE(pump([&] { return s()._playerList->lineCount() == 1 && connection->localPlayerHandle() != 0; }));
+    EXPECT_EQ(names(*s()._playerList), (std::vector<std::string>{"Host"}));
+    const std::uint32_t port = connection->hostInterface()->hostedPort();
+    ASSERT_NE(port, 0u);
+
+    net::netClient guest;
+    ASSERT_EQ(guest.create(), dplay8::DPN_OK);
+    ASSERT_TRUE(guest.connect(loopback(port), 0, nullptr, nullptr));
+    WhoAmI who;
+    guest.send(who, nullptr, 0);
+    SetPlayerName named;
+    named.playerName = "Guest";
+    guest.send(named, nullptr, 0);
+    ASSERT_TRUE(pump([&] { return s()._playerList->lineCount() == 2; }, {&guest}));
+    EXPECT_EQ(names(*s()._playerList), (std::vector<std::string>{"Guest", "Host"}));
+
+    // The guest's chat reaches the host's lobby through the server.
+    TextMessage line;
+    line.text = "hello there";
+    guest.send(line, nullptr, 0);
+    ASSERT_TRUE(pump([&] { return s()._messageList->lineCount() > 0; }, {&guest}));
+    EXPECT_NE(s()._messageList->line(0).texts[0].find("HELLO THERE"), std::string::npos);
+
+    connection->disconnect(false);
+    EXPECT_EQ(connection->state(), ConnectionManager::kIdle);
+    EXPECT_EQ(Server::instance(), nullptr);
+}
+
+TEST_F(Loopback, TheHostEndingTheSessionBringsTheClientBackToIdle)
+{
+    net::netHost host;
+    ASSERT_EQ(host.init(), dplay8::DPN_OK);
+    ASSERT_TRUE(host.host());
+    system.port = host.hostedPort();
+    connection->connect("127.0.0.1");
+    ASSERT_EQ(connection->state(), ConnectionManager::kConnecting);
+    ASSERT_TRUE(pump([&] { return connection->state() == ConnectionManager::kConnected; }, {&host}));
+    EXPECT_EQ(s()._lastConnectResult, 0);
+    host.close();
+    ASSERT_TRUE(pump([&] { return connection->state() == ConnectionManager::kIdle; }));
+    EXPECT_FALSE(connection->multiplayerActive());
+}
+
+TEST_F(Loopback, AWrongPasswordIsRefused)
+{
+    net::netHost host;
+    system.password = "secret";
+    ASSERT_EQ(host.init(), dplay8::DPN_OK);
+    ASSERT_TRUE(host.host());
+    system.port = host.hostedPort();
+    system.password = "guess";
+    connection->connect("127.0.0.1");
+    ASSERT_TRUE(pump([&] { return connection->state() != ConnectionManager::kConnecting; }, {&host}));
+    EXPECT_EQ(connection->state(), ConnectionManager::kIdle);
+    EXPECT_EQ(s()._lastConnectResult, static_cast<std::int32_t>(dplay8::DPNERR_INVALIDPASSWORD));
+}
+
+TEST_F(Loopback, HostingOnATakenPortFailsAndStaysIdle)
+{
+    net::netHost other;
+    ASSERT_EQ(other.init(), dplay8::DPN_OK);
+    ASSERT_TRUE(other.host());
+    system.port = other.hostedPort();
+    connection->disconnect(false);  // readies the host object for the session port
+    connection->host();
+    EXPECT_EQ(connection->state(), ConnectionManager::kIdle);
+    EXPECT_EQ(Server::instance(), nullptr);
+    EXPECT_LT(s()._lastConnectResult, 0);
+    EXPECT_FALSE(connection->multiplayerActive());
+}
+
+TEST_F(Loopback, TheHostingProgramsRequestIsAnsweredWithinTheCall)
+{
+    connection->host();
+    ASSERT_TRUE(pump([&] { return connection->localPlayerHandle() != 0; }));
+    // A file service on the host: answers every request with the name's bytes.
+    struct Files {
+        net::netHost* host;
+        int requests = 0;
+        void onRequest(net::netPackage* package)
+        {
+            ++requests;
+            const auto& request = static_cast<RequestArchivePackage&>(*package);
+            ArchivePackage answer;
+            answer.archiveName = request.archiveName;
+            answer.found = 1;
+            answer.data.write_bytes(request.archiveName.data(), static_cast<std::uint32_t>(request.archiveName.size()));
+            host->sendTo(package->senderId, answer, nullptr, 0);
+        }
+    } files{connection->hostInterface()};
+    net::netIoPackageHandler* handler =
+        connection->hostInterface()->addHandler(RequestArchivePackage::kTypeId, 0, &files, &Files::onRequest);
+    connection->update();
+
+    std::unique_ptr<qrn::Archive> archive(connection->requestArchive("Data\\Maps\\Dunes\\Sky.txt"));
+    ASSERT_NE(archive, nullptr);
+    std::string text(archive->size(), '\0');
+    archive->checked_read(text.data(), archive->size());
+    EXPECT_EQ(text, "data\\maps\\dunes\\sky.txt");
+    EXPECT_EQ(files.requests, 1);
+    handler->active = 0;
+}
+
+}  // namespace
