@@ -10,15 +10,6 @@ bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 }  // namespace
 
-bool is_plain_data_name(const std::string& name)
-{
-    if (name.empty() || name.size() > 255) return false;
-    if (name.find("..") != std::string::npos) return false;
-    for (const char c : name)
-        if (c == '\\' || c == '/' || c == ':' || is_control(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-
 std::string map_folder(const std::string& map_name)
 {
     std::string folder;

@@ -1,12 +1,12 @@
 // The connection manager's lobby: the server search with its two record
 // lists and "ServerList", the chat lines, the player and team lines, the
 // current map and the changeable map objects the server commands.
-#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <string>
 
 #include "Source/GameWorld/GameWorld.h"
+#include "Source/GameWorld/MapNames.h"
 #include "Source/GameWorld/PlayFieldDescription.h"
 #include "Source/Landscape/MapRecords.h"
 #include "Source/Landscape/ObjectManager.h"
@@ -54,16 +54,6 @@ void showModels(AnimatedObject& animated, bool visible)
 }
 
 }  // namespace
-
-bool acceptableMapName(const std::string& name)
-{
-    if (name.empty() || name.size() > 255) return false;
-    if (name.find("..") != std::string::npos) return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return c == '\\' || c == '/' || c == ':' || byte < 0x20 || byte == 0x7f;
-    });
-}
 
 // ---------------------------------------------------------------- server search
 
@@ -281,7 +271,7 @@ void ConnectionManager::State::on_current_map(net::netPackage* package)
     // The name becomes a folder name: only a plain name of an installed map
     // is started; any other leaves the session and keeps the menus.
     std::string folder;
-    if (!acceptableMapName(map.mapName)) {
+    if (!is_plain_data_name(map.mapName)) {
         self.disconnect(false);
         addMessageLine("LEFT THE SESSION: THE HOST NAMED A MAP THAT CANNOT BE LOADED");
         return;

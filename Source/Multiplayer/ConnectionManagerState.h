@@ -108,7 +108,3 @@ struct ConnectionManager::State {
     void on_archive(net::netPackage* package);
     void on_invalidate_archive(net::netPackage* package);
 };
-
-// Whether a map name the server sent may name a folder: at most 255 bytes,
-// not empty, without '\', '/', ':', ".." or control bytes.
-bool acceptableMapName(const std::string& name);

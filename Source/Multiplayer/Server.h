@@ -112,6 +112,11 @@ public:
     void selectPreviousMap();
     void setTimeLimit(float seconds);
     void setFragLimit(std::int32_t kills);
+    // The names of the weapons and of the cars players may choose from.
+    void setAllowedWeapons(const std::vector<std::string>& weapons);
+    void setAllowedCars(const std::vector<std::string>& cars);
+    // Whether the clients show the radar, and its range in world units.
+    void setRadar(bool enabled, float range);
 
     // A death counts for the players' figures and may end the map; a removed
     // car leaves the game. Both only while a map's objects exist.

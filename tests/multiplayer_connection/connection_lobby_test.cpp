@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Source/GameWorld/GameWorld.h"
+#include "Source/GameWorld/MapNames.h"
 #include "Source/GameWorld/PlayFieldDescription.h"
 #include "Source/Landscape/MapRecords.h"
 #include "Source/Landscape/ObjectManager.h"
@@ -321,8 +322,8 @@ TEST_F(Lobby, AMapThatCannotBeLoadedHereLeavesTheSessionWithALobbyLine)
         EXPECT_EQ(lines(*s()._messageList), (Rows{{c.line}}));
     }
     EXPECT_TRUE(test_application::state(application).log.named("request_game").empty());
-    EXPECT_TRUE(acceptableMapName("dunes"));
-    EXPECT_TRUE(acceptableMapName(std::string(255, 'd')));
+    EXPECT_TRUE(is_plain_data_name("dunes"));
+    EXPECT_TRUE(is_plain_data_name(std::string(255, 'd')));
 }
 
 // A drawable map model.

@@ -51,3 +51,27 @@ void Server::invalidateArchive(const std::string& name) { state_->log.add("inval
 
 void Server::on_death(DeathMessage& message) { state_->log.add("on_death", message.victim, message.killer); }
 void Server::on_remove(RemoveMessage& message) { state_->log.add("on_remove", message.object); }
+
+namespace {
+
+void recordList(Server::State& state, const char* operation, const std::vector<std::string>& names)
+{
+    state.log.add(operation, names.size());
+    state.lists.emplace_back(operation, names);
+}
+
+}  // namespace
+
+void Server::setMapCycle(const std::vector<std::string>& maps) { recordList(*state_, "setMapCycle", maps); }
+void Server::setAllowedWeapons(const std::vector<std::string>& weapons)
+{
+    recordList(*state_, "setAllowedWeapons", weapons);
+}
+void Server::setAllowedCars(const std::vector<std::string>& cars) { recordList(*state_, "setAllowedCars", cars); }
+std::string Server::nextMapName() const { return state_->next_map_name; }
+void Server::selectNextMap() { state_->log.add("selectNextMap"); }
+void Server::selectPreviousMap() { state_->log.add("selectPreviousMap"); }
+void Server::endMap(std::int32_t reason) { state_->log.add("endMap", reason); }
+void Server::setTimeLimit(float seconds) { state_->log.add("setTimeLimit", seconds); }
+void Server::setFragLimit(std::int32_t kills) { state_->log.add("setFragLimit", kills); }
+void Server::setRadar(bool enabled, float range) { state_->log.add("setRadar", enabled, range); }

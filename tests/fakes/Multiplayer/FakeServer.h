@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Source/InGame/Core/Messages.h"
@@ -11,11 +12,16 @@
 #include "tests/fakes/support/TestAccess.h"
 
 // The server exists only when a test makes one. It records its calls (a
-// local car state by its sender id and control byte), keeps
+// local car state by its sender id and control byte; a list of names by the
+// number of names, the names themselves in `lists`), keeps
 // the posted messages and queued packages, counts handles per type, never
-// replays, and finds player ids from a map. Its update is recorded.
+// replays, and finds player ids from a map. Its update is recorded;
+// nextMapName answers `next_map_name`.
 struct Server::State {
     CallLog log;
+    // Every list of names handed over, with the operation's name, in order.
+    std::vector<std::pair<std::string, std::vector<std::string>>> lists;
+    std::string next_map_name;
     std::vector<std::uint8_t> posted_kinds;
     std::vector<std::unique_ptr<net::netPackage>> queued;
     std::map<std::uint32_t, std::uint32_t> handles_per_type;
