@@ -2,9 +2,11 @@
 // car and 15 computer drivers in three groups of a team (attacking the player,
 // patrolling a path, in formation behind their leader), real cars on a fake
 // terrain with wheel-box plates as world objects, the object manager's
-// collision calls, and the drivers' threat scans, strategy and steering. Runs
-// 60 s of game time after a second of warm-up and reports microseconds and
-// heap allocations per tick (goal: under 1 ms and none).
+// collision calls, the real camera and radar, and the drivers' threat scans,
+// strategy and steering (the sound back end and the map's content are fakes
+// that record nothing here). Runs 60 s of game time after a second of warm-up
+// and reports microseconds and heap allocations per tick (goal: under 1 ms and
+// none).
 
 #include <benchmark/benchmark.h>
 
@@ -165,6 +167,7 @@ void BM_MatchTick(benchmark::State& state)
         field.landscape = std::make_unique<Landscape>(locator, GameWorld::instance());
         fake_landscape::Terrain& terrain = fake_landscape::terrain(*field.landscape);
         terrain.min_x = -100000.0f, terrain.max_x = 100000.0f, terrain.min_z = -100000.0f, terrain.max_z = 100000.0f;
+        terrain.quiet_gravel = true;
         field.object_manager = std::make_unique<ObjectManager>(field.landscape.get());
         ObjectManager::State& objects = fake(*field.object_manager);
         for (std::uint32_t id : {class_id::CollisionObject3D, class_id::RigidObject3D, class_id::LODObject3D})
@@ -180,6 +183,7 @@ void BM_MatchTick(benchmark::State& state)
         objects.quiet = true;
         objects.log_collisions = false;
         objects.quiet_ray_casts = true;
+        objects.quiet_searches = true;
         // Wheel-box plates across the field: the world objects the cars meet.
         for (int i = 0; i < 8; ++i) {
             auto plate = std::make_unique<CollisionGroup>();
@@ -237,6 +241,7 @@ void BM_MatchTick(benchmark::State& state)
             world.advance_clock();
             loop.step();
         };
+        data.sound.fake.set_recording(false);  // the fake back end's call log is not the game's work
         for (int i = 0; i < kTicksPerSecond; ++i) tick();  // warm-up: the first strategy steps size their lists
         const long before = corvane_bench::allocations.load();
         for (auto _ : state) tick();

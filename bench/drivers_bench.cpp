@@ -1,7 +1,8 @@
 // Sixteen drivers with real cars, one frame each per iteration: the input
 // pass, every driver's update and every car's post-update; computer drivers
 // (the driver base) and local-player drivers (key actions over fake input
-// devices), with the allocations made per frame (the goal is none).
+// devices), with the allocations made per frame (the goal is none). The camera
+// and the radar are real; the map's content is the fake object manager's.
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +34,10 @@ struct Drivers : context_test::ContextFixture {
             driver_test::put(*drivers.back(), {400.0f * static_cast<float>(i), 60.0f, 0.0f});
             drivers.back()->car()->set_engine_sound(players && i == 0 ? 1 : 2);
         }
+        // The sound back end and the object manager are test fakes; their call
+        // logs are not the game's work.
+        w.sound.fake.set_recording(false);
+        w.objects().quiet = true;
         for (int i = 0; i < 60; ++i) frame();  // settle the sounds and the track rings
     }
     ~Drivers() { drivers.clear(); }

@@ -121,6 +121,7 @@ SoundManager::~SoundManager()
     {
         std::lock_guard lock(queue_lock_);
         queue_.clear();
+        queue_next_ = 0;
     }
     samples_.clear();
     streams_.clear();
@@ -351,7 +352,7 @@ void SoundManager::set_music_volume(float volume)
 std::size_t SoundManager::queued_commands() const
 {
     std::lock_guard lock(queue_lock_);
-    return queue_.size();
+    return queue_.size() - queue_next_;
 }
 
 void SoundManager::service_queue(bool until_stop_request)
@@ -362,9 +363,12 @@ void SoundManager::service_queue(bool until_stop_request)
         SoundCommand command;
         {
             std::lock_guard lock(queue_lock_);
-            if (queue_.empty()) return;
-            command = queue_.front();
-            queue_.pop_front();
+            if (queue_next_ == queue_.size()) {
+                queue_.clear();
+                queue_next_ = 0;
+                return;
+            }
+            command = queue_[queue_next_++];
         }
         execute(command);
         std::lock_guard lock(sound_lock_);

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -231,7 +230,11 @@ private:
     mutable std::mutex queue_lock_;
     // Held while a command is popped and executed, so release can wait for one in flight.
     std::mutex command_lock_;
-    std::deque<SoundCommand> queue_;
+    // Commands in posting order from queue_next_ on. The vector is emptied (its
+    // capacity kept) whenever the sound thread has run everything, so posting
+    // allocates nothing once the queue has reached its working size.
+    std::vector<SoundCommand> queue_;
+    std::size_t queue_next_ = 0;
     std::thread thread_;
     std::atomic<bool> stop_request_{false};
 

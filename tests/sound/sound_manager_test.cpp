@@ -166,6 +166,39 @@ TEST_F(SoundManagerTest, ReleaseRunsEveryQueuedCommandBeforeDeleting)
     EXPECT_EQ(fake().calls().back(), "Sample_Free(short.wav)");
 }
 
+TEST_F(SoundManagerTest, CommandsKeepTheirOrderAcrossDrainedQueues)
+{
+    auto manager = make_manager();
+    SoundInstance* instance = manager->load_sample("short.wav", false);
+    instance->play();
+    std::vector<std::string> expected;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 4; ++i) {
+            const int frequency = 1000 + 10 * round + i;
+            instance->set_frequency(static_cast<std::uint32_t>(frequency));
+            expected.push_back(std::to_string(frequency) + ")");
+        }
+        ASSERT_TRUE(eventually([&] { return manager->queued_commands() == 0; }));
+    }
+    manager->release(instance);
+    std::vector<std::string> frequencies;
+    for (const std::string& call : fake().calls())
+        if (call.starts_with("SetFrequency(") && !call.ends_with(" 22050)"))
+            frequencies.push_back(call.substr(call.rfind(' ') + 1));
+    EXPECT_EQ(frequencies, expected);
+}
+
+TEST_F(SoundManagerTest, FakeWithoutRecordingStillFailsTheCallsItIsSetToFail)
+{
+    fake().set_recording(false);
+    fake().fail("Sample_Load", 9);
+    auto manager = make_manager();
+    SoundInstance* instance = manager->load_sample("short.wav", false);
+    EXPECT_EQ(instance->sample(), nullptr);
+    EXPECT_TRUE(fake().calls().empty());
+    manager->release(instance);
+}
+
 TEST_F(SoundManagerTest, UpdateSkipsThePassWhileTheSoundThreadHoldsTheLock)
 {
     auto manager = make_manager();

@@ -152,23 +152,36 @@ int FakeBackend::volume(int channel) const
     return valid_channel(channel) ? channels_[channel].volume : -1;
 }
 
-bool FakeBackend::record(const std::string& call, const std::string& text)
+void FakeBackend::set_recording(bool on)
 {
-    calls_.push_back(call + "(" + text + ")");
+    std::lock_guard lock(mutex_);
+    recording_ = on;
+}
+
+bool FakeBackend::record(std::string_view call, const std::string& text)
+{
+    calls_.push_back(std::string(call).append("(").append(text).append(")"));
+    return fails(call);
+}
+
+bool FakeBackend::fails(std::string_view call)
+{
+    if (failures_.empty()) return false;
     const auto failure = failures_.find(call);
     if (failure == failures_.end()) return false;
     error_ = failure->second;
     return true;
 }
 
-void FakeBackend::after_call(const std::string& call)
+void FakeBackend::after_call(std::string_view call)
 {
     std::function<void(const std::string&)> hook;
     {
         std::lock_guard lock(mutex_);
+        if (!hook_) return;
         hook = hook_;
     }
-    if (hook) hook(call);
+    hook(std::string(call));
 }
 
 FakeBackend::Sample* FakeBackend::find(FSOUND_SAMPLE* sample) const
@@ -214,15 +227,15 @@ int FakeBackend::allocate(int channel, int priority)
     return lowest;
 }
 
-#define FAKE_CALL(name, text, failed)            \
-    do {                                         \
-        bool fails;                              \
-        {                                        \
-            std::lock_guard lock(mutex_);        \
-            fails = record(name, text);          \
-        }                                        \
-        after_call(name);                        \
-        if (fails) return failed;                \
+#define FAKE_CALL(name, text, failed)                                   \
+    do {                                                                \
+        bool failing;                                                   \
+        {                                                               \
+            std::lock_guard lock(mutex_);                               \
+            failing = recording_ ? record(name, text) : fails(name);    \
+        }                                                               \
+        after_call(name);                                               \
+        if (failing) return failed;                                     \
     } while (false)
 
 bool FakeBackend::set_output(int output)
@@ -255,7 +268,7 @@ void FakeBackend::close()
 {
     {
         std::lock_guard lock(mutex_);
-        record("Close", "");
+        if (recording_) record("Close", "");
         samples_.clear();
         streams_.clear();
         channels_.clear();
@@ -273,7 +286,7 @@ void FakeBackend::set_distance_factor(float scale)
 {
     {
         std::lock_guard lock(mutex_);
-        record("3D_Listener_SetDistanceFactor", number(scale));
+        if (recording_) record("3D_Listener_SetDistanceFactor", number(scale));
     }
     after_call("3D_Listener_SetDistanceFactor");
 }
@@ -282,7 +295,7 @@ void FakeBackend::set_rolloff_factor(float scale)
 {
     {
         std::lock_guard lock(mutex_);
-        record("3D_Listener_SetRolloffFactor", number(scale));
+        if (recording_) record("3D_Listener_SetRolloffFactor", number(scale));
     }
     after_call("3D_Listener_SetRolloffFactor");
 }
@@ -291,7 +304,7 @@ void FakeBackend::set_doppler_factor(float scale)
 {
     {
         std::lock_guard lock(mutex_);
-        record("3D_Listener_SetDopplerFactor", number(scale));
+        if (recording_) record("3D_Listener_SetDopplerFactor", number(scale));
     }
     after_call("3D_Listener_SetDopplerFactor");
 }
@@ -301,8 +314,9 @@ void FakeBackend::set_listener(const float* position, const float* velocity, con
 {
     {
         std::lock_guard lock(mutex_);
-        record("3D_Listener_SetAttributes", vector_text(position) + ", " + vector_text(velocity) + ", " +
-                                                vector_text(forward) + ", " + vector_text(up));
+        if (recording_)
+            record("3D_Listener_SetAttributes", vector_text(position) + ", " + vector_text(velocity) + ", " +
+                                                    vector_text(forward) + ", " + vector_text(up));
     }
     after_call("3D_Listener_SetAttributes");
 }
@@ -311,7 +325,7 @@ void FakeBackend::update_3d()
 {
     {
         std::lock_guard lock(mutex_);
-        record("3D_Update", "");
+        if (recording_) record("3D_Update", "");
     }
     after_call("3D_Update");
 }
@@ -339,7 +353,7 @@ void FakeBackend::sample_free(FSOUND_SAMPLE* sample)
 {
     {
         std::lock_guard lock(mutex_);
-        record("Sample_Free", name_of(sample));
+        if (recording_) record("Sample_Free", name_of(sample));
         std::erase_if(samples_, [&](const auto& s) { return handle(s.get()) == sample; });
     }
     after_call("Sample_Free");

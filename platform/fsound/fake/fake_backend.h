@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fsound/backend.h"
@@ -43,6 +44,9 @@ public:
     // Called after each call is recorded, outside the fake's lock (tests use it
     // to hold a thread inside a call).
     void set_call_hook(std::function<void(const std::string& call)> hook);
+    // On by default. Off, calls are neither recorded nor put into words, so the
+    // fake allocates nothing per call (benchmarks); failures and the hook still apply.
+    void set_recording(bool on);
 
     // Inspection.
     std::vector<std::string> calls() const;
@@ -101,8 +105,10 @@ private:
     };
 
     // Records call under the lock; answers whether it is set to fail (and sets the error).
-    bool record(const std::string& call, const std::string& text);
-    void after_call(const std::string& call);
+    bool record(std::string_view call, const std::string& text);
+    // Under the lock: whether call is set to fail (and sets the error).
+    bool fails(std::string_view call);
+    void after_call(std::string_view call);
     std::string name_of(FSOUND_SAMPLE* sample) const;
     std::string name_of(FSOUND_STREAM* stream) const;
     Sample* find(FSOUND_SAMPLE* sample) const;
@@ -112,7 +118,8 @@ private:
 
     mutable std::recursive_mutex mutex_;
     std::vector<std::string> calls_;
-    std::map<std::string, int> failures_;
+    std::map<std::string, int, std::less<>> failures_;
+    bool recording_ = true;
     std::set<std::string> refused_;
     std::map<std::string, File> files_;
     std::vector<std::unique_ptr<Sample>> samples_;

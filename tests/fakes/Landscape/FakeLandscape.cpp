@@ -64,7 +64,10 @@ int Landscape::stamp_block(const std::string& name, float x, float z, bool merge
     return -1;
 }
 
-void Landscape::update_gravel(float x, float y, float z) { terrain(*this).log.add("update_gravel", x, y, z); }
+void Landscape::update_gravel(float x, float y, float z)
+{
+    if (!terrain(*this).quiet_gravel) terrain(*this).log.add("update_gravel", x, y, z);
+}
 
 bool Landscape::load_gravel(const std::string& map_name)
 {

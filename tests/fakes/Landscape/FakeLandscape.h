@@ -15,6 +15,7 @@ namespace fake_landscape {
 
 struct Terrain {
     CallLog log;
+    bool quiet_gravel = false;  // update_gravel logs nothing (benchmarks)
     std::function<float(float, float)> height = [](float, float) { return 0.0f; };
     float min_x = 0.0f, min_z = -10000.0f, max_x = 10000.0f, max_z = 0.0f;  // what contains accepts
     std::pair<float, float> world_size{10000.0f, 10000.0f};

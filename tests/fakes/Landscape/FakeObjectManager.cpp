@@ -193,7 +193,8 @@ bool ObjectManager::line_of_sight(ObjectHandle a, ObjectHandle b)
 int ObjectManager::find_target_in_cone(const qrn::Vector3& position, const qrn::Matrix&, float cos_threshold,
                                        float range, int maximum, ObjectHandle* out)
 {
-    state_->log.add("find_target_in_cone", position, cos_threshold, range, maximum);
+    ++state_->cone_searches;
+    if (!state_->quiet_searches) state_->log.add("find_target_in_cone", position, cos_threshold, range, maximum);
     return copy_cut(state_->cone_targets, maximum, out);
 }
 

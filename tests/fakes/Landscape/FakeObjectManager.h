@@ -32,7 +32,7 @@ struct ObjectManager::State {
     std::vector<ObjectHandle> out_of_sight;
     // What waypoint_paths answers (not owned).
     const WaypointPaths* waypoint_paths = nullptr;
-    // find_enemy_in_cone counts its calls; with quiet_searches (benchmarks) it logs nothing.
+    // The cone searches count their calls; with quiet_searches (benchmarks) they log nothing.
     long cone_searches = 0;
     bool quiet_searches = false;
     // The cone and radius searches give these handles in this order, cut at the maximum.
