@@ -2,7 +2,9 @@
 // finding, printing one line per finding. Rules: the render-methods file defines
 // every method the engine looks up, each chain ending in fixed function; every
 // menu's scene, script, texts and the files and fonts its script names; every
-// profile in the settings store's own form.
+// profile in the settings store's own form; every map's files, level model
+// nodes, textures and mission script; no two names in a folder differing only
+// in case.
 
 #include <cstdio>
 #include <exception>
@@ -13,6 +15,7 @@
 #include "engine/scene/engine_context.h"
 #include "tools/lib/map_lint.h"
 #include "tools/lib/menu_check.h"
+#include "tools/lib/mission_check.h"
 #include "tools/lib/profile_check.h"
 #include "tools/lib/render_method_check.h"
 
@@ -47,7 +50,8 @@ int main(int argc, char** argv)
             }
         }
         for (const auto& check : {qrn::tools::check_maps, qrn::tools::check_environment_names,
-                                  qrn::tools::check_formations})
+                                  qrn::tools::check_formations, qrn::tools::check_case_collisions,
+                                  qrn::tools::check_map_scripts})
             for (const std::string& finding : check(root)) findings.push_back(finding);
     } catch (const std::exception& e) {
         findings.push_back(e.what());

@@ -171,6 +171,22 @@ TEST(MapFiles, ObstaclesBlockRimSlopesFootprintsAndAvoidVolumes)
     EXPECT_TRUE(blocked(f, 28, 15));
     EXPECT_FALSE(blocked(f, 28, 12));
 
+    // A fort place blocks by the file on its text's first line, whatever its clan.
+    const std::string forts = R"(<scene>
+	<dummy name="SPAWN_PLAYER" position="3000 7000 0"/>
+	<model name="fort_gate_1" primitive="box" size="1 1 1" position="2500 2500 0"><text>fort_gate.quorin\nbikers</text></model>
+	<model name="fort_gate_2" primitive="box" size="1 1 1" position="7500 2500 0"><text>fort_gate.quorin\nhitech</text></model>
+	<model name="fort_tower_1" primitive="box" size="1 1 1" position="5000 7500 0"><text>watchtower.quorin\nbikers</text></model>
+</scene>
+)";
+    const MapFiles& with_forts =
+        make(small_recipe("<footprint text=\"fort_gate.quorin\" radius=\"500\"/>\n"), forts).files;
+    EXPECT_TRUE(blocked(with_forts, 10, 10));
+    EXPECT_TRUE(blocked(with_forts, 11, 10));
+    EXPECT_TRUE(blocked(with_forts, 30, 10));
+    EXPECT_FALSE(blocked(with_forts, 20, 30));  // the watchtower has no footprint in this recipe
+    EXPECT_FALSE(blocked(with_forts, 20, 10));  // no rock in this scene
+
     const std::string& image = f.file("fixture_obst.tga");
     ASSERT_EQ(image.size(), 18u + 41u * 41u);
     EXPECT_EQ(image[2], 3);

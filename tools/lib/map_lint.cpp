@@ -1,12 +1,14 @@
 #include "tools/lib/map_lint.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "engine/image/general_image_parser.h"
 #include "engine/persist/object_database.h"
 #include "engine/scene/model.h"
 #include "tools/lib/memory_store.h"
@@ -46,16 +48,95 @@ std::string sound_file(const std::string& text)
     return {};
 }
 
-void check_level_model(const fs::path& root, const std::string& model_file, std::vector<std::string>& findings)
+// The clan words a fort place may name.
+constexpr const char* kClans[] = {"freaks", "hitech", "bikers", "military", "black_raiders"};
+
+// A fort node's text: "<file>" LF "<clan>", the file a fort file of
+// "data/graphics/outposts", the clan one of the five words, no CR and no
+// line break after the clan.
+void check_fort_text(const fs::path& root, const std::string& where, const std::string& text,
+                     std::vector<std::string>& findings)
 {
-    ObjectDatabase database;
+    const std::size_t line_end = text.find('\n');
+    if (line_end == std::string::npos) return findings.push_back(where + ": a fort text needs its file, LF and clan");
+    if (text.find('\r') != std::string::npos) findings.push_back(where + ": a CR in a fort text");
+    std::string file = text.substr(0, line_end);
+    if (file.ends_with('\r')) file.pop_back();  // found above; the loader drops it too
+    const std::string clan = text.substr(line_end + 1);
+    if (clan.find('\n') != std::string::npos)
+        findings.push_back(where + ": a line break after the fort's clan");
+    else if (std::none_of(std::begin(kClans), std::end(kClans), [&](const char* word) { return clan == word; }))
+        findings.push_back(where + ": the fort clan '" + clan + "' is not a clan word");
+    if (!file.ends_with(".quorin") || !fs::is_regular_file(root / "data" / "graphics" / "outposts" / file))
+        findings.push_back(where + ": the fort file '" + file + "' does not exist in graphics/outposts");
+}
+
+// The model files of an environment object: "<name>.quorin", or its levels of
+// detail "<name>-a.quorin", "<name>-b.quorin" and so on.
+std::vector<fs::path> environment_models(const fs::path& root, const std::string& name)
+{
+    const fs::path folder = root / "data" / "graphics" / "environment" / name;
+    if (fs::is_regular_file(folder / (name + ".quorin"))) return {folder / (name + ".quorin")};
+    std::vector<fs::path> levels;
+    for (char level = 'a'; fs::is_regular_file(folder / (name + "-" + level + ".quorin")); ++level)
+        levels.push_back(folder / (name + "-" + level + ".quorin"));
+    return levels;
+}
+
+bool load_model(const std::string& model_file, ObjectDatabase& database, std::vector<std::string>& findings)
+{
     try {
         Archive archive = reading_archive(model_file, read_file(model_file));
         database.load_content(archive);
+        return true;
     } catch (const std::exception& e) {
         findings.push_back(model_file + ": " + e.what());
-        return;
+        return false;
     }
+}
+
+// Every image a model names must be found where the map's texture manager looks:
+// the map's "textures" folder, the model's own folder, then "data/textures".
+void check_model_textures(const fs::path& root, const fs::path& map_folder, const fs::path& model_file,
+                          std::vector<std::string>& findings)
+{
+    ObjectDatabase database;
+    if (!load_model(model_file.string(), database, findings)) return;
+    for (const auto& object : database.objects()) {
+        const auto* parser = dynamic_cast<const GeneralImageParser*>(object.get());
+        if (parser == nullptr) continue;
+        std::string image = parser->file_name();
+        if (const std::size_t dot = image.find_last_of('.'); dot != std::string::npos) image.erase(dot);
+        bool found = false;
+        for (const fs::path& folder : {map_folder / "textures", model_file.parent_path(), root / "data" / "textures"})
+            for (const char* extension : {".tga", ".dds"}) found = found || fs::is_regular_file(folder / (image + extension));
+        if (!found) findings.push_back(model_file.string() + ": the texture " + image + " does not exist");
+    }
+}
+
+// The object names of a gravel file: "object: <model> <4 numbers> <broken model>"
+// and "boulderobject: <model> <3 numbers> (none)".
+std::vector<std::string> gravel_objects(const std::string& text)
+{
+    std::vector<std::string> names;
+    std::istringstream words(text);
+    std::string word;
+    while (words >> word) {
+        if (word != "object:" && word != "boulderobject:") continue;
+        std::string name, a, b, c, broken;
+        if (!(words >> name >> a >> b >> c >> broken)) break;
+        names.push_back(name);
+        if (broken != "(none)") names.push_back(broken);
+    }
+    return names;
+}
+
+void check_level_model(const fs::path& root, const std::string& model_file, std::vector<std::string>& findings)
+{
+    ObjectDatabase database;
+    if (!load_model(model_file, database, findings)) return;
+    const fs::path map_folder = fs::path(model_file).parent_path();
+    std::set<std::string> placed;
     std::map<std::string, std::set<int>> paths;
     for (const auto& object : database.objects()) {
         if (object->class_id() != Model::type_id) continue;
@@ -82,12 +163,37 @@ void check_level_model(const fs::path& root, const std::string& model_file, std:
                 findings.push_back(where + ": the sound " + file + " does not exist");
             continue;
         }
-        // Pickup, named, area and avoid nodes, forts and emitters name no environment object.
-        if (begins_with_kind(text) || name.starts_with("fort") || name.starts_with("projectile")) continue;
+        // Pickup, named, area and avoid nodes and emitters name no environment object.
+        if (begins_with_kind(text) || name.starts_with("projectile")) continue;
+        if (name.starts_with("fort")) {
+            check_fort_text(root, where, text, findings);
+            continue;
+        }
         const std::string object_name = first_word(text);
         if (!fs::is_directory(root / "data" / "graphics" / "environment" / object_name))
             findings.push_back(where + ": the environment object " + object_name + " does not exist");
+        else if (environment_models(root, object_name).empty())
+            findings.push_back(where + ": the environment object " + object_name + " has no model file");
+        else
+            placed.insert(object_name);
     }
+    const std::string map = map_folder.filename().string();
+    const fs::path gravel = map_folder / (map + "_gravel.txt");
+    if (fs::is_regular_file(gravel)) {
+        for (const std::string& object : gravel_objects(read_file(gravel.string()))) {
+            if (environment_models(root, object).empty())
+                findings.push_back(gravel.string() + ": the gravel object " + object + " has no model file");
+            else
+                placed.insert(object);
+        }
+    }
+    // The textures of every model the map shows.
+    check_model_textures(root, map_folder, model_file, findings);
+    if (fs::is_regular_file(map_folder / "sky" / "sky.quorin"))
+        check_model_textures(root, map_folder, map_folder / "sky" / "sky.quorin", findings);
+    for (const std::string& object : placed)
+        for (const fs::path& level : environment_models(root, object))
+            check_model_textures(root, map_folder, level, findings);
     for (const auto& [path, numbers] : paths)
         for (int expected = 0; expected <= *numbers.rbegin(); ++expected)
             if (!numbers.contains(expected)) {
@@ -119,6 +225,35 @@ std::vector<std::string> check_maps(const std::string& data_root)
                 findings.push_back((entry.path() / file).string() + ": missing from the map " + map);
         const fs::path level = entry.path() / (map + ".quorin");
         if (fs::is_regular_file(level)) check_level_model(root, level.string(), findings);
+    }
+    return findings;
+}
+
+std::vector<std::string> check_case_collisions(const std::string& data_root)
+{
+    std::vector<std::string> findings;
+    const fs::path data = fs::path(data_root) / "data";
+    if (!fs::is_directory(data)) return findings;
+    std::vector<fs::path> folders{data};
+    for (const auto& entry : fs::recursive_directory_iterator(data))
+        if (entry.is_directory()) folders.push_back(entry.path());
+    std::sort(folders.begin(), folders.end());
+    for (const fs::path& folder : folders) {
+        std::map<std::string, std::vector<std::string>> by_lower;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            std::string key = name;
+            std::transform(key.begin(), key.end(), key.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            by_lower[key].push_back(name);
+        }
+        for (auto& [key, names] : by_lower) {
+            if (names.size() < 2) continue;
+            std::sort(names.begin(), names.end());
+            std::string list;
+            for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+            findings.push_back(folder.string() + ": names differing only in case: " + list);
+        }
     }
     return findings;
 }

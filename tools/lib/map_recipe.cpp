@@ -193,8 +193,10 @@ ScenePlacements read_scene_placements(const ZmlSource& scene, const MapRecipe& r
             std::string text;
             for (auto t = e.children_begin(); t != e.children_end(); ++t)
                 if ((*t)->name() == "text") text = model_text(scene, **t);
+            // A fort place names its file on the first line and its clan on the second.
+            const std::string first_line = text.substr(0, text.find('\n'));
             for (const auto& footprint : recipe.footprints) {
-                if (footprint.text != text) continue;
+                if (footprint.text != first_line) continue;
                 ScenePlacements::Area area{0, 0, footprint.radius / kSample, -1, name};
                 position(scene, e, area.x, area.z);
                 out.areas.push_back(area);

@@ -23,7 +23,8 @@ namespace qrn::tools {
 //     <blend from to/>                               texture blend 0 at height `from`, 255 at `to`
 //     <sun direction="x y z" dark bright toplight/>  baked shading and the top-light colour
 //     <blocked x z radius/>                          an extra blocked disc
-//     <footprint text radius/>                       scene models with this text block a disc
+//     <footprint text radius/>                       scene models whose text (its first line,
+//                                                    for fort places) is `text` block a disc
 //                                                    (radius in world units)
 //     <spawn node/>                                  a scene node that must stand on free ground
 //     <block name size kind="flat|crater|mound" depth out_of_bounds="yes|no"/>
@@ -123,7 +124,7 @@ struct ScenePlacements {
 };
 
 // Reads the root elements of a ".scene" description (z up: a node at x y z stands
-// at world x, -y): models whose <text> is a recipe footprint, boxes and cylinders
+// at world x, -y): models whose <text> (or its first line) is a recipe footprint, boxes and cylinders
 // whose name starts with "avoid_box" or "avoid_cylinder" (their size), and the
 // spawn nodes the recipe names (a missing one is refused at the recipe's line).
 ScenePlacements read_scene_placements(const ZmlSource& scene, const MapRecipe& recipe);
