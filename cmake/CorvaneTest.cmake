@@ -1,23 +1,26 @@
-# corvane_add_test(<name> [NO_LEAK_CHECK] LIBS <targets...>)
+# corvane_add_test(<name> [NO_LEAK_CHECK] [RESOURCE_LOCK <lock>] LIBS <targets...>)
 # One test program per subsystem or layer: every *_test.cpp in the calling
 # directory is compiled into it, so adding a test file needs no list edit.
 # NO_LEAK_CHECK turns LeakSanitizer off for programs that open GL (Mesa leaks on
-# unload). Tests find their fixtures through CORVANE_TEST_DATA.
+# unload). RESOURCE_LOCK keeps the program's tests from running while another
+# test that takes the same lock runs (CORVANE_QUERY_PORTS_LOCK: the game-list query
+# ports 3046 to 3145). Tests find their fixtures through CORVANE_TEST_DATA.
+set(CORVANE_QUERY_PORTS_LOCK corvane_query_ports)
 function(corvane_add_test name)
-  cmake_parse_arguments(ARG "NO_LEAK_CHECK" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_LEAK_CHECK" "RESOURCE_LOCK" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
-  _corvane_test_program(${name} "${sources}" "${ARG_LIBS}" ${ARG_NO_LEAK_CHECK})
+  _corvane_test_program(${name} "${sources}" "${ARG_LIBS}" "${ARG_NO_LEAK_CHECK}" "" "${ARG_RESOURCE_LOCK}")
 endfunction()
 
-# add_game_test(<name> [NO_LEAK_CHECK] [LABEL <label>] [SOURCES <files...>]
-#               [REAL <units...>] [FAKE <units...>] [LIBS <targets...>])
+# add_game_test(<name> [NO_LEAK_CHECK] [LABEL <label>] [RESOURCE_LOCK <lock>]
+#               [SOURCES <files...>] [REAL <units...>] [FAKE <units...>] [LIBS <targets...>])
 # A test program of game code. Every game unit it touches is named either REAL
 # (the unit's own code) or FAKE (its recording fake under tests/fakes), never
 # both; the units are filed with corvane_game_unit. SOURCES defaults to every
 # *_test.cpp of the calling directory. LABEL gives every test of the program a
 # ctest label (ctest -L <label>).
 function(add_game_test name)
-  cmake_parse_arguments(ARG "NO_LEAK_CHECK" "LABEL" "SOURCES;REAL;FAKE;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_LEAK_CHECK" "LABEL;RESOURCE_LOCK" "SOURCES;REAL;FAKE;LIBS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   endif()
@@ -36,11 +39,12 @@ function(add_game_test name)
       list(APPEND libs ${library})
     endforeach()
   endforeach()
-  _corvane_test_program(${name} "${ARG_SOURCES}" "${libs};${ARG_LIBS}" ${ARG_NO_LEAK_CHECK} "${ARG_LABEL}")
+  _corvane_test_program(${name} "${ARG_SOURCES}" "${libs};${ARG_LIBS}" "${ARG_NO_LEAK_CHECK}" "${ARG_LABEL}"
+    "${ARG_RESOURCE_LOCK}")
 endfunction()
 
 # no_leak_check: TRUE turns LeakSanitizer off for the program; an optional
-# fifth argument is a label for its tests.
+# fifth argument is a label for its tests, an optional sixth a resource lock.
 function(_corvane_test_program name sources libs no_leak_check)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -53,6 +57,9 @@ function(_corvane_test_program name sources libs no_leak_check)
   # ARGV4 outside ARGC would be the caller's own fifth argument: test ARGC first.
   if(ARGC GREATER 4 AND ARGV4)
     list(APPEND properties LABELS ${ARGV4})
+  endif()
+  if(ARGC GREATER 5 AND ARGV5)
+    list(APPEND properties RESOURCE_LOCK ${ARGV5})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
