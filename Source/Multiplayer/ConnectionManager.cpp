@@ -196,7 +196,7 @@ void ConnectionManager::connect(const std::string& address)
     State& s = *state_;
     if (s._state == kSearching) {
         s.cancelSearch();
-        s.clearServerRecords();
+        s.clearServerRecords(s._currentServerList);
     }
     if (s._state != kIdle) return;
 

@@ -57,6 +57,9 @@ public:
     ~ConnectionManager() override;
 
     std::string name() const override;
+    // The base's "name", then the 39 script members of sessions, the lobby,
+    // the local player, the hosted game's settings and the teams.
+    void bind(const qrn::ScopeHandle& scope, qrn::MemberList& members) override;
 
     // Adds itself and its four list boxes to a menu script before it loads.
     void addScriptObjects(qrn::Script& script);

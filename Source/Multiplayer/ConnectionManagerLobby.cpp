@@ -64,7 +64,7 @@ void ConnectionManager::findServers(std::uint32_t list)
     if (s._state == kSearching && list == s._currentServerList) return;
     if (s._state == kSearching) s._client->cancel(s._enumHandle);
     s._currentServerList = list;
-    s.clearServerRecords();
+    s.clearServerRecords(s._currentServerList);
     s.startSearch();
     s._state = kSearching;
 }
@@ -86,9 +86,9 @@ void ConnectionManager::State::startSearch()
     _client->findServers(0, &_enumHandle, dplay8::INFINITE, nullptr);
 }
 
-void ConnectionManager::State::clearServerRecords()
+void ConnectionManager::State::clearServerRecords(std::uint32_t which)
 {
-    RecordList& list = _serverRecords[_currentServerList];
+    RecordList& list = _serverRecords[which];
     for (const auto& record : list) {
         const std::int32_t line = _serverList->findLine(record->id);
         if (line >= 0) _serverList->removeLine(line);

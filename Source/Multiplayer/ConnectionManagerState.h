@@ -74,8 +74,8 @@ struct ConnectionManager::State {
     // again, idle, and `result` kept for the status query.
     void abandonHosting(std::int32_t result);
 
-    // Lobby.
-    void clearServerRecords();
+    // Lobby. Deletes the records of server list `list` and their "ServerList" lines.
+    void clearServerRecords(std::uint32_t list);
     std::int32_t findServerRecord(const net::netEnumHostResponse& answer) const;
     void addServerLine(const ServerRecord& record, bool upperCase);
     ServerRecord* recordOfLine(std::uint32_t id);
@@ -87,6 +87,52 @@ struct ConnectionManager::State {
     void clearArchiveCache();
     // Whether a package was queued on the client that ends the session.
     bool sessionEnding();
+
+    // Sends a package to the server (default flags, context 0).
+    void sendToServer(net::netPackage& package);
+
+    // The script members, in the order of binding; each checks its argument
+    // count, then their kinds, then their ranges, and throws qrn::ScriptError
+    // before changing anything.
+    qrn::ValueHandle scriptHost(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptSetHostName(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptConnect(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptConnectionStatus(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptMultiplayerActive(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptIsServer(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptDisconnect(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptFindServers(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptStopSearch(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptEnableMultiplayer(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptChangeList(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptClearList(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptSendTextMessage(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptSetPlayerName(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptPlayerName(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptPlayerScore(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptPlayerKills(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptPlayerDeaths(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptSetPlayerCar(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptSetPlayerTeam(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptPlayerTeam(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptSetMapToLoad(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptSetAllowedWeapons(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptSetAllowedCars(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptSetMapCycle(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptSetRadarSettings(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptSetTimeLimit(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptSetFragLimit(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptSetMaxPlayers(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptRequestSpawn(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptCurrMap(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptNextMap(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptPrevMap(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptLoadMap(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptTeamPlay(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptMaxTeams(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptTeamName(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptSetTeamColor(qrn::ValueList& arguments);
+    qrn::ValueHandle scriptTeamColor(qrn::ValueList& arguments);
 
     // Handlers of the client's packages.
     void on_heartbeat(net::netPackage* package);

@@ -4,6 +4,11 @@ ConnectionManager::ConnectionManager() : state_(std::make_unique<State>()) {}
 ConnectionManager::~ConnectionManager() = default;
 
 std::string ConnectionManager::name() const { return "ConnectionManager"; }
+// The offline manager offers scripts nothing beyond the base's "name".
+void ConnectionManager::bind(const qrn::ScopeHandle& scope, qrn::MemberList& members)
+{
+    Scriptable::bind(scope, members);
+}
 
 void ConnectionManager::addScriptObjects(qrn::Script& script) { state_->log.add("addScriptObjects", &script); }
 void ConnectionManager::collectListBoxes(std::vector<qrn::Renderable*>& out)
