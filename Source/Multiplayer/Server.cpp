@@ -13,6 +13,7 @@
 #include "Source/Multiplayer/Packages/MatchPackages.h"
 #include "Source/Multiplayer/Packages/SessionPackages.h"
 #include "Source/Multiplayer/ServerState.h"
+#include "Source/Shell/script_database.h"
 #include "Source/net/netEvents.h"
 #include "Source/net/netHost.h"
 #include "Source/net/netSystem.h"
@@ -29,7 +30,9 @@ void empty(net::netCollectionPackage& collection)
     collection.byteCount = collection.entryCount = 0;
 }
 
-float counterSeconds()
+}  // namespace
+
+float Server::State::counterSeconds()
 {
     std::int64_t count = 0;
     std::int64_t frequency = 1;
@@ -38,12 +41,13 @@ float counterSeconds()
     return static_cast<float>(static_cast<double>(count) / static_cast<double>(frequency));
 }
 
-}  // namespace
+Server::State::State(Server& server) : self(server) {}
+Server::State::~State() = default;
 
 Server::Server(net::netHost* host, std::string serverName) : state_(std::make_unique<State>(*this))
 {
     State& s = *state_;
-    s._startTime = counterSeconds();
+    s._startTime = State::counterSeconds();
     s._serverName = std::move(serverName);
     s._host = host;
     if (host != nullptr) {
@@ -66,12 +70,16 @@ Server::Server(net::netHost* host, std::string serverName) : state_(std::make_un
         s.addHandler(TextMessage::kTypeId, 0, &State::on_text_message);
     }
     if (MessageRouter* router = MessageRouter::instance()) router->add_receiver(this);
+    s.loadGarage();
     s._teams.reserve(6);
+    // Every profile saved on this program while it hosts must be fetched again by the clients.
+    ScriptDatabase::set_save_listener([this](const std::string& path) { invalidateArchive(path); });
 }
 
 Server::~Server()
 {
     State& s = *state_;
+    ScriptDatabase::set_save_listener(nullptr);
     try {
         endMap(3);
     } catch (const std::exception& error) {
@@ -81,6 +89,8 @@ Server::~Server()
     if (MessageRouter* router = MessageRouter::instance()) router->remove_receiver(this);
     for (auto& entry : s.handlers) entry.second->active = 0;
     s.handlers.clear();
+    if (const net::netSystem* system = net::netSystem::instance())
+        if (net::netLog* log = system->log()) log->write(s.trafficReport());
 }
 
 std::string Server::name() const { return "Server"; }
@@ -171,14 +181,6 @@ void Server::broadcastText(const std::string& text)
     state_->sendAll(message);
 }
 
-void Server::invalidateArchive(const std::string& name)
-{
-    auto package = std::make_unique<InvalidateArchivePackage>();
-    package->archiveName = name;
-    std::transform(package->archiveName.begin(), package->archiveName.end(), package->archiveName.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    queuePackage(package.release());
-}
 
 void Server::addSpawnPoint(const qrn::Vector3& position, std::int32_t team)
 {

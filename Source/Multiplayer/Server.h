@@ -57,6 +57,8 @@ public:
     ~Server() override;
 
     std::string name() const override;
+    // The base's "name", then the 38 script members in their fixed order.
+    void bind(const qrn::ScopeHandle& scope, qrn::MemberList& members) override;
 
     // Once per main-loop pass after the host's packages were dispatched: the
     // broadcast tick, the per-player sends, the map limits and the pause
@@ -94,6 +96,22 @@ public:
     // The settings file name was saved: clients must fetch it again.
     void invalidateArchive(const std::string& name);
     bool anyPlayerReady() const;
+
+    // The host's rules for car configurations. setAllowedWeapons also keeps,
+    // per name, the garage's "weapons" entry of the weapon's number.
+    void setAllowedWeapons(const std::vector<std::string>& names);
+    void setAllowedCars(const std::vector<std::string>& names);
+    const std::vector<std::string>& allowedWeapons() const;
+    const std::vector<std::string>& allowedWeaponInfo() const;
+    const std::vector<std::string>& allowedCars() const;
+    // The garage's number of a weapon, "0" for a weapon it does not list.
+    std::string weaponNumber(const std::string& weaponName) const;
+    // True for an empty name, else when list holds name exactly.
+    static bool isAllowed(const std::vector<std::string>& list, const std::string& name);
+    // The player's car and weapons against the allowed lists and the
+    // garage's socket rules; a weapon entry too short to carry the car's
+    // name fails.
+    bool validateCarConfig(const PlayerRecord& record) const;
     // True also when there are no players.
     bool allPlayersReady() const;
 
@@ -112,9 +130,6 @@ public:
     void selectPreviousMap();
     void setTimeLimit(float seconds);
     void setFragLimit(std::int32_t kills);
-    // The names of the weapons and of the cars players may choose from.
-    void setAllowedWeapons(const std::vector<std::string>& weapons);
-    void setAllowedCars(const std::vector<std::string>& cars);
     // Whether the clients show the radar, and its range in world units.
     void setRadar(bool enabled, float range);
 

@@ -211,8 +211,7 @@ void Server::State::applyCarConfig(net::netPackage* package)
     player->car = config->car;
     player->primaryWeapon = config->primaryWeapon;
     for (int i = 0; i < 5; ++i) player->weapons[i] = config->weapons[i];
-    // The garage checks are not built yet: nothing counts as a valid configuration.
-    player->validConfig = false;
+    player->validConfig = self.validateCarConfig(*player);
 }
 
 void Server::State::on_ready_to_play(net::netPackage* package)
@@ -374,14 +373,6 @@ void Server::State::on_remove_player_from_group(net::netPackage* package)
     auto* event = as<net::netRemovePlayerFromGroup>(package, "group leave");
     if (event == nullptr || event->groupId != _readyGroup) return;
     if (PlayerRecord* player = record(event->playerId)) player->ready = false;
-}
-
-void Server::State::on_request_archive(net::netPackage* package)
-{
-    // File requests are answered by the archive service, which is not built
-    // yet; until then a request is only noted.
-    if (auto* request = as<RequestArchivePackage>(package, "RequestArchivePackage"))
-        net::netLogWrite("Server: no archive service for \"" + request->archiveName + "\"\n");
 }
 
 void Server::State::dropCarState(PlayerRecord& record)

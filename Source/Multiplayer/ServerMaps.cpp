@@ -78,8 +78,6 @@ void Server::callLeave(std::uint32_t net_key, const std::string& area)
 
 void Server::setTimeLimit(float seconds) { state_->_timeLimit = seconds; }
 void Server::setFragLimit(std::int32_t kills) { state_->_fragLimit = kills; }
-void Server::setAllowedWeapons(const std::vector<std::string>& weapons) { state_->_allowedWeapons = weapons; }
-void Server::setAllowedCars(const std::vector<std::string>& cars) { state_->_allowedCars = cars; }
 
 void Server::setRadar(bool enabled, float range)
 {

@@ -21,6 +21,8 @@
 namespace net {
 class netIoPackageHandler;
 }
+class ArchivePackage;
+class ScriptDatabase;
 
 struct Server::PlayerRecord {
     std::unique_ptr<AbsoluteCarState> pendingCarState;  // newest car state not yet broadcast
@@ -86,7 +88,6 @@ enum class ServerCallback {
 };
 
 struct Server::State {
-    explicit State(Server& server) : self(server) {}
 
     Server& self;
     std::vector<std::string> _allowedWeapons;
@@ -131,6 +132,10 @@ struct Server::State {
     MessagePackage _messages;
     std::unique_ptr<qrn::Script> _script;
     std::array<qrn::ValueHandle, static_cast<std::size_t>(ServerCallback::count)> _callbacks;
+    // Answered file requests by lower-case name; only files that were found.
+    std::map<std::string, std::unique_ptr<ArchivePackage>> _archives;
+    // The "garage" profile, read once at construction.
+    std::unique_ptr<ScriptDatabase> _garage;
     std::vector<TeamRecord> _teams;
     std::int32_t _maxTeams = 2;
     std::int32_t _gameMode = 0;  // 0 free for all, 1 team game
@@ -144,6 +149,9 @@ struct Server::State {
     double groupEventWait = 2.0;
     // Set when update found no map of the cycle to load.
     bool sessionFailed = false;
+
+    explicit State(Server& server);
+    ~State();
 
     // The package handlers.
     void on_who_am_i(net::netPackage* package);
@@ -189,4 +197,50 @@ struct Server::State {
     TeamScorePackage teamScore(std::size_t number) const;
     // The game time of the running world, else the frame clock's seconds.
     float messageTime() const;
+
+    // The path of the file a lower-case request names, or "" when it must
+    // not be served: outside the data folder, or the session's own settings.
+    static std::string servablePath(const std::string& name);
+    // Seconds of the performance counter.
+    static float counterSeconds();
+    // The garage's rules, and the traffic report written at destruction.
+    void loadGarage();
+    std::string trafficReport() const;
+
+    // The script members (their bind order is Server::bind's).
+    qrn::ValueHandle sendTextMessage(qrn::ValueList& arguments);
+    qrn::ValueHandle isValidPlayerHandle(qrn::ValueList& arguments);
+    qrn::ValueHandle setPlayerName(qrn::ValueList& arguments);
+    qrn::ValueHandle getPlayerName(qrn::ValueList& arguments);
+    qrn::ValueHandle playerAlive(qrn::ValueList& arguments);
+    qrn::ValueHandle playerReady(qrn::ValueList& arguments);
+    qrn::ValueHandle hasValidConfig(qrn::ValueList& arguments);
+    qrn::ValueHandle givePlayerScore(qrn::ValueList& arguments);
+    qrn::ValueHandle playerScoreOf(qrn::ValueList& arguments);
+    qrn::ValueHandle playerKills(qrn::ValueList& arguments);
+    qrn::ValueHandle playerDeaths(qrn::ValueList& arguments);
+    qrn::ValueHandle playerTeam(qrn::ValueList& arguments);
+    qrn::ValueHandle setPlayerTeam(qrn::ValueList& arguments);
+    qrn::ValueHandle changePlayerConfig(qrn::ValueList& arguments);
+    qrn::ValueHandle spawnPlayer(qrn::ValueList& arguments);
+    qrn::ValueHandle stub(qrn::ValueList& arguments);
+    qrn::ValueHandle gameMode(const qrn::ValueHandle& value, const qrn::ValueHandle& self, bool set);
+    qrn::ValueHandle maxTeams(const qrn::ValueHandle& value, const qrn::ValueHandle& self, bool set);
+    qrn::ValueHandle setTeamName(qrn::ValueList& arguments);
+    qrn::ValueHandle teamName(qrn::ValueList& arguments);
+    qrn::ValueHandle giveTeamScore(qrn::ValueList& arguments);
+    qrn::ValueHandle teamKills(qrn::ValueList& arguments);
+    qrn::ValueHandle teamDeaths(qrn::ValueList& arguments);
+    qrn::ValueHandle teamPlayerCount(qrn::ValueList& arguments);
+    qrn::ValueHandle teamScoreOf(qrn::ValueList& arguments);
+    qrn::ValueHandle registerChangeable(qrn::ValueList& arguments);
+    qrn::ValueHandle openChangeable(qrn::ValueList& arguments);
+    qrn::ValueHandle closeChangeable(qrn::ValueList& arguments);
+    qrn::ValueHandle loopChangeable(qrn::ValueList& arguments);
+    qrn::ValueHandle hideChangeable(qrn::ValueList& arguments);
+    qrn::ValueHandle showChangeable(qrn::ValueList& arguments);
+    qrn::ValueHandle changeableState(qrn::ValueList& arguments);
+    qrn::ValueHandle changeableVisible(qrn::ValueList& arguments);
+    qrn::ValueHandle damageTypeName(qrn::ValueList& arguments);
+    qrn::ValueHandle damageTypeId(qrn::ValueList& arguments);
 };

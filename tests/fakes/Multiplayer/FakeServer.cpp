@@ -3,6 +3,8 @@
 #include "Source/Multiplayer/Packages/WorldPackages.h"
 #include "Source/net/netPackage.h"
 
+#include <algorithm>
+
 Server::Server(net::netHost*, std::string) : state_(std::make_unique<State>()) {}
 Server::~Server() = default;
 std::string Server::name() const { return "Server"; }
@@ -66,8 +68,15 @@ void Server::setMapCycle(const std::vector<std::string>& maps) { recordList(*sta
 void Server::setAllowedWeapons(const std::vector<std::string>& weapons)
 {
     recordList(*state_, "setAllowedWeapons", weapons);
+    state_->allowed_weapons = weapons;
+    state_->allowed_weapon_info.clear();
+    for (const std::string& name : weapons) state_->allowed_weapon_info.push_back("info " + name);
 }
-void Server::setAllowedCars(const std::vector<std::string>& cars) { recordList(*state_, "setAllowedCars", cars); }
+void Server::setAllowedCars(const std::vector<std::string>& cars)
+{
+    recordList(*state_, "setAllowedCars", cars);
+    state_->allowed_cars = cars;
+}
 std::string Server::nextMapName() const { return state_->next_map_name; }
 void Server::selectNextMap() { state_->log.add("selectNextMap"); }
 void Server::selectPreviousMap() { state_->log.add("selectPreviousMap"); }
@@ -75,3 +84,21 @@ void Server::endMap(std::int32_t reason) { state_->log.add("endMap", reason); }
 void Server::setTimeLimit(float seconds) { state_->log.add("setTimeLimit", seconds); }
 void Server::setFragLimit(std::int32_t kills) { state_->log.add("setFragLimit", kills); }
 void Server::setRadar(bool enabled, float range) { state_->log.add("setRadar", enabled, range); }
+
+void Server::bind(const qrn::ScopeHandle& scope, qrn::MemberList& members) { qrn::Scriptable::bind(scope, members); }
+
+const std::vector<std::string>& Server::allowedWeapons() const { return state_->allowed_weapons; }
+const std::vector<std::string>& Server::allowedWeaponInfo() const { return state_->allowed_weapon_info; }
+const std::vector<std::string>& Server::allowedCars() const { return state_->allowed_cars; }
+std::string Server::weaponNumber(const std::string&) const { return "0"; }
+
+bool Server::isAllowed(const std::vector<std::string>& list, const std::string& name)
+{
+    return name.empty() || std::find(list.begin(), list.end(), name) != list.end();
+}
+
+bool Server::validateCarConfig(const PlayerRecord&) const
+{
+    state_->log.add("validateCarConfig");
+    return false;
+}
