@@ -1,15 +1,18 @@
 // The built map "sandpit" on screen: its terrain drawn through the real back
 // end from the map camera (its place and its aim at cam_target, read from the
-// level model), over a cleared background.
+// level model), over a cleared background, without and with the map's fog.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 #include <memory>
 #include <string>
 
+#include "Source/GameWorld/FogFile.h"
 #include "Source/Landscape/Landscape.h"
 #include "Source/Shell/data_file_index.h"
 #include "engine/io/file_archive_locator.h"
@@ -95,6 +98,14 @@ protected:
         return kSize;
     }
 
+    // How far a pixel is from a colour: the largest channel difference.
+    static int difference(d3d8::D3DCOLOR pixel, std::uint32_t colour)
+    {
+        return std::max({std::abs(int(qrn::testing::red_of(pixel)) - int(colour >> 16 & 0xFF)),
+                         std::abs(int(qrn::testing::green_of(pixel)) - int(colour >> 8 & 0xFF)),
+                         std::abs(int(qrn::testing::blue_of(pixel)) - int(colour & 0xFF))});
+    }
+
     std::filesystem::path previous_;
     landscape_test::GameContext game_;
     std::unique_ptr<DataFileIndex> index_;
@@ -133,6 +144,44 @@ TEST_F(SandpitView, TheMapCameraSeesSkyAboveTheHorizonLitHillsAndGroundWithoutCr
     for (std::uint32_t y : {40u, 48u, 56u, 62u})
         for (std::uint32_t x = 0; x < kSize; ++x)
             EXPECT_FALSE(testing::Value(pixel(x, y), RgbNear(kClear, 8))) << x << ", " << y;
+}
+
+TEST_F(SandpitView, TheMapsFogTintsTheFarHillsAndBarelyTheNearGround)
+{
+    frame(kClear, [&] { landscape_.render(*device_); });
+    const std::vector<d3d8::D3DCOLOR> clear_air = frame_;
+
+    std::ifstream fog_file("data/maps/sandpit/sandpit_fog.txt");
+    ASSERT_TRUE(fog_file.is_open());
+    FogValues fog;
+    read_fog_words(fog_file, fog, environment_);
+    ASSERT_TRUE(environment_.fog_enabled);
+    // The game blends the front and back values by the view direction; the
+    // front ones (a blue grey, unlike the sand) show the tint best.
+    ASSERT_GT(fog.front_density, 0.0f);
+    environment_.fog_colour = fog.front_color;
+    environment_.fog_density = fog.front_density;
+    frame(kClear, [&] { landscape_.render(*device_); });
+    const std::uint32_t colour = environment_.fog_colour;
+    const auto before = [&](std::uint32_t x, std::uint32_t y) { return clear_air.at(y * kSize + x); };
+
+    // The background stays the cleared colour: fog tints what is drawn.
+    for (std::uint32_t x = 0; x < kSize; ++x) EXPECT_THAT(pixel(x, 2), RgbNear(kClear, 4)) << "column " << x;
+    // The hill tops, 15000 and more units away, move well towards the fog colour.
+    for (const qrn::Vector3& top : {qrn::Vector3{30 * 250.0f, 1300.0f, -40 * 250.0f},
+                                    qrn::Vector3{100 * 250.0f, 900.0f, -52 * 250.0f}}) {
+        const auto [x, y] = on_screen(top);
+        ASSERT_LT(y + 1, kSize);
+        const int was = difference(before(x, y + 1), colour), is = difference(pixel(x, y + 1), colour);
+        EXPECT_LT(is, was * 3 / 4) << "hill top at pixel " << x << ", " << y + 1 << ": " << was << " -> " << is;
+    }
+    // The ground at the bottom of the picture, a few thousand units away, keeps
+    // most of its own colour.
+    for (std::uint32_t x = 8; x < kSize; x += 16) {
+        const int was = difference(before(x, kSize - 2), colour), is = difference(pixel(x, kSize - 2), colour);
+        EXPECT_GT(is, was * 3 / 4) << "near ground at column " << x << ": " << was << " -> " << is;
+        EXPECT_FALSE(testing::Value(pixel(x, kSize - 2), RgbNear(kClear, 8))) << x;
+    }
 }
 
 }  // namespace
