@@ -52,10 +52,12 @@ std::string twenty_models()
     return hud_test::scene_of(scene);
 }
 
-// Argument 1: "update" reads five members of scene nodes (each read makes a
-// script value); 0: an empty "update", so the count is the HUD's own.
+// Argument 1: "update" reads five members of scene nodes and five of the HUD
+// (each read makes a script value); 0: an empty "update", so the count is the
+// HUD's own.
 const char* const kQuietScript = "update() { }\n";
 const char* const kScript = R"qsf(
+import HUD;
 import m0;
 import m1;
 import m2;
@@ -68,6 +70,11 @@ update() {
   seen := m2.position();
   seen := m3.position();
   seen := m4.position();
+  seen := HUD.car_speed();
+  seen := HUD.car_relative_life();
+  seen := HUD.has_weapon(0);
+  seen := HUD.ammo("bullets");
+  seen := HUD.last_victim_name();
 }
 )qsf";
 

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+
+#include "Source/GameWorld/Team.h"
 #include "Source/InGame/Core/Messages.h"
+#include "Source/InGame/Interface/OrderSystem.h"
+#include "Source/InGame/Interface/RadarLayout.h"
 #include "Source/InGame/Interface/GameDialog.h"
 #include "Source/InGame/Object/weapons/FortParts.h"
 #include "Source/Multiplayer/Packages/MatchPackages.h"
@@ -22,6 +28,27 @@ using namespace hud_test;
 
 class HudFrame : public ::testing::Test, public HudFixture {
 protected:
+    // Starts a dialogue scene of one line of one second at game time 10.
+    void start_one_second_scene(HUD& hud)
+    {
+        // The actor's portrait: a 2 x 2 true-colour image.
+        std::string portrait(18, '\0');
+        portrait[2] = 2;
+        portrait[12] = 2;
+        portrait[14] = 2;
+        portrait[16] = 32;
+        portrait[17] = 8;
+        portrait.append(2 * 2 * 4, '\x7f');
+        folder.write("Data/Dialog/textures/hero.tga", portrait);
+        qrn::Archive file = corvane_test::fixed_archive(
+            "game_dialog.xml",
+            "<game_dialog><cast><actor name=\"Hero\" image=\"hero\"/></cast><on_stage actor=\"Hero\"/>"
+            "<scene name=\"a\"><line actor=\"Hero\" time=\"1\">go</line></scene></game_dialog>");
+        hud.game_dialog()->load(file, "sandpit");
+        test_world::state(world).game_time = 10.0f;
+        ASSERT_TRUE(hud.game_dialog()->start_scene("a"));
+    }
+
     // Ends a running text input as Enter (commit) or the menu key would.
     static void end_input(HUD& hud, const std::string& text, bool commit)
     {
@@ -83,21 +110,7 @@ scene_ended() { log := log + "ended;"; }
 get_log() { declare text; text := log; log := ""; return text; }
 )qsf";
     auto hud = make_hud(scene_of(kCamera), script);
-    // The actor's portrait: a 2 x 2 true-colour image.
-    std::string portrait(18, '\0');
-    portrait[2] = 2;
-    portrait[12] = 2;
-    portrait[14] = 2;
-    portrait[16] = 32;
-    portrait[17] = 8;
-    portrait.append(2 * 2 * 4, '\x7f');
-    folder.write("Data/Dialog/textures/hero.tga", portrait);
-    qrn::Archive file = corvane_test::fixed_archive(
-        "game_dialog.xml", "<game_dialog><cast><actor name=\"Hero\" image=\"hero\"/></cast><on_stage actor=\"Hero\"/>"
-                           "<scene name=\"a\"><line actor=\"Hero\" time=\"1\">go</line></scene></game_dialog>");
-    hud->game_dialog()->load(file, "sandpit");
-    test_world::state(world).game_time = 10.0f;
-    ASSERT_TRUE(hud->game_dialog()->start_scene("a"));
+    start_one_second_scene(*hud);
     hud->update();
     EXPECT_EQ(log_of(*hud), "update;") << "the line is still spoken";
     // Its time is over: the dialogue ends the scene, and the script's update sees that frame after it.
@@ -339,6 +352,122 @@ TEST_F(HudFrame, AMapCompletePackageReachesTheScriptUntilTheHudIsGone)
     hud.reset();
     EXPECT_EQ(handler->active, 0);
     client.deliver(package);  // reaches nothing
+}
+
+// A team member that runs a test's function when it gets an order.
+class OrderWitness : public FakeDriver {
+public:
+    using FakeDriver::FakeDriver;
+    std::function<void()> on_order;
+    void order(std::int32_t, std::int32_t, bool) override
+    {
+        if (on_order) on_order();
+    }
+};
+
+TEST_F(HudFrame, TheOrderSystemTakesItsKeysBeforeTheDialogueMovesOn)
+{
+    const std::string script = R"qsf(
+import GameDialog;
+declare log;
+init() { log := ""; }
+update() { log := log + "update;"; }
+scene_ended() { log := log + "ended;"; }
+peek() { return log; }
+get_log() { declare text; text := log; log := ""; return text; }
+)qsf";
+    auto hud = make_hud(scene_of(kCamera), script);
+    Team team("Team hitech", 1);  // before its members, which leave it when they go
+    FakeDriver player(&world, 100.0f, 0, "player");
+    OrderWitness wingman(&world, 100.0f, 0, "wingman");
+    team.join(&wingman, 0);
+    team.join(&player, 3);
+    hud->set_player(&player);
+    // What the HUD script had logged when the order reached the team.
+    std::vector<std::string> seen;
+    wingman.on_order = [&] {
+        const qrn::ValueHandle peek = state(*hud).script.context()->lookup("peek", true);
+        qrn::ValueList none;
+        seen.push_back(text_of(peek->call(none, peek)));
+    };
+    // Every group, then "HALT" chosen; the frame below releases "Issue Command".
+    HUD::OrderSystem& orders = *state(*hud).order_system;
+    orders.on_keys(false, true);
+    for (int i = 0; i < 4; ++i) orders.on_keys(true, false);
+
+    start_one_second_scene(*hud);
+    hud->update();
+    ASSERT_EQ(log_of(*hud), "update;");
+    test_world::state(world).game_time = 12.0f;  // the line is over
+    set_key("Keys", dinput8::DIK_ADD, true);
+    pass();
+    set_key("Keys", dinput8::DIK_ADD, false);
+    pass();
+    hud->update();
+    EXPECT_EQ(seen, std::vector<std::string>{""}) << "the order came before the dialogue's end";
+    EXPECT_EQ(log_of(*hud), "ended;update;");
+}
+
+// A radar object that records, when the radar lays it out, the disc's centre,
+// whether the game view's camera is current and what the HUD script had
+// logged; and when it is drawn, the viewport and the draws before it.
+class WitnessRadarObject : public RadarObject {
+public:
+    std::function<std::string()> peek;
+    const qrn::Camera* game_camera = nullptr;
+    std::vector<std::string> layouts;
+    std::vector<std::string> draws;
+    void update(const RadarFrame& frame, const RadarPoint&) override
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f %.2f", frame.center.x, frame.center.y);
+        layouts.push_back(std::string(text) +
+                          (qrn::RenderingEnvironment::instance()->camera == game_camera ? " game camera " : " other ") +
+                          peek());
+    }
+    void render(qrn::RenderDevice& device) override
+    {
+        auto& recorder = static_cast<ViewportDevice&>(device);
+        char text[96];
+        std::snprintf(text, sizeof text, "%.4f %.4f %.4f %.4f after %zu draws", recorder.current[0],
+                      recorder.current[1], recorder.current[2], recorder.current[3], recorder.indexed_draws.size());
+        draws.push_back(text);
+    }
+};
+
+TEST_F(HudFrame, TheRadarIsLaidOutLastInTheUpdateAndDrawnLastInTheFullViewport)
+{
+    const std::string script = R"qsf(
+import HUD;
+declare log;
+init() { log := ""; }
+update() { log := log + "update;"; HUD.set_radar_pos(0.1, 0.2); }
+command_entered(text) { log := log + "entered;"; HUD.set_radar_pos(0.3, 0.4); }
+peek() { return log; }
+)qsf";
+    context->set_aspect_width(1.6f);
+    auto hud = make_hud(scene_of(kCamera + kPaint + kPanel), script);
+    WitnessRadarObject witness;
+    witness.game_camera = &game_camera;
+    witness.peek = [&] {
+        const qrn::ValueHandle peek = state(*hud).script.context()->lookup("peek", true);
+        qrn::ValueList none;
+        return text_of(peek->call(none, peek));
+    };
+    const int key = 0;
+    hud->radar()->add_entry(&key);
+    hud->radar()->attach(&key, &witness);
+
+    hud->update();
+    end_input(*hud, "say hi", true);
+    hud->update();
+    EXPECT_EQ(witness.layouts, (std::vector<std::string>{"0.10 0.20 game camera update;",
+                                                         "0.10 0.20 game camera update;update;",
+                                                         "0.30 0.40 game camera update;update;update;entered;"}));
+
+    hud->render(device);
+    EXPECT_EQ(witness.draws, std::vector<std::string>{"0.0000 0.0000 1.0000 1.0000 after 1 draws"});
+    hud->radar()->remove_entry(&key);
 }
 
 }  // namespace

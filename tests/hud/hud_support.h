@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 #include "engine/scene/camera.h"
 #include "engine/scene/engine_context.h"
 #include "engine/scene/rendering_environment.h"
+#include "engine/core/exceptions.h"
+#include "engine/script/constant_values.h"
+#include "engine/script/number_values.h"
 #include "engine/script/string_value.h"
 #include "tests/context/context_support.h"
 #include "tests/fakes/GameWorld/TestWorld.h"
@@ -85,6 +89,61 @@ inline std::string text_of(const qrn::ValueHandle& value)
 {
     return value && value->is_a(qrn::String::type_id) ? static_cast<const qrn::String&>(*value).text()
                                                       : "<not a string>";
+}
+
+// A script value as "<kind> <value>": "Integer 3", "Float 0.500000",
+// "String 'text'", "Boolean true", "Void"; for other kinds "<other>".
+inline std::string describe(const qrn::ValueHandle& value)
+{
+    char text[64];
+    if (!value) return "<null>";
+    if (value->is_a(qrn::Void::type_id)) return "Void";
+    if (value->is_a(qrn::Boolean::type_id)) return value->truth() ? "Boolean true" : "Boolean false";
+    if (value->is_a(qrn::Integer::type_id)) {
+        std::snprintf(text, sizeof text, "Integer %d", static_cast<const qrn::Integer&>(*value).integer_value());
+        return text;
+    }
+    if (value->is_a(qrn::Float::type_id)) {
+        std::snprintf(text, sizeof text, "Float %f", static_cast<double>(static_cast<const qrn::Float&>(*value).float_value()));
+        return text;
+    }
+    if (value->is_a(qrn::String::type_id)) return "String '" + static_cast<const qrn::String&>(*value).text() + "'";
+    return "<other>";
+}
+
+// What describe gives for values of these kinds.
+inline std::string as_float(float value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "Float %f", static_cast<double>(value));
+    return text;
+}
+inline std::string as_integer(int value) { return "Integer " + std::to_string(value); }
+inline std::string as_boolean(bool value) { return value ? "Boolean true" : "Boolean false"; }
+inline std::string as_string(const std::string& text) { return "String '" + text + "'"; }
+inline std::string as_error(const std::string& message) { return "error: " + message; }
+
+// Runs the statements `before` and then answers describe(expression), both in a
+// new script that imports the given objects (the HUD first); a
+// qrn::ScriptError on the way answers as_error of its text without the
+// engine's "Error on line N: ".
+inline std::string evaluate(const std::vector<qrn::Scriptable*>& objects, const std::string& expression,
+                            const std::string& before = "")
+{
+    std::string imports;
+    for (qrn::Scriptable* object : objects) imports += "import " + object->name() + ";\n";
+    auto script = context_test::load_script(
+        imports + "run() { " + before + " }\nresult() { return " + expression + "; }\n", objects);
+    qrn::ValueList none;
+    try {
+        const qrn::ValueHandle run = script->context()->lookup("run", true);
+        run->call(none, run);
+        const qrn::ValueHandle result = script->context()->lookup("result", true);
+        return describe(result->call(none, result));
+    } catch (const qrn::ScriptError& error) {
+        static const std::regex line_prefix("^Error on line [0-9]+: ");
+        return as_error(std::regex_replace(error.what(), line_prefix, ""));
+    }
 }
 
 inline const std::string kCamera = "<camera name=\"eye\" fov=\"60\" near=\"1\" far=\"100\" position=\"0 0 10\"/>\n";

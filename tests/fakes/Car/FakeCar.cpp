@@ -98,8 +98,18 @@ bool Car::can_use_nitro() const { return state_->nitro_ready; }
 AmmoBox* Car::ammo_box() const { return state_->ammo_box; }
 const std::vector<WeaponRack*>& Car::weapon_racks() const { return state_->racks; }
 const std::array<std::vector<WeaponRack*>, 5>& Car::secondary_slots() const { return state_->slots; }
-std::string Car::weapon_name(int slot) const { return "slot" + std::to_string(slot); }
-int Car::weapon_count(int) const { return 0; }
+// Slots out of range mean the current slot, as for the real car.
+std::string Car::weapon_name(int slot) const
+{
+    const int s = slot >= 1 && slot < 5 ? slot : current_slot;
+    return s >= 0 && s < 5 ? state_->slot_weapon_names[static_cast<std::size_t>(s)] : std::string();
+}
+
+int Car::weapon_count(int slot) const
+{
+    const int s = slot >= 0 && slot < 5 ? slot : current_slot;
+    return s >= 0 && s < 5 ? static_cast<int>(state_->slots[static_cast<std::size_t>(s)].size()) : 0;
+}
 
 void Car::set_weapons(const std::array<std::string, 6>& weapons)
 {

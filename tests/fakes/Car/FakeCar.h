@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Source/InGame/Object/Car/Car.h"
@@ -34,6 +35,8 @@ struct Car::State {
     AmmoBox* ammo_box = nullptr;  // not owned
     std::vector<WeaponRack*> racks;
     std::array<std::vector<WeaponRack*>, 5> slots;
+    // What weapon_name answers per slot (weapon_count answers the slot's rack count).
+    std::array<std::string, 5> slot_weapon_names;
     std::array<double, 22> state{};
     // Runs inside every step with its arguments, when a test sets it.
     std::function<void(float dt, float remaining)> on_step;

@@ -35,6 +35,8 @@ bool HUD::wants_render() { return true; }
 void HUD::update() { state_->log.add("update"); }
 void HUD::render(qrn::RenderDevice&) { state_->log.add("render"); }
 std::string HUD::name() const { return "HUD"; }
+// Scripts see only the base's "name" of the fake HUD.
+void HUD::bind(const qrn::ScopeHandle& scope, qrn::MemberList& members) { Scriptable::bind(scope, members); }
 void HUD::attach(const qrn::ScopeHandle&) { state_->log.add("attach"); }
 void HUD::on_death(DeathMessage& message) { state_->log.add("on_death", message.victim, message.killer); }
 

@@ -13,7 +13,8 @@
 #include "tests/fakes/support/TestAccess.h"
 
 // The HUD counts time_for_update, records set_player, owns a radar (the real
-// one or its fake, whichever unit the test links) and loads nothing. Markers and
+// one or its fake, whichever unit the test links), loads nothing and binds
+// only the script member "name". Markers and
 // the dialogue record their calls.
 
 struct HUD::State {

@@ -39,7 +39,8 @@ public:
     float cone_y = 1.0f;
     float near_range = 0.0f;
     float far_range = 30000.0f;
-    std::int32_t shots = -1;  // what shots_left answers (-1 unlimited)
+    std::int32_t shots = -1;      // what shots_left answers (-1 unlimited)
+    std::int32_t max_shot = -1;   // what max_shots answers (-1 unlimited)
     bool fire() override
     {
         log.add("fire");
@@ -50,6 +51,7 @@ public:
     qrn::Vector3 threat_vector(const qrn::Vector3&, const qrn::Vector3&, float) const override { return {}; }
     const std::string& name() const override { return weapon_; }
     std::int32_t shots_left() const override { return shots; }
+    std::int32_t max_shots() const override { return max_shot; }
     const std::string& gun_type() const override { return type; }
     float rate_target(const qrn::Vector3& point, const qrn::Vector3& velocity, float radius) const override
     {

@@ -26,6 +26,8 @@ public:
     virtual const std::string& name() const = 0;
     // Shots left in the owner's ammunition, -1 when unlimited.
     virtual std::int32_t shots_left() const = 0;
+    // Shots a full ammunition box allows, -1 when unlimited.
+    virtual std::int32_t max_shots() const = 0;
     // The weapon's kind from its property file: "tower" or "fixed_cannon".
     virtual const std::string& gun_type() const = 0;
     // How well a body at point with velocity and radius lies in the gun's

@@ -61,7 +61,7 @@ public:
     qrn::Vector3 threat_vector(const qrn::Vector3& position, const qrn::Vector3& velocity, float radius) const override;
     const std::string& name() const override { return name_; }
     std::int32_t shots_left() const override;
-    std::int32_t max_shots() const;
+    std::int32_t max_shots() const override;
     const std::string& gun_type() const override { return gun_type_; }
     float rate_target(const qrn::Vector3& point, const qrn::Vector3& velocity, float radius) const override;
     float x_limit() const override { return props_.x_limit; }
