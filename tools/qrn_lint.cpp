@@ -4,7 +4,8 @@
 // menu's scene, script, texts and the files and fonts its script names; every
 // profile in the settings store's own form; every map's files, level model
 // nodes, textures and mission script; no two names in a folder differing only
-// in case.
+// in case; the weapons' property files and every name one gameplay file
+// (projectiles, effects, pickups, weapons, forts, cars, squads) gives another.
 
 #include <cstdio>
 #include <exception>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/scene/engine_context.h"
+#include "tools/lib/gameplay_lint.h"
 #include "tools/lib/map_lint.h"
 #include "tools/lib/menu_check.h"
 #include "tools/lib/mission_check.h"
@@ -51,7 +53,7 @@ int main(int argc, char** argv)
         }
         for (const auto& check : {qrn::tools::check_maps, qrn::tools::check_environment_names,
                                   qrn::tools::check_formations, qrn::tools::check_case_collisions,
-                                  qrn::tools::check_map_scripts})
+                                  qrn::tools::check_map_scripts, qrn::tools::check_gameplay_names})
             for (const std::string& finding : check(root)) findings.push_back(finding);
     } catch (const std::exception& e) {
         findings.push_back(e.what());

@@ -207,12 +207,12 @@ TEST_F(GameplayData, TheProjectileFileDefinesEveryTypeWithTheLinkedLob)
     EXPECT_GE(projectiles.ammo_type_index("shells"), 0);
     struct TypeCase {
         const char* name;
-        std::size_t on_fire;       // sub-producers fired
-        const char* ammo;          // the one ammunition type it uses, or null
+        std::size_t on_fire;  // sub-producers fired
+        const char* ammo;     // the one ammunition type it uses, or null
     };
-    for (const TypeCase& c : {TypeCase{"pulse_round", 2, "rounds"}, TypeCase{"turret_shell", 1, nullptr},
-                              TypeCase{"fort_boom", 3, nullptr}, TypeCase{"car_scrap", 1, nullptr},
-                              TypeCase{"lob", 1, "shells"}}) {
+    for (const TypeCase& c :
+         {TypeCase{"pulse_round", 2, "rounds"}, TypeCase{"turret_shell", 1, nullptr}, TypeCase{"fort_boom", 3, nullptr},
+          TypeCase{"car_scrap", 1, nullptr}, TypeCase{"lob", 1, "shells"}}) {
         SCOPED_TRACE(c.name);
         const int index = projectiles.find_projectile(c.name);
         ASSERT_GE(index, 0);
@@ -237,8 +237,8 @@ TEST_F(GameplayData, TheEffectFileGivesTheSixFixedNamesTheFirstIdsAndDefinesEver
     const char* fixed[] = {"landscape_ricochet", "object_ricochet", "car_ricochet",
                            "landscape_rocket",   "object_rocket",   "car_gib"};
     for (int id = 0; id < 6; ++id) EXPECT_EQ(effects.find_effect(fixed[id]), id) << fixed[id];
-    for (const char* name : {"muzzle_puff", "dust_skid", "exhaust_puff", "nitro_flame", "pickup_glow", "spawn_flash",
-                             "vanish"})
+    for (const char* name :
+         {"muzzle_puff", "dust_skid", "exhaust_puff", "nitro_flame", "pickup_glow", "spawn_flash", "vanish"})
         EXPECT_GE(effects.find_effect(name), 6) << name;
 }
 
@@ -251,8 +251,8 @@ TEST_F(GameplayData, ThePickupFileDefinesThreeKindsWithTheirModels)
         const char* name;
         const char* model;
     };
-    for (const KindCase& c : {KindCase{"health", "medkit"}, KindCase{"ammo_rounds", "crate"},
-                              KindCase{"nitro", "canister"}}) {
+    for (const KindCase& c :
+         {KindCase{"health", "medkit"}, KindCase{"ammo_rounds", "crate"}, KindCase{"nitro", "canister"}}) {
         SCOPED_TRACE(c.name);
         const int type = pickups.find_type(c.name);
         ASSERT_GE(type, 0);
