@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -30,6 +31,7 @@
 #include "Source/InGame/Object/weapons/ProjectileClasses.h"
 #include "Source/InGame/Object/weapons/ProjectileManager.h"
 #include "Source/InGame/Object/weapons/WeaponRack.h"
+#include "Source/Landscape/Landscape.h"
 #include "Source/Landscape/ObjectManager.h"
 #include "Source/Multiplayer/ConnectionManager.h"
 #include "Source/Shell/clock.h"
@@ -163,6 +165,36 @@ TEST_F(GameplayData, TheMapStartsWithThreeRoversWithoutAMessageBox)
         EXPECT_GE(s.landscape_skid_effect, 0);
         EXPECT_EQ(s.power_curve_points, 12);
     }
+}
+
+TEST_F(GameplayData, ThePlayersRoverFallsFromItsSpawnPlaceAndComesToRestOnItsWheels)
+{
+    // The profile's masses, wheels, suspension and gravity with the body's
+    // hull: dropped above its spawn place the player's car comes to rest on
+    // the ground within six seconds, neither sunk into it nor bouncing. (The
+    // wingmen wait for their computer drivers, faked here, to place them.)
+    std::int64_t frequency = 1;
+    win32::QueryPerformanceFrequency(&frequency);
+    for (int frame = 0; frame < 360; ++frame) {
+        counter.advance(frequency / 60);
+        application_clock.update();
+        interface_clock.update();
+        world->frame();
+        router.flush();
+    }
+    EXPECT_GT(world->game_time(), 5.5f);
+    {
+        const Car& car = *playfield().cars().front()->car();
+        const qrn::Vector3 p = car.position();
+        const float ground = playfield().landscape()->height_at(p.x, p.z);
+        SCOPED_TRACE("car at " + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) +
+                     " over ground " + std::to_string(ground));
+        EXPECT_GT(p.y, ground);
+        EXPECT_LT(p.y, ground + 200.0f);
+        const qrn::Vector3& v = car.world_velocity;
+        EXPECT_LT(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 50.0f);
+    }
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 TEST_F(GameplayData, EverySoundTheCarsAskForIsAFileOfTheData)

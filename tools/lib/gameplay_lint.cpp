@@ -192,14 +192,16 @@ private:
         }
         projectiles_read_ = true;
         // Effects are checked once the effect file is read.
-        for (const auto& [file, tree] : files)
-            visit(tree, [&](const ZMLNode& element) {
+        for (const auto& entry : files) {
+            const std::string& file = entry.first;
+            visit(entry.second, [&](const ZMLNode& element) {
                 if (element.name() == "ammo" && element.has_attribute("type") &&
                     !ammo_types_.contains(element.attribute("type")))
                     finding(file, "the ammunition type " + element.attribute("type") + " is not defined");
                 if (element.name() == "effect" && element.has_attribute("name"))
                     effects_used_.emplace_back(file, element.attribute("name"));
             });
+        }
     }
 
     void effect_files(const std::string& file, const ZMLNode& tree, std::set<std::string>& linking)
