@@ -79,6 +79,9 @@ public:
     void connect(const std::string& address);
     // Leaves whatever the state is; serverEnded tells that the host ended the session.
     void disconnect(bool serverEnded);
+    // Leaves the session as disconnect(false) does and shows `line` in the
+    // lobby's message list.
+    void abandonSession(const std::string& line);
     // Once per main-loop pass, before the clocks: delivers the queued packages.
     void update();
     // Searches the network for hosts into server list 0 or 1 (other values do

@@ -236,6 +236,12 @@ void ConnectionManager::State::on_client_text_message(net::netPackage* package)
     net::netLogWrite("ConnectionManager::on_client_text_message - " + text + "\n");
 }
 
+void ConnectionManager::abandonSession(const std::string& line)
+{
+    disconnect(false);
+    state_->addMessageLine(line);
+}
+
 void ConnectionManager::expireMessages(float seconds)
 {
     State& s = *state_;
@@ -272,13 +278,11 @@ void ConnectionManager::State::on_current_map(net::netPackage* package)
     // is started; any other leaves the session and keeps the menus.
     std::string folder;
     if (!is_plain_data_name(map.mapName)) {
-        self.disconnect(false);
-        addMessageLine("LEFT THE SESSION: THE HOST NAMED A MAP THAT CANNOT BE LOADED");
+        self.abandonSession("LEFT THE SESSION: THE HOST NAMED A MAP THAT CANNOT BE LOADED");
         return;
     }
     if (!DataFileIndex::find_file("maps", map.mapName, folder) || folder.empty()) {
-        self.disconnect(false);
-        addMessageLine("LEFT THE SESSION: THE MAP " + upper(map.mapName) + " IS NOT INSTALLED");
+        self.abandonSession("LEFT THE SESSION: THE MAP " + upper(map.mapName) + " IS NOT INSTALLED");
         return;
     }
     if (Application* application = Application::instance()) application->request_game(map.mapName);

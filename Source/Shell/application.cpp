@@ -1,6 +1,7 @@
 #include "Source/Shell/application.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -195,9 +196,7 @@ bool Application::activate_world(std::uint32_t id)
     const auto found = state_->worlds.find(id);
     if (found == state_->worlds.end()) return false;
     try {
-        if (state_->current_world != nullptr) state_->current_world->leave();
-        state_->current_world = found->second;
-        state_->current_world->enter();
+        enter_world(*found->second);
         return true;
     } catch (const std::exception& error) {
         show_error(state_->window.get(), error);
@@ -205,9 +204,16 @@ bool Application::activate_world(std::uint32_t id)
     }
 }
 
+void Application::enter_world(World& world)
+{
+    if (state_->current_world != nullptr) state_->current_world->leave();
+    state_->current_world = &world;
+    world.enter();
+}
+
 // Deletes the current world and makes, files and enters the requested one. The
 // request stays set when the new world cannot be entered.
-void Application::switch_world(bool menu)
+void Application::switch_world(bool menu, bool propagate)
 {
     unregister_world(state_->current_world);
     state_->current_world = nullptr;
@@ -219,7 +225,29 @@ void Application::switch_world(bool menu)
     state_->made_world = factory(menu ? state_->menu_name : state_->map_name);
     if (!state_->made_world) throw std::logic_error("The world factory made no world");
     register_world(state_->made_world.get());
-    if (activate_world(state_->made_world->type_id())) (menu ? state_->menu_requested : state_->game_requested) = false;
+    if (propagate) {
+        enter_world(*state_->made_world);
+        (menu ? state_->menu_requested : state_->game_requested) = false;
+    } else if (activate_world(state_->made_world->type_id())) {
+        (menu ? state_->menu_requested : state_->game_requested) = false;
+    }
+}
+
+// A map of a network session that cannot start ends the session, not the
+// program: the half-made world goes, the lobby says why, and the multiplayer
+// menu is built in the next pass.
+void Application::leave_session_for_menu(const std::exception& error)
+{
+    State& s = *state_;
+    s.game_requested = false;
+    unregister_world(s.made_world.get());
+    s.current_world = nullptr;
+    s.made_world.reset();
+    win32::OutputDebugStringA("Could not start map " + s.map_name + ": " + error.what() + "\n");
+    std::string map = s.map_name;
+    for (char& c : map) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    s.connection_manager->abandonSession("LEFT THE SESSION: THE MAP " + map + " COULD NOT BE STARTED");
+    request_menu("multiplayer");
 }
 
 int Application::run()
@@ -234,8 +262,16 @@ int Application::run()
                 ok = !s.menu_requested;
             }
             if (ok && s.game_requested) {
-                switch_world(false);
-                ok = !s.game_requested;
+                if (s.connection_manager && s.connection_manager->multiplayerActive()) {
+                    try {
+                        switch_world(false, true);
+                    } catch (const std::exception& error) {
+                        leave_session_for_menu(error);
+                    }
+                } else {
+                    switch_world(false);
+                    ok = !s.game_requested;
+                }
             }
             if (ok) {
                 if (Clock::application() != nullptr) Clock::application()->update();

@@ -58,7 +58,9 @@ public:
 
     // Asks for the menu of that name; the switch happens at the start of the next pass.
     void request_menu(const std::string& name);
-    // Asks for a game world with that map; it is built at the start of the next pass.
+    // Asks for a game world with that map; it is built at the start of the next
+    // pass. In a network session a map that cannot be made or entered leaves
+    // the session (the lobby tells why) and the "multiplayer" menu comes back.
     void request_game(const std::string& name);
     // Plays the movie file at once and returns when it has ended or was cancelled
     // (Escape typed, the in-game menu key released, or a quit message). Both
@@ -118,7 +120,11 @@ public:
 
 private:
     friend struct TestAccess;
-    void switch_world(bool menu);
+    // Throws what making or entering the world throws when `propagate`, else
+    // shows it in a box and keeps the request.
+    void switch_world(bool menu, bool propagate = false);
+    void enter_world(World& world);
+    void leave_session_for_menu(const std::exception& error);
     void pass_services();
     void take_screenshot();
     std::unique_ptr<State> state_;

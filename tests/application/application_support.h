@@ -21,6 +21,7 @@
 #include "platform/ui/message_box.h"
 #include "tests/context/context_support.h"
 #include "tests/fakes/InGame/FakeMessageRouter.h"
+#include "tests/fakes/Multiplayer/FakeConnectionManager.h"
 #include "tests/render/recording_device.h"
 
 namespace application_test {
@@ -102,7 +103,7 @@ private:
 // An application over the context fixture's input hub, in a temporary working
 // folder, with worlds the test describes: a menu or map name ending in "!" fails
 // its enter; one starting with "?" answers a new type id each time it is asked,
-// so the id activated is never the one filed.
+// so the id activated is never the one filed; one starting with "#" cannot be made.
 class ApplicationTest : public context_test::ContextFixture, public ::testing::Test {
 protected:
     ApplicationTest()
@@ -141,6 +142,7 @@ protected:
         application->set_render_device(std::move(device));
         application->set_quit_chord(alt, f4);
         auto make = [this](const std::string& name) -> std::unique_ptr<World> {
+            if (!name.empty() && name.front() == '#') throw std::runtime_error("cannot make " + name);
             const bool fails = !name.empty() && name.back() == '!';
             std::uint32_t id = 0x100 + static_cast<std::uint32_t>(made++);
             auto world = std::make_unique<TestWorld>(log, name, id, fails);

@@ -62,6 +62,54 @@ TEST_F(ApplicationTest, AFailedSwitchEndsTheLoopAfterFlushingAndKeepsTheRequest)
     }
 }
 
+TEST_F(ApplicationTest, AMapThatCannotStartInASessionLeavesItForTheMultiplayerMenu)
+{
+    struct Case {
+        std::string map;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"dunes!", {"make lobby paused input", "enter lobby", "frame lobby", "delete lobby",
+                    "make dunes! paused input", "enter dunes!", "delete dunes!", "make multiplayer paused input",
+                    "enter multiplayer", "frame multiplayer", "frame multiplayer", "leave multiplayer"}},
+        {"#dunes", {"make lobby paused input", "enter lobby", "frame lobby", "delete lobby",
+                    "make multiplayer paused input", "enter multiplayer", "frame multiplayer", "frame multiplayer", "leave multiplayer"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map);
+        make_application();
+        log.clear();
+        auto owned = std::make_unique<ConnectionManager>();
+        ConnectionManager& connection = *owned;
+        ::fake(connection).state = ConnectionManager::kConnected;
+        application->set_connection_manager(std::move(owned));
+        std::vector<std::string> debug;
+        win32::testing::set_debug_output_sink([&](std::string_view text) { debug.emplace_back(text); });
+        application->request_menu("lobby");
+        const int code = run({[&] { application->request_game(c.map); }, [] {}});
+        win32::testing::set_debug_output_sink({});
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(log, c.log);
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(::fake(connection).log.named("abandonSession"),
+                  (std::vector<Call>{{"abandonSession", {"LEFT THE SESSION: THE MAP " +
+                                                         std::string(c.map == "#dunes" ? "#DUNES" : "DUNES!") +
+                                                         " COULD NOT BE STARTED"}}}));
+        EXPECT_FALSE(connection.multiplayerActive());
+        ASSERT_EQ(debug.size(), 1u);
+        EXPECT_EQ(debug[0].rfind("Could not start map " + c.map + ": ", 0), 0u) << debug[0];
+    }
+}
+
+TEST_F(ApplicationTest, OfflineAMapThatCannotBeEnteredStillEndsTheLoopWithItsBox)
+{
+    application->request_game("dunes!");
+    EXPECT_EQ(application->run(), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"make dunes! paused input", "enter dunes!", "leave dunes!"}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "An unexpected error occurred: \nno map dunes!");
+}
+
 TEST_F(ApplicationTest, AnExceptionInAPassReleasesTheInputShowsABoxAndEndsWithOne)
 {
     application->request_menu("main");

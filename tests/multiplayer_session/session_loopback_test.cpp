@@ -1,9 +1,11 @@
 // Sessions on the real transport over 127.0.0.1 with ephemeral ports: a
 // hosted session that a second client joins, the host ending a session, a
-// port that is taken, and a data file answered within the request.
+// port that is taken, a data file answered within the request, and a game
+// hosted and set up by a script.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,14 +14,21 @@
 #include "Source/Multiplayer/ConnectionManagerState.h"
 #include "Source/Multiplayer/Packages/ArchivePackages.h"
 #include "Source/Multiplayer/Packages/GamePackages.h"
+#include "Source/Multiplayer/Packages/MatchPackages.h"
 #include "Source/Multiplayer/Packages/SessionPackages.h"
 #include "Source/Multiplayer/Server.h"
+#include "Source/Multiplayer/ServerState.h"
+#include "Source/Shell/data_file_index.h"
 #include "Source/net/netSystem.h"
 #include "engine/io/archive.h"
+#include "engine/script/script.h"
+#include "engine/script/string_value.h"
 #include "engine/scene/application_clock.h"
 #include "tests/fakes/Shell/TestApplication.h"
 #include "tests/fakes/support/TestAccess.h"
 #include "tests/net/enet_support.h"
+#include "tests/support/memory_data_store.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -182,6 +191,94 @@ TEST_F(Loopback, TheHostingProgramsRequestIsAnsweredWithinTheCall)
     EXPECT_EQ(text, "data\\maps\\dunes\\sky.txt");
     EXPECT_EQ(files.requests, 1);
     handler->active = 0;
+}
+
+// Works in a folder for the length of a test.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(previous_); }
+
+private:
+    std::filesystem::path previous_;
+};
+
+TEST_F(Loopback, AScriptHostsAndSetsUpAGameThatAGuestJoinsAndTheScriptEnds)
+{
+    corvane_test::TempFolder folder;
+    folder.write("data/maps/arena/mp_script.qsf", "init() { }\n");
+    WorkingFolder working(folder.path());
+    DataFileIndex index("data");
+
+    s()._playerName = "Host";
+    qrn::Script lobby;
+    connection->addScriptObjects(lobby);
+    qrn::Archive text = corvane_test::fixed_archive("lobby.qsf", R"(import ConnectionManager;
+        setUp() {
+            ConnectionManager.setMaxPlayers(3);
+            ConnectionManager.host("Script Arena", "");
+            ConnectionManager.setAllowedCars("jeep buggy");
+            ConnectionManager.setAllowedWeapons("mg rocket");
+            ConnectionManager.setTimeLimit(10);
+            ConnectionManager.setFragLimit(20);
+            ConnectionManager.setMapCycle("arena");
+            return ConnectionManager.isServer();
+        }
+        endMap() { ConnectionManager.loadMap(); return ConnectionManager.currMap(); }
+    )");
+    lobby.load(text);
+    const auto run = [&](const char* method) {
+        const qrn::ValueHandle f = lobby.context()->lookup(method, true);
+        qrn::ValueList none;
+        return f->call(none, f);
+    };
+    ASSERT_TRUE(run("setUp")->truth());
+    ASSERT_EQ(connection->state(), ConnectionManager::kHosting);
+    EXPECT_EQ(system.hostName(), "Script Arena");
+    EXPECT_EQ(system.maxPlayers, 4u);
+    const Server::State& server = TestAccess::state(*Server::instance());
+    EXPECT_EQ(server._allowedCars, (std::vector<std::string>{"jeep", "buggy"}));
+    EXPECT_EQ(server._allowedWeapons, (std::vector<std::string>{"mg", "rocket"}));
+    EXPECT_EQ(server._timeLimit, 600.0f);
+    EXPECT_EQ(server._fragLimit, 20);
+    EXPECT_EQ(server._mapCycle, (std::vector<std::string>{"arena"}));
+    EXPECT_EQ(server._currentMap, "arena");
+    ASSERT_TRUE(pump([&] { return s()._playerList->lineCount() == 1 && connection->localPlayerHandle() != 0; }));
+
+    // A bare client joins, names itself and chats; it keeps what ends the map.
+    struct Guest {
+        std::vector<std::pair<std::string, std::int32_t>> completes;
+        void onComplete(net::netPackage* package)
+        {
+            const auto& complete = static_cast<const MapCompletePackage&>(*package);
+            completes.emplace_back(complete.nextMap, complete.reason);
+        }
+    } guest;
+    net::netClient client;
+    ASSERT_EQ(client.create(), dplay8::DPN_OK);
+    client.addHandler(MapCompletePackage::kTypeId, 0, &guest, &Guest::onComplete);
+    ASSERT_TRUE(client.connect(loopback(connection->hostInterface()->hostedPort()), 0, nullptr, nullptr));
+    WhoAmI who;
+    client.send(who, nullptr, 0);
+    SetPlayerName named;
+    named.playerName = "Guest";
+    client.send(named, nullptr, 0);
+    TextMessage line;
+    line.text = "ready when you are";
+    client.send(line, nullptr, 0);
+    ASSERT_TRUE(pump([&] { return s()._playerList->lineCount() == 2 && s()._messageList->lineCount() > 0; },
+                     {&client}));
+    EXPECT_EQ(names(*s()._playerList), (std::vector<std::string>{"Guest", "Host"}));
+    EXPECT_NE(s()._messageList->line(0).texts[0].find("READY WHEN YOU ARE"), std::string::npos);
+
+    const qrn::ValueHandle next = run("endMap");
+    EXPECT_EQ(static_cast<const qrn::String&>(*next).text(), "arena");
+    ASSERT_TRUE(pump([&] { return !guest.completes.empty(); }, {&client}));
+    EXPECT_EQ(guest.completes, (std::vector<std::pair<std::string, std::int32_t>>{{"arena", 2}}));
+    connection->disconnect(false);
 }
 
 }  // namespace

@@ -46,6 +46,12 @@ void ConnectionManager::disconnect(bool serverEnded)
     state_->state = kIdle;
 }
 
+void ConnectionManager::abandonSession(const std::string& line)
+{
+    state_->log.add("abandonSession", line);
+    state_->state = kIdle;
+}
+
 void ConnectionManager::update() { state_->log.add("update"); }
 
 std::int32_t ConnectionManager::toNetworkId(std::uint32_t handle)
