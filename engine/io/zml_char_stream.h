@@ -27,19 +27,16 @@ public:
 
     void unget(char c) { pushed_.push_back(c); }
 
-    // Takes the bytes from here for which keep(c) holds, up to the end of the current
-    // run and short of any '<' (it may open a comment) or NUL, and lends them until
-    // the next call of any member. Empty while pushed-back bytes wait.
+    // Takes the bytes from here for which keep.in_run(c) holds, up to the end of the
+    // current run, and lends them until the next call of any member. in_run must be
+    // false for '<' (it may open a comment) and NUL. Empty while pushed-back bytes wait.
     template <class Keep>
     std::string_view take_run(Keep keep)
     {
         if (!pushed_.empty()) return {};
         const std::size_t start = next_;
         std::size_t end = start;
-        for (; end < run_.size(); ++end) {
-            const char c = run_[end];
-            if (c == '<' || c == 0 || !keep(c)) break;
-        }
+        while (end < run_.size() && keep.in_run(run_[end])) ++end;
         next_ = end;
         return run_.substr(start, end - start);
     }

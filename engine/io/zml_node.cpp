@@ -1,5 +1,7 @@
 #include "engine/io/zml_node.h"
 
+#include <array>
+#include <cstdint>
 #include <stdexcept>
 
 #include "engine/io/archive.h"
@@ -11,10 +13,57 @@ namespace {
 // Deeper nesting is refused rather than risking the native stack.
 constexpr int kMaxDepth = 1000;
 
-bool is_whitespace(char c) { return c == '\t' || c == '\n' || c == ' '; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool starts_identifier(char c) { return is_letter(c) || c == '_'; }
-bool continues_identifier(char c) { return starts_identifier(c) || (c >= '0' && c <= '9'); }
+constexpr bool is_whitespace(char c) { return c == '\t' || c == '\n' || c == ' '; }
+constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool starts_identifier(char c) { return is_letter(c) || c == '_'; }
+constexpr bool continues_identifier(char c) { return starts_identifier(c) || (c >= '0' && c <= '9'); }
+
+// The kinds of stretch the parser takes, as bits of a byte's class, so that the
+// byte loops test one table entry per byte.
+enum ByteClass : std::uint8_t {
+    kIdentifierByte = 1,      // continues an identifier
+    kWhitespaceByte = 2,      // tab, line feed or blank
+    kDoubleQuotedByte = 4,    // inside a value in double quotes
+    kSingleQuotedByte = 8,    // inside a value in single quotes
+    kBareValueByte = 16,      // inside an unquoted value
+    kTextByte = 32,           // inside text before a tag
+};
+
+using ByteClasses = std::array<std::uint8_t, 256>;
+
+constexpr ByteClasses byte_classes()
+{
+    ByteClasses classes{};
+    for (int i = 0; i < 256; ++i) {
+        const char c = static_cast<char>(i);
+        std::uint8_t bits = 0;
+        if (continues_identifier(c)) bits |= kIdentifierByte;
+        if (is_whitespace(c)) bits |= kWhitespaceByte;
+        if (c != '"') bits |= kDoubleQuotedByte;
+        if (c != '\'') bits |= kSingleQuotedByte;
+        if (!is_whitespace(c) && c != '>' && c != '/') bits |= kBareValueByte;
+        if (c != '<') bits |= kTextByte;
+        classes[static_cast<std::size_t>(i)] = bits;
+    }
+    return classes;
+}
+
+constexpr ByteClasses kByteClasses = byte_classes();
+
+// The same without '<' and NUL, which end every run a stream lends.
+constexpr ByteClasses kRunByteClasses = [] {
+    ByteClasses classes = kByteClasses;
+    classes[0] = 0;
+    classes[static_cast<unsigned char>('<')] = 0;
+    return classes;
+}();
+
+// The bytes of one kind of stretch.
+template <std::uint8_t Class>
+struct Kept {
+    bool operator()(char c) const { return (kByteClasses[static_cast<unsigned char>(c)] & Class) != 0; }
+    bool in_run(char c) const { return (kRunByteClasses[static_cast<unsigned char>(c)] & Class) != 0; }
+};
 
 bool is_identifier(const std::string& name)
 {
@@ -88,12 +137,12 @@ public:
                 c = skip_whitespace(stream_.get());
                 if (c == '"' || c == '\'') {
                     const char quote = c;
-                    c = take([quote](char d) { return d != quote; }, value);
+                    c = quote == '"' ? take(Kept<kDoubleQuotedByte>{}, value) : take(Kept<kSingleQuotedByte>{}, value);
                     if (c == 0) stream_.error(quote == '"' ? "Expected \"" : "Expected '");
                     c = stream_.get();
                 } else if (c != 0 && !is_whitespace(c) && c != '>' && c != '/') {
                     value += c;
-                    c = take([](char d) { return !is_whitespace(d) && d != '>' && d != '/'; }, value);
+                    c = take(Kept<kBareValueByte>{}, value);
                 }
                 c = skip_whitespace(c);
             }
@@ -113,7 +162,7 @@ private:
     {
         std::string run;
         for (;;) {
-            char c = take([](char d) { return d != '<'; }, run);
+            char c = take(Kept<kTextByte>{}, run);
             if (c == 0) stream_.error("Expected <");
             c = stream_.get();
             if (c == 0) return;  // the data ends inside the element: no closing tag, no text
@@ -153,13 +202,13 @@ private:
     char read_identifier(char first, std::string& out)
     {
         out = first;
-        return take(continues_identifier, out);
+        return take(Kept<kIdentifierByte>{}, out);
     }
 
     char skip_whitespace(char c)
     {
         while (is_whitespace(c)) {
-            stream_.take_run(is_whitespace);
+            stream_.take_run(Kept<kWhitespaceByte>{});
             c = stream_.get();
         }
         return c;

@@ -162,6 +162,37 @@ TEST(ZMLNode, ReadsNamesValuesAndTextAcrossCommentsAndLineEnds)
     EXPECT_EQ(error_of([&] { node.load_from_string(std::string("<a v=x\0y/>", 11)); }), "Unexpected end of file");
 }
 
+// Each kind of stretch keeps exactly its own bytes: bytes above 127 (signed in a
+// char), the other quote, '<' where it opens no element, and the bytes that end
+// a bare value or a name.
+TEST(ZMLNode, EachStretchEndsOnlyAtItsOwnBytes)
+{
+    const struct {
+        std::string text;
+        const char* name;
+        const char* value;
+        const char* content;
+    } cases[] = {
+        {"<a v=\"\xe9'\xff<\">\xe4 > 'x' \"y\"</a>", "a", "\xe9'\xff<", "\xe4 > 'x' \"y\""},
+        {"<a v='\x80\"<'/>", "a", "\x80\"<", ""},
+        {"<a v=x<y\"'=z/>", "a", "x<y\"'=z", ""},
+        {"<a v=x\xa0y>t</a>", "a", "x\xa0y", "t"},
+        {"<a_9Z v=1\t>t</a_9Z>", "a_9Z", "1", "t"},
+        {"<a v=1>t<b/>u</a>", "a", "1", "u"},
+    };
+    for (const auto& c : cases) {
+        ZMLNode node;
+        node.load_from_string(c.text);
+        EXPECT_EQ(node.name(), c.name) << c.text;
+        EXPECT_EQ(node.attribute("v"), c.value) << c.text;
+        EXPECT_EQ(node.text(), c.content) << c.text;
+        EXPECT_EQ(load_text(c.text).attribute("v"), c.value) << c.text;
+    }
+    ZMLNode node;
+    // A byte above 127 is no identifier byte.
+    EXPECT_EQ(error_of([&] { node.load_from_string("<a\xe9/>"); }), "Expected > or identifier");
+}
+
 TEST(ZMLNode, ReportsEveryFaultWithTheArchiveNameAndLine)
 {
     const struct {
