@@ -120,9 +120,15 @@ public:
     void parse(ZMLNode& node, int depth)
     {
         if (depth > kMaxDepth) stream_.error("Zml parser: elements nested too deeply");
-        char c = skip_whitespace(stream_.get());
+        const char c = skip_whitespace(stream_.get());
         if (c != '<') stream_.error("Expected <");
-        c = stream_.get();
+        parse_element(node, depth, stream_.get());
+    }
+
+private:
+    // An element from its opening tag's byte after the '<' (`c`) on.
+    void parse_element(ZMLNode& node, int depth, char c)
+    {
         if (!starts_identifier(c)) stream_.error("Expected identifyer");
         c = read_identifier(c, node.name_);
         c = skip_whitespace(c);
@@ -156,7 +162,6 @@ public:
         parse_content(node, depth);
     }
 
-private:
     // After the '>' of an opening tag: text, children and the closing tag.
     void parse_content(ZMLNode& node, int depth)
     {
@@ -177,10 +182,9 @@ private:
                 if (c != '>') stream_.error("Error in closing tag (</" + closing + ">)");
                 return;
             }
-            stream_.unget(c);
-            stream_.unget('<');
             auto& child = node.children_.emplace_back(std::make_unique<ZMLNode>());
-            parse(*child, depth + 1);
+            if (depth + 1 > kMaxDepth) stream_.error("Zml parser: elements nested too deeply");
+            parse_element(*child, depth + 1, c);
             run.clear();  // only the run before the closing tag is the text
         }
     }
