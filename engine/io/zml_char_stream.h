@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -29,14 +30,22 @@ public:
 
     // Takes the bytes from here for which keep.in_run(c) holds, up to the end of the
     // current run, and lends them until the next call of any member. in_run must be
-    // false for '<' (it may open a comment) and NUL. Empty while pushed-back bytes wait.
+    // false for '<' (it may open a comment) and NUL. Keep::kAllButMarkup says that it
+    // is true for every other byte. Empty while pushed-back bytes wait.
     template <class Keep>
     std::string_view take_run(Keep keep)
     {
         if (!pushed_.empty()) return {};
         const std::size_t start = next_;
         std::size_t end = start;
-        while (end < run_.size() && keep.in_run(run_[end])) ++end;
+        // Such stretches (text) may run long, where the library's searches beat a
+        // byte loop; the indentation between tags is short, where they do not.
+        const std::size_t loop_end = Keep::kAllButMarkup ? std::min(run_.size(), start + 16) : run_.size();
+        while (end < loop_end && keep.in_run(run_[end])) ++end;
+        if (Keep::kAllButMarkup && end == loop_end && end < run_.size()) {
+            const std::size_t less = std::min(run_.find('<', end), run_.size());
+            end = std::min(run_.substr(0, less).find('\0', end), less);
+        }
         next_ = end;
         return run_.substr(start, end - start);
     }

@@ -61,6 +61,7 @@ constexpr ByteClasses kRunByteClasses = [] {
 // The bytes of one kind of stretch.
 template <std::uint8_t Class>
 struct Kept {
+    static constexpr bool kAllButMarkup = Class == kTextByte;
     bool operator()(char c) const { return (kByteClasses[static_cast<unsigned char>(c)] & Class) != 0; }
     bool in_run(char c) const { return (kRunByteClasses[static_cast<unsigned char>(c)] & Class) != 0; }
 };

@@ -179,6 +179,8 @@ TEST(ZMLNode, EachStretchEndsOnlyAtItsOwnBytes)
         {"<a v=x\xa0y>t</a>", "a", "x\xa0y", "t"},
         {"<a_9Z v=1\t>t</a_9Z>", "a_9Z", "1", "t"},
         {"<a v=1>t<b/>u</a>", "a", "1", "u"},
+        {"<a v=1>0123456789abcdefghij<!-- c -->k > l</a>", "a", "1", "0123456789abcdefghijk > l"},
+        {"<a v=1>0123456789abcdefghij\nklm\r\n</a>", "a", "1", "0123456789abcdefghij\nklm\n"},
     };
     for (const auto& c : cases) {
         ZMLNode node;
@@ -191,6 +193,10 @@ TEST(ZMLNode, EachStretchEndsOnlyAtItsOwnBytes)
     ZMLNode node;
     // A byte above 127 is no identifier byte.
     EXPECT_EQ(error_of([&] { node.load_from_string("<a\xe9/>"); }), "Expected > or identifier");
+    // A NUL ends the data in long text too.
+    EXPECT_EQ(error_of([&] { node.load_from_string(std::string("<a>0123456789abcdefghij\0k</a>", 29)); }),
+              "Expected <");
+    EXPECT_EQ(error_of([&] { node.load_from_string("<a>0123456789abcdefghij"); }), "Expected <");
 }
 
 TEST(ZMLNode, ReportsEveryFaultWithTheArchiveNameAndLine)
