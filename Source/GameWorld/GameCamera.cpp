@@ -413,6 +413,16 @@ void GameCamera::start_flight(qrn::Object3D* object, float end_time)
 }
 
 void GameCamera::set_circulation_speed(float speed) { state_->circulate_speed = speed; }
+void GameCamera::set_circulation_radius(float radius) { state_->circulate_radius = radius; }
+void GameCamera::set_circulation_angle(float angle) { state_->circulate_angle = angle; }
+void GameCamera::set_circulation_tilt(float tilt) { state_->circulate_tilt = tilt; }
+void GameCamera::set_circulation_height(float height) { state_->circulate_height = height; }
+
+GameCamera::Circulation GameCamera::circulation() const
+{
+    const State& s = *state_;
+    return {s.circulate_radius, s.circulate_speed, s.circulate_angle, s.circulate_tilt, s.circulate_height};
+}
 void GameCamera::set_target_zoom(float zoom) { state_->target_zoom = zoom; }
 const qrn::Vector3& GameCamera::aim_point() const { return state_->aim_point; }
 qrn::Camera* GameCamera::scene_camera() const { return state_->scene_camera; }

@@ -45,6 +45,17 @@ public:
     void start_flight(qrn::Object3D* object, float end_time);
     // Radians per second of the circulate mode (0.5 at first).
     void set_circulation_speed(float speed);
+    // The other circling parameters, kept in any mode: the distance from the
+    // car, the current angle around it and the tilt (radians), and the height
+    // added to the car's position.
+    void set_circulation_radius(float radius);
+    void set_circulation_angle(float angle);
+    void set_circulation_tilt(float tilt);
+    void set_circulation_height(float height);
+    struct Circulation {
+        float radius, speed, angle, tilt, height;
+    };
+    Circulation circulation() const;
     // The zoom the view closes on (the field of view is 85 degrees times the zoom).
     void set_target_zoom(float zoom);
     // The point the local player aims at, updated each frame.

@@ -210,6 +210,8 @@ void GameWorld::frame()
 }
 
 TextConsole& GameWorld::message_console() { return state_->console; }
+void GameWorld::set_paused(bool pause) { state_->loop->set_paused(pause); }
+bool GameWorld::paused() const { return state_->loop->paused(); }
 
 void GameWorld::leave() { state_->display_list.reset(); }
 

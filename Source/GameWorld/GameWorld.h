@@ -59,6 +59,11 @@ public:
     void set_cinema_requested(bool requested);
     bool cinema_active() const;
 
+    // Pauses or resumes the game loop (see GameLoop::set_paused); paused
+    // answers whether it is paused.
+    void set_paused(bool pause);
+    bool paused() const;
+
     // Adds the application clock's last delta to the game time while the clock runs.
     void advance_clock();
     void start_clock();

@@ -256,6 +256,12 @@ void PlayFieldDescription::delete_car(CarController* car)
 
 const std::vector<Fort*>& PlayFieldDescription::forts() const { return state_->forts; }
 
+const ProjectileEmitter* PlayFieldDescription::find_emitter(const std::string& name) const
+{
+    const auto found = state_->emitters.find(name);
+    return found != state_->emitters.end() ? &found->second : nullptr;
+}
+
 Clan* PlayFieldDescription::clan_by_name(const std::string& name)
 {
     for (const auto& clan : state_->clans)

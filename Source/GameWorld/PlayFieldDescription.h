@@ -25,9 +25,22 @@ class ObjectManager;
 class ObstacleMap;
 class PickUpManager;
 class ProjectileManager;
+class ProjectileProducer;
 class Team;
 class WaypointGraph;
 class WeaponPool;
+
+// One projectile emitter of the map: the firing description (position,
+// direction, zero velocity, the handle credited with its hits) and the
+// producer of its projectile type (the projectile manager's; null for an
+// unknown type).
+struct ProjectileEmitter {
+    qrn::Vector3 position;
+    qrn::Vector3 direction;
+    qrn::Vector3 velocity;
+    std::int32_t owner = -1;
+    ProjectileProducer* producer = nullptr;
+};
 
 // The loaded map and the match of a running game: five clans, six teams, the
 // drivers and forts, the terrain and object manager, the AI's navigation data,
@@ -81,6 +94,8 @@ public:
     void add_car(std::unique_ptr<CarController> car);
     void delete_car(CarController* car);
     const std::vector<Fort*>& forts() const;
+    // The map's emitter of exactly that name, or null.
+    const ProjectileEmitter* find_emitter(const std::string& name) const;
 
     // The clan of that name ("Freaks Clan" ...), or null; by clan id 1..5, or null.
     Clan* clan_by_name(const std::string& name);

@@ -22,18 +22,6 @@ class HUDMarker;
 class HUDCrossHair;
 class ProjectileProducer;
 
-// One projectile emitter of the map: the firing description (position,
-// direction, zero velocity, the handle credited with its hits) and the
-// producer of its projectile type (the projectile manager's; null for an
-// unknown type).
-struct ProjectileEmitter {
-    qrn::Vector3 position;
-    qrn::Vector3 direction;
-    qrn::Vector3 velocity;
-    std::int32_t owner = -1;
-    ProjectileProducer* producer = nullptr;
-};
-
 // The play field's private members, shared by the units that fill them: the
 // play field itself and the map start and loader (its members), and the test
 // fake of the map start (through TestAccess).

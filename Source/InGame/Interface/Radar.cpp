@@ -86,6 +86,7 @@ void Radar::set_view_position(const qrn::Vector3& position) { state_->view_frame
 
 void Radar::set_position(float x, float y) { state_->disc.center = {x, y}; }
 void Radar::set_radius(float radius) { state_->disc.radius = radius; }
+float Radar::radius() const { return state_->disc.radius; }
 void Radar::set_range(float range) { state_->disc.range = range; }
 void Radar::set_text_position(float x, float y) { state_->text_position = {x, y}; }
 

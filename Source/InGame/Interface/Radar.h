@@ -40,6 +40,7 @@ public:
     // its rim and where the first docked row starts (text frame, y down).
     void set_position(float x, float y);
     void set_radius(float radius);
+    float radius() const;
     void set_range(float range);
     void set_text_position(float x, float y);
     // Adds an entry with the defaults unless key has one.

@@ -158,6 +158,8 @@ bool ArrowRadarObject::is_docked() const { return false; }
 void ArrowRadarObject::set_texture(qrn::Texture* texture) { state_->sprite.set_texture(texture); }
 void ArrowRadarObject::set_size(float width, float height) { state_->size = {width, height}; }
 float ArrowRadarObject::angle() const { return state_->angle; }
+void ArrowRadarObject::set_radius(float radius) { state_->rim_distance = radius; }
+float ArrowRadarObject::radius() const { return state_->rim_distance; }
 
 void ArrowRadarObject::animate(const RadarFrame& frame, const RadarPoint& point)
 {

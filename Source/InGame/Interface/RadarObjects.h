@@ -148,6 +148,10 @@ public:
     void set_size(float width, float height) override;
     // The sprite's angle of the last update, radians.
     float angle() const;
+    // The distance from the disc's centre the arrow sits at; -1 (the initial
+    // value) takes the radar's radius at each update.
+    void set_radius(float radius);
+    float radius() const;
 
 protected:
     void animate(const RadarFrame& frame, const RadarPoint& point) override;

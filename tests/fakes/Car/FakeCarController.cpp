@@ -92,8 +92,8 @@ void CarController::set_target(ObjectHandle handle)
 void CarController::select_next_target() { state_->log.add("select_next_target"); }
 void CarController::show_hit() { state_->log.add("show_hit"); }
 
-BlipRadarObject* CarController::radar_blip() const { return nullptr; }
-DistanceMesureRadarObject* CarController::radar_distance() const { return nullptr; }
-HealthBarRadarObject* CarController::radar_health_bar() const { return nullptr; }
-InfoTextRadarObject* CarController::radar_info_text() const { return nullptr; }
-ArrowRadarObject* CarController::radar_arrow() const { return nullptr; }
+BlipRadarObject* CarController::radar_blip() const { return state_->blip; }
+DistanceMesureRadarObject* CarController::radar_distance() const { return state_->distance; }
+HealthBarRadarObject* CarController::radar_health_bar() const { return state_->health_bar; }
+InfoTextRadarObject* CarController::radar_info_text() const { return state_->info_text; }
+ArrowRadarObject* CarController::radar_arrow() const { return state_->arrow; }

@@ -27,6 +27,13 @@ struct CarController::State {
     int updates = 0;
     int radar_updates = 0;
     bool died = false;
+    // The radar objects the driver answers; a test that wants them sets them
+    // and keeps them alive as long as the driver (null by default).
+    BlipRadarObject* blip = nullptr;
+    DistanceMesureRadarObject* distance = nullptr;
+    HealthBarRadarObject* health_bar = nullptr;
+    InfoTextRadarObject* info_text = nullptr;
+    ArrowRadarObject* arrow = nullptr;
 };
 
 namespace fake_driver {

@@ -26,7 +26,37 @@ void GameCamera::start_flight(qrn::Object3D* object, float end_time)
     state_->log.add("start_flight", object, end_time);
 }
 
-void GameCamera::set_circulation_speed(float speed) { state_->log.add("set_circulation_speed", speed); }
+void GameCamera::set_circulation_speed(float speed)
+{
+    state_->log.add("set_circulation_speed", speed);
+    state_->circulation.speed = speed;
+}
+
+void GameCamera::set_circulation_radius(float radius)
+{
+    state_->log.add("set_circulation_radius", radius);
+    state_->circulation.radius = radius;
+}
+
+void GameCamera::set_circulation_angle(float angle)
+{
+    state_->log.add("set_circulation_angle", angle);
+    state_->circulation.angle = angle;
+}
+
+void GameCamera::set_circulation_tilt(float tilt)
+{
+    state_->log.add("set_circulation_tilt", tilt);
+    state_->circulation.tilt = tilt;
+}
+
+void GameCamera::set_circulation_height(float height)
+{
+    state_->log.add("set_circulation_height", height);
+    state_->circulation.height = height;
+}
+
+GameCamera::Circulation GameCamera::circulation() const { return state_->circulation; }
 
 void GameCamera::set_target_zoom(float zoom)
 {

@@ -10,6 +10,7 @@ struct GameCamera::State {
     std::int32_t mode = kSpectator;
     CarController* car = nullptr;
     float target_zoom = 1.0f;
+    GameCamera::Circulation circulation{0.0f, 0.5f, 0.0f, 0.0f, 0.0f};
     qrn::Vector3 aim_point;
     qrn::Camera* scene_camera = nullptr;
 };

@@ -66,6 +66,15 @@ DisplayList* GameWorld::display_list() { return state_->display_list.get(); }
 bool GameWorld::cinema_requested() const { return state_->cinema_requested; }
 void GameWorld::set_cinema_requested(bool requested) { state_->cinema_requested = requested; }
 bool GameWorld::cinema_active() const { return state_->cinema_active; }
+TextConsole& GameWorld::message_console() { return *state_->console; }
+
+void GameWorld::set_paused(bool pause)
+{
+    state_->log.add("set_paused", pause);
+    state_->paused = pause;
+}
+
+bool GameWorld::paused() const { return state_->paused; }
 
 void GameWorld::advance_clock()
 {
@@ -164,6 +173,12 @@ void PlayFieldDescription::delete_car(CarController* car)
 }
 
 const std::vector<Fort*>& PlayFieldDescription::forts() const { return state_->forts; }
+
+const ProjectileEmitter* PlayFieldDescription::find_emitter(const std::string& name) const
+{
+    const auto found = state_->emitters.find(name);
+    return found != state_->emitters.end() ? &found->second : nullptr;
+}
 
 Clan* PlayFieldDescription::clan_by_name(const std::string& name)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +30,11 @@ struct GameWorld::State {
     bool clock_running = false;
     bool cinema_requested = true;
     bool cinema_active = true;
+    bool paused = false;
     std::string map_name;
+    // What message_console answers: a test that prints installs its own
+    // (the fake links no console, so programs without the shell link it too).
+    TextConsole* console = nullptr;
     std::unique_ptr<DisplayList> display_list;
     std::unique_ptr<PlayFieldDescription> playfield;
 };
@@ -60,6 +65,7 @@ struct PlayFieldDescription::State {
     std::array<Team*, 6> team_table{};
     qrn::Vector3 area_position;
     bool show_area = false;
+    std::map<std::string, ProjectileEmitter> emitters;
 };
 
 namespace test_world {

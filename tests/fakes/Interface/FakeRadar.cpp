@@ -8,7 +8,13 @@ void Radar::set_view(const qrn::Matrix& frame) { state_->log.add("set_view", fra
 void Radar::set_view_direction(const qrn::Vector3& direction) { state_->log.add("set_view_direction", direction); }
 void Radar::set_view_position(const qrn::Vector3& position) { state_->log.add("set_view_position", position); }
 void Radar::set_position(float x, float y) { state_->log.add("set_position", x, y); }
-void Radar::set_radius(float radius) { state_->log.add("set_radius", radius); }
+void Radar::set_radius(float radius)
+{
+    state_->log.add("set_radius", radius);
+    state_->radius = radius;
+}
+
+float Radar::radius() const { return state_->radius; }
 void Radar::set_range(float range) { state_->log.add("set_range", range); }
 void Radar::set_text_position(float x, float y) { state_->log.add("set_text_position", x, y); }
 
@@ -139,6 +145,14 @@ bool ArrowRadarObject::is_docked() const { return false; }
 void ArrowRadarObject::set_texture(qrn::Texture* texture) { state_->log.add("set_texture", texture); }
 void ArrowRadarObject::set_size(float width, float height) { state_->log.add("set_size", width, height); }
 float ArrowRadarObject::angle() const { return 0.0f; }
+
+void ArrowRadarObject::set_radius(float radius)
+{
+    state_->log.add("set_radius", radius);
+    state_->radius = radius;
+}
+
+float ArrowRadarObject::radius() const { return state_->radius; }
 void ArrowRadarObject::animate(const RadarFrame&, const RadarPoint&) {}
 
 DistanceMesureRadarObject::DistanceMesureRadarObject() = default;

@@ -23,12 +23,14 @@ struct Radar::State {
     };
     CallLog log;
     std::map<const void*, Entry> entries;
+    float radius = 0.19f;
 };
 
 struct RadarObject::State {
     CallLog log;
     float opacity = 1.0f;
     float health = 1.0f;
+    float radius = -1.0f;  // an arrow's
     bool visible = true;
     qrn::Text text{nullptr};
 };
