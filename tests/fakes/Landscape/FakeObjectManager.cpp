@@ -250,7 +250,8 @@ qrn::Vector3 ObjectManager::areabox_position(const std::string& name) const
 qrn::Camera* ObjectManager::find_named_object(const std::string& name) const
 {
     state_->log.add("find_named_object", name);
-    return nullptr;
+    const auto found = state_->named_cameras.find(name);
+    return found != state_->named_cameras.end() ? found->second : nullptr;
 }
 
 AnimatedObject* ObjectManager::find_animated_object(const std::string& name)

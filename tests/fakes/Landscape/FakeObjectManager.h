@@ -66,6 +66,8 @@ struct ObjectManager::State {
     std::vector<AreaBox> area_boxes;
     // find_animated_object answers the first entry of the asked node name.
     std::vector<std::pair<std::string, AnimatedObject>> animated_objects;
+    // find_named_object answers the camera of the asked name (not owned), else null.
+    std::map<std::string, qrn::Camera*> named_cameras;
     std::vector<CollisionInstance> instances;
     // collide_group tests the group against the wheel shapes of these groups
     // (the group passed as self skipped); collide_group_with_moving finds nothing.
