@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "Source/net/netSystem.h"
 #include "platform/dplay8/enet_factory.h"
 #include "tests/e2e/game_run.h"
+#include "tests/e2e/udp_relay.h"
 
 namespace {
 
@@ -81,11 +83,13 @@ protected:
     }
 
     // Runs the hostile peer with `password` while the host delivers on this thread.
-    e2e::RunResult runPeer(const std::string& password)
+    // `port` 0 is the host's own.
+    e2e::RunResult runPeer(const std::string& password, uint16_t port = 0)
     {
+        const uint32_t target = port ? port : host.hostedPort();
         auto peer = std::async(std::launch::async, [&] {
             return run.run_program(HOSTILE_PEER_PROGRAM,
-                                   {"join", "127.0.0.1", std::to_string(host.hostedPort()), password, "3"}, {}, {},
+                                   {"join", "127.0.0.1", std::to_string(target), password, "3"}, {}, {},
                                    std::chrono::seconds(120));
         });
         while (peer.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) host.processAll();
@@ -146,6 +150,43 @@ TEST_F(HostilePeer, HostKeepsServingThroughMalformedAndForgedMessages)
     // The flood of readiness arrives whole: 500 plus the short and forged ones
     // the package reads as readiness.
     EXPECT_GE(side.ready, 500);
+}
+
+// The forms a password could take in transit: as written, upper-cased, and
+// both as UTF-16.
+std::vector<std::string> passwordForms()
+{
+    std::string upper = kPassword;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::vector<std::string> forms = {kPassword, upper};
+    for (const std::string& form : std::vector<std::string>(forms)) {
+        std::string wide;
+        for (char c : form) wide += {c, '\0'};
+        forms.push_back(wide);
+    }
+    return forms;
+}
+
+TEST_F(HostilePeer, JoinThroughTheRelayCarriesThePasswordInNoForm)
+{
+    e2e::UdpRelay relay(static_cast<uint16_t>(host.hostedPort()));
+    const e2e::RunResult result = runPeer(kPassword, relay.port());
+    ASSERT_EQ(result.signal, 0) << result.transcript();
+    EXPECT_TRUE(has(result, "connect 0x00000000")) << result.transcript();
+    EXPECT_TRUE(has(result, "probe YouAre")) << result.transcript();
+    EXPECT_EQ(side.created.size(), 1u);
+
+    const auto recorded = relay.recorded();
+    const auto answers = std::count_if(recorded.begin(), recorded.end(), [](const auto& d) { return !d.toHost; });
+    EXPECT_GT(answers, 0);
+    EXPECT_GT(recorded.size() - answers, 1000u);  // the whole barrage went through the relay
+    for (const std::string& form : passwordForms()) {
+        for (const auto& datagram : recorded) {
+            const std::string bytes(datagram.bytes.begin(), datagram.bytes.end());
+            ASSERT_EQ(bytes.find(form), std::string::npos) << "a datagram holds the password";
+        }
+        for (const auto& line : result.log) EXPECT_EQ(line.text.find(form), std::string::npos) << line.text;
+    }
 }
 
 }  // namespace
