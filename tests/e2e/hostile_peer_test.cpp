@@ -1,15 +1,23 @@
 // The hostile peer against a host of the net library on the real transport:
 // a wrong password keeps it out, and with the right one its malformed,
 // truncated, oversized and forged messages neither end the host nor reach the
-// host's handlers as anything but what a peer may send.
+// host's handlers as anything but what a peer may send; random datagrams and
+// half handshakes at the session port leave it open to the next peer.
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +195,83 @@ TEST_F(HostilePeer, JoinThroughTheRelayCarriesThePasswordInNoForm)
         }
         for (const auto& line : result.log) EXPECT_EQ(line.text.find(form), std::string::npos) << line.text;
     }
+}
+
+// Raw datagrams at the session port: random bytes of every size class, and
+// half handshakes (a transport connect never completed, and a completed one
+// that never sends the session's hello).
+class RawDatagrams {
+public:
+    explicit RawDatagrams(uint16_t port) : port_(port) { enet_initialize(); }
+    ~RawDatagrams()
+    {
+        if (silent_) enet_host_destroy(silent_);
+        enet_deinitialize();
+    }
+    void sendRandom(int count)
+    {
+        const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(port_);
+        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::mt19937 random(80);  // the same garbage every run
+        for (int i = 0; i < count; ++i) {
+            std::vector<uint8_t> bytes(1 + random() % 1400);
+            for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+            // Half of them keep a plausible start: a peer id of 0x0FFF and a connect command.
+            if (i % 2 && bytes.size() > 4) {
+                bytes[0] = 0x0F;
+                bytes[1] = 0xFF;
+                bytes[4] = 0x82;
+            }
+            sendto(s, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
+        }
+        close(s);
+    }
+    // Transport connects that are sent and then abandoned.
+    void abandonConnects(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            ENetHost* peer = enet_host_create(nullptr, 1, 1, 0, 0);
+            ENetAddress address{};
+            enet_address_set_host(&address, "127.0.0.1");
+            address.port = port_;
+            enet_host_connect(peer, &address, 1, 0);
+            enet_host_flush(peer);
+            enet_host_destroy(peer);
+        }
+    }
+    // A transport connection completed, then silence.
+    bool connectSilently()
+    {
+        silent_ = enet_host_create(nullptr, 1, 1, 0, 0);
+        ENetAddress address{};
+        enet_address_set_host(&address, "127.0.0.1");
+        address.port = port_;
+        enet_host_connect(silent_, &address, 1, 0);
+        ENetEvent event;
+        return enet_host_service(silent_, &event, 3000) > 0 && event.type == ENET_EVENT_TYPE_CONNECT;
+    }
+
+private:
+    uint16_t port_;
+    ENetHost* silent_ = nullptr;
+};
+
+TEST_F(HostilePeer, RandomDatagramsAndHalfHandshakesLeaveTheSessionOpen)
+{
+    RawDatagrams raw(static_cast<uint16_t>(host.hostedPort()));
+    raw.sendRandom(400);
+    raw.abandonConnects(20);
+    EXPECT_TRUE(raw.connectSilently());
+    raw.sendRandom(400);
+    const e2e::RunResult result = runPeer(kPassword);
+    ASSERT_EQ(result.signal, 0) << result.transcript();
+    EXPECT_TRUE(has(result, "connect 0x00000000")) << result.transcript();
+    EXPECT_TRUE(has(result, "probe YouAre")) << result.transcript();
+    // Only the peer that finished the session's handshake became a player.
+    EXPECT_EQ(side.created.size(), 1u);
 }
 
 }  // namespace
