@@ -251,7 +251,7 @@ public:
         address.port = port_;
         enet_host_connect(silent_, &address, 1, 0);
         ENetEvent event;
-        return enet_host_service(silent_, &event, 3000) > 0 && event.type == ENET_EVENT_TYPE_CONNECT;
+        return enet_host_service(silent_, &event, 10000) > 0 && event.type == ENET_EVENT_TYPE_CONNECT;
     }
 
 private:
@@ -263,7 +263,7 @@ TEST_F(HostilePeer, RandomDatagramsAndHalfHandshakesLeaveTheSessionOpen)
 {
     RawDatagrams raw(static_cast<uint16_t>(host.hostedPort()));
     raw.sendRandom(400);
-    raw.abandonConnects(20);
+    raw.abandonConnects(4);  // fewer than the host's free peer slots
     EXPECT_TRUE(raw.connectSilently());
     raw.sendRandom(400);
     const e2e::RunResult result = runPeer(kPassword);

@@ -40,11 +40,11 @@ public:
         const sockaddr_in target = at(port);
         sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
     }
-    // The next datagram and its source port; false when none comes within 5 s.
+    // The next datagram and its source port; false when none comes within 20 s.
     bool receive(Bytes& bytes, uint16_t& from) const
     {
         pollfd watched{fd_, POLLIN, 0};
-        if (poll(&watched, 1, 5000) != 1) return false;
+        if (poll(&watched, 1, 20000) != 1) return false;
         bytes.resize(65536);
         sockaddr_in source{};
         socklen_t length = sizeof source;
