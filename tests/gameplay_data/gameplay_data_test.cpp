@@ -199,12 +199,9 @@ TEST_F(GameplayData, ThePlayersRoverFallsFromItsSpawnPlaceAndComesToRestOnItsWhe
 
 TEST_F(GameplayData, EverySoundTheCarsAskForIsAFileOfTheData)
 {
-    // The car itself always asks for its skid sounds by fixed names; the data
-    // set has none, and the car plays without them. Any other name asked for
-    // must be a file the data holds: a profile that left out a sound would
-    // have the car fall back on a default name the data lacks.
-    const std::set<std::string> fixed = {"sandslide_out1.wav", "sandslide_out2.wav", "sandslide_out3.wav",
-                                         "wheelscream.wav"};
+    // Every name asked for, the car's own fixed skid and slide sounds among
+    // them, must be a file the data holds: a profile that left out a sound
+    // would have the car fall back on a default name the data lacks.
     const std::set<std::string> sounds = files_in("data/sound");
     const std::set<std::string> effects = files_in("data/effects");
     std::set<std::string> car_sounds;
@@ -215,7 +212,6 @@ TEST_F(GameplayData, EverySoundTheCarsAskForIsAFileOfTheData)
         const std::string path = lower(call.substr(at, call.find(',', at) - at));
         const std::string file = path.substr(path.rfind('\\') + 1);
         SCOPED_TRACE(path);
-        if (fixed.contains(file)) continue;
         if (path.starts_with("data\\sound\\")) {
             EXPECT_TRUE(sounds.contains(file));
             if (file.starts_with("rover_")) car_sounds.insert(file);
