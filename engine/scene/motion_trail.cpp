@@ -84,6 +84,15 @@ MotionTrail::MotionTrail()
 
 MotionTrail::~MotionTrail() = default;
 
+void MotionTrail::reset() noexcept
+{
+    points_.clear();
+    width = kDefaultWidth;
+    lifetime = kDefaultLifetime;
+    colour = kDefaultColour;
+    texture = nullptr;
+}
+
 float MotionTrail::local_time() const { return time_ramp()->time(); }
 
 void MotionTrail::set_position(const Vector3& position)

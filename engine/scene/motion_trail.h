@@ -99,6 +99,9 @@ public:
     void set_position(const Vector3& position) override;
     // Drops every point, keeping the storage for the next ones.
     void clear() noexcept { points_.clear(); }
+    // Drops every point and gives the trail the look of a new one (width,
+    // lifetime, colour, no texture), so a trail can be used again.
+    void reset() noexcept;
 
     // Drops expired points, then queues the strip once in layer 2 when at
     // least two points are left (whatever the visible flag).
@@ -113,9 +116,13 @@ public:
     // The node's time ramp's time.
     float local_time() const;
 
-    float width = 32.5f;
-    float lifetime = 2.0f;
-    std::uint32_t colour = 0xFFFFB000;
+    static constexpr float kDefaultWidth = 32.5f;
+    static constexpr float kDefaultLifetime = 2.0f;
+    static constexpr std::uint32_t kDefaultColour = 0xFFFFB000;
+
+    float width = kDefaultWidth;
+    float lifetime = kDefaultLifetime;
+    std::uint32_t colour = kDefaultColour;
     // Not owned; null draws vertex colours only.
     Texture* texture = nullptr;
 

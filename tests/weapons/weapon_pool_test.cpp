@@ -16,6 +16,7 @@
 #include "Source/InGame/Core/ClassIds.h"
 #include "Source/InGame/Object/weapons/Weapon.h"
 #include "Source/InGame/Object/weapons/WeaponPool.h"
+#include "engine/scene/motion_trail.h"
 #include "engine/scene/engine_context.h"
 #include "engine/scene/object3d.h"
 #include "tests/fakes/GameWorld/TestWorld.h"
@@ -239,3 +240,34 @@ TEST_F(WeaponPoolTest, AThrowingConstructorGivesItsSlotBack)
 }
 
 }  // namespace
+
+TEST_F(WeaponPoolTest, TrailsAreLentAgainWithTheLookOfNewOnesOnceTheirHoldersLetThemGo)
+{
+    qrn::MotionTrail* first = nullptr;
+    {
+        WeaponPool::PooledTrail a = WeaponPool::take_trail(pool_.get());
+        WeaponPool::PooledTrail b = WeaponPool::take_trail(pool_.get());
+        EXPECT_NE(a.get(), b.get());
+        EXPECT_EQ(pool_->trail_count(), 2u);
+        first = a.get();
+        a->width = 15.0f;
+        a->lifetime = 0.5f;
+        a->colour = 0x11223344;
+        a->set_position({1, 2, 3});
+        a->set_position({4, 5, 6});
+        b.reset();
+    }
+    // a went back last, so it is lent first, with its points and look gone; then b.
+    WeaponPool::PooledTrail again_a = WeaponPool::take_trail(pool_.get());
+    WeaponPool::PooledTrail again_b = WeaponPool::take_trail(pool_.get());
+    EXPECT_EQ(again_a.get(), first);
+    EXPECT_NE(again_b.get(), first);
+    EXPECT_EQ(pool_->trail_count(), 2u);
+    EXPECT_TRUE(again_a->points().empty());
+    EXPECT_EQ(again_a->width, qrn::MotionTrail::kDefaultWidth);
+    EXPECT_EQ(again_a->lifetime, qrn::MotionTrail::kDefaultLifetime);
+    EXPECT_EQ(again_a->colour, qrn::MotionTrail::kDefaultColour);
+    // A third one at once is new.
+    WeaponPool::PooledTrail third = WeaponPool::take_trail(pool_.get());
+    EXPECT_EQ(pool_->trail_count(), 3u);
+}

@@ -21,6 +21,7 @@
 #include "tests/fakes/support/CallLog.h"
 #include "tests/fakes/support/TestAccess.h"
 #include "tests/fakes/weapons/FakeProjectiles.h"
+#include "engine/scene/motion_trail.h"
 
 // Fakes of the arms: forts, the weapon pool, the projectile manager with its
 // ammunition boxes, the pickup manager and the weapon racks. Each records its
@@ -80,6 +81,8 @@ struct WeaponPool::State {
     std::vector<std::unique_ptr<std::byte[]>> storage;
     std::vector<const void*> released;
     std::map<std::pair<std::string, std::string>, qrn::Object3D*> models;  // by (folder, name)
+    std::vector<std::unique_ptr<qrn::MotionTrail>> trails;  // every trail lent, a new one each time
+    std::vector<const qrn::MotionTrail*> returned_trails;
 };
 
 struct PickUpManager::State {

@@ -2,6 +2,7 @@
 #include <stdexcept>
 
 #include "tests/fakes/weapons/FakeArms.h"
+#include "engine/scene/motion_trail.h"
 
 // ---- WeaponPool ----
 
@@ -32,3 +33,21 @@ qrn::Object3D* WeaponPool::get_model(std::string_view folder, std::string_view n
 
 ChockWave* WeaponPool::shock_wave() { return state_->shock_wave; }
 std::size_t WeaponPool::slot_count() const { return state_->storage.size(); }
+
+WeaponPool::PooledTrail WeaponPool::take_trail(WeaponPool* pool)
+{
+    if (pool == nullptr) return PooledTrail(new qrn::MotionTrail, TrailReturn{nullptr});
+    pool->state_->trails.push_back(std::make_unique<qrn::MotionTrail>());
+    return PooledTrail(pool->state_->trails.back().get(), TrailReturn{pool});
+}
+
+void WeaponPool::TrailReturn::operator()(qrn::MotionTrail* trail) const noexcept
+{
+    if (pool != nullptr)
+        pool->return_trail(trail);
+    else
+        delete trail;
+}
+
+void WeaponPool::return_trail(qrn::MotionTrail* trail) noexcept { state_->returned_trails.push_back(trail); }
+std::size_t WeaponPool::trail_count() const { return state_->trails.size(); }

@@ -31,14 +31,12 @@ Bullet::~Bullet() = default;
 
 void Bullet::init()
 {
-    if (tracer_) {
-        WeaponPool* pool = world->playfield().weapon_pool();
-        if (pool != nullptr) model_ = weapon_objects::drawable(pool->get_model("graphics\\weapons", model_name_));
-    }
+    WeaponPool* pool = world->playfield().weapon_pool();
+    if (tracer_ && pool != nullptr) model_ = weapon_objects::drawable(pool->get_model("graphics\\weapons", model_name_));
     start_time_ = world->game_time();
     const Context* context = Context::instance();
     if (tracer_ && context != nullptr && context->motiontrail) {
-        trail_ = std::make_unique<qrn::MotionTrail>();
+        trail_ = WeaponPool::take_trail(pool);
         trail_->set_position(position_);
         trail_->width = kTrailWidth;
     }

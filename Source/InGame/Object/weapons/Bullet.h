@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Source/InGame/Object/weapons/Weapon.h"
+#include "Source/InGame/Object/weapons/WeaponPool.h"
 #include "engine/math/vector3.h"
 
 namespace qrn {
@@ -58,7 +59,7 @@ private:
     float damage_;
     bool tracer_;
     bool finished_ = false;
-    std::unique_ptr<qrn::MotionTrail> trail_;
+    WeaponPool::PooledTrail trail_;  // lent by the map's pool
 };
 
 static_assert(fits_weapon_slot<Bullet>);

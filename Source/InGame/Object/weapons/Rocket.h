@@ -4,6 +4,7 @@
 
 #include "Source/InGame/Core/ObjectHandle.h"
 #include "Source/InGame/Object/weapons/Weapon.h"
+#include "Source/InGame/Object/weapons/WeaponPool.h"
 #include "engine/math/vector3.h"
 
 namespace qrn {
@@ -57,7 +58,7 @@ private:
     float speed_;
     float launch_time_ = 0.0f;
     float damage_;
-    std::unique_ptr<qrn::MotionTrail> trail_;
+    WeaponPool::PooledTrail trail_;  // lent by the map's pool
 };
 
 static_assert(fits_weapon_slot<Rocket>);

@@ -11,6 +11,7 @@
 #include "Source/InGame/Core/ClassIds.h"
 #include "Source/InGame/Object/effects/ChockWave.h"
 #include "Source/Landscape/ObjectManager.h"
+#include "engine/scene/motion_trail.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ struct WeaponPool::State {
     GameWorld* world = nullptr;
     std::vector<CachedModel> models;
     std::unique_ptr<ChockWave> rings;
+    std::vector<std::unique_ptr<qrn::MotionTrail>> trails;  // every trail made, lent or spare
+    std::vector<qrn::MotionTrail*> spare_trails;
 
     ObjectManager* object_manager() const { return world ? world->playfield().object_manager() : nullptr; }
 };
@@ -157,5 +160,36 @@ qrn::Object3D* WeaponPool::get_model(std::string_view folder, std::string_view n
 }
 
 ChockWave* WeaponPool::shock_wave() { return state_->rings.get(); }
+
+WeaponPool::PooledTrail WeaponPool::take_trail(WeaponPool* pool)
+{
+    if (pool == nullptr) return PooledTrail(new qrn::MotionTrail, TrailReturn{nullptr});
+    State& s = *pool->state_;
+    if (s.spare_trails.empty()) {
+        // Grown here so that giving the trail back never allocates.
+        s.spare_trails.reserve(s.trails.size() + 1);
+        s.trails.push_back(std::make_unique<qrn::MotionTrail>());
+        return PooledTrail(s.trails.back().get(), TrailReturn{pool});
+    }
+    qrn::MotionTrail* trail = s.spare_trails.back();
+    s.spare_trails.pop_back();
+    trail->reset();
+    return PooledTrail(trail, TrailReturn{pool});
+}
+
+void WeaponPool::TrailReturn::operator()(qrn::MotionTrail* trail) const noexcept
+{
+    if (pool != nullptr)
+        pool->return_trail(trail);
+    else
+        delete trail;
+}
+
+void WeaponPool::return_trail(qrn::MotionTrail* trail) noexcept
+{
+    if (trail != nullptr) state_->spare_trails.push_back(trail);
+}
+
+std::size_t WeaponPool::trail_count() const { return state_->trails.size(); }
 
 std::size_t WeaponPool::slot_count() const { return state_->slots.size(); }

@@ -12,6 +12,7 @@ class ChockWave;
 class GameWorld;
 
 namespace qrn {
+class MotionTrail;
 class Object3D;
 }
 
@@ -57,6 +58,20 @@ public:
     // How many slots the pool holds, used or free.
     std::size_t slot_count() const;
 
+    // Gives a lent trail back to its pool, or deletes one made without a pool.
+    struct TrailReturn {
+        WeaponPool* pool = nullptr;
+        void operator()(qrn::MotionTrail* trail) const noexcept;
+    };
+    using PooledTrail = std::unique_ptr<qrn::MotionTrail, TrailReturn>;
+    // A trail with the look of a new one and no points, lent until the holder
+    // lets it go: a spare one when the pool has one, else a new one that the
+    // pool keeps until it goes, so shots stop allocating trails once the pool
+    // holds as many as fly at once. With a null pool, a trail of the holder's own.
+    static PooledTrail take_trail(WeaponPool* pool);
+    // How many trails the pool has made, lent or spare.
+    std::size_t trail_count() const;
+
     struct State;
 
 private:
@@ -64,6 +79,7 @@ private:
     friend struct TestAccess;
     // Frees the slot whose object room is storage; other addresses are ignored.
     void release_storage(const void* storage) noexcept;
+    void return_trail(qrn::MotionTrail* trail) noexcept;
 
     std::unique_ptr<State> state_;
 };
