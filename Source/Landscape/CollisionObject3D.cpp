@@ -159,7 +159,13 @@ void CollisionObject3D::update_transforms()
     for (std::size_t i = 0; i < local_corners_.size(); ++i) world_corners_[i] = m.transform_point(local_corners_[i]);
     world_centre_ = m.transform_point(local_centre_);
     group_.set_orientation(m);
-    group_.set_position(m.translation());
+    move_group_to(m.translation());
+}
+
+void CollisionObject3D::move_group_to(const qrn::Vector3& position)
+{
+    if (move_counter_ != nullptr && group_.bounding_center() != position) ++*move_counter_;
+    group_.set_position(position);
 }
 
 // ---- RigidObject3D ----
@@ -201,7 +207,7 @@ void RigidObject3D::sync_from_body()
     const qrn::Vector3 position{static_cast<float>(m.m[3][0]), static_cast<float>(m.m[3][1]),
                                 static_cast<float>(m.m[3][2])};
     set_position(position);
-    collision_group()->set_position(position);
+    move_group_to(position);
     const qrn::Matrix rows = turned_rows(m);
     set_local_orientation(rows);
     collision_group()->set_orientation(rows);

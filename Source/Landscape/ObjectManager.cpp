@@ -164,6 +164,10 @@ ObjectSlot* ObjectManager::create_scene_object(const std::string& folder, const 
         if (group.has_shapes()) {
             if (sets.solid) s.solid_set.insert(object);
             if (sets.collision) s.collision_set.insert(object);
+            if (sets.solid || sets.collision) {
+                solid->count_moves_in(&s.placements);
+                ++s.placements;
+            }
             if (sets.rigid) s.rigid_set.insert(object);
             if (sets.wheels && !group.wheel_shapes().empty()) s.wheel_set.insert(object);
         }
@@ -206,6 +210,8 @@ void ObjectManager::unregister_object(qrn::Object3D* object)
     slot = ObjectSlot{nullptr, 0, 0, false, false, s.free_head};
     s.free_head = drawn->manager_slot;
     if (object->is_a(class_id::CollisionObject3D)) {
+        static_cast<CollisionObject3D*>(object)->count_moves_in(nullptr);
+        ++s.placements;
         s.wheel_set.erase(object);
         s.solid_set.erase(object);
         s.collision_set.erase(object);

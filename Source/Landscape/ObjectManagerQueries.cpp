@@ -58,31 +58,34 @@ void for_each_instance(ObjectManager::State& s, const qrn::Vector3& centre, floa
 }
 
 float cast_ray(const ObjectManager& manager, ObjectManager::State& s, const std::set<qrn::Object3D*>& objects,
-               bool skip_wheels, qrn::Object3D** out_object, RayHit* out_hit, const qrn::Vector3& origin,
-               const qrn::Vector3& direction, float length)
+               ObjectRayIndex& index, bool skip_wheels, qrn::Object3D** out_object, RayHit* out_hit,
+               const qrn::Vector3& origin, const qrn::Vector3& direction, float length)
 {
     const Ray ray{origin, direction, length};
     float best = FLT_MAX;
+    const CollisionObject3D* best_object = nullptr;
     RayHit hit;
-    const auto test = [&](CollisionObject3D& object) {
+    // Of equally near hits the object first in the set's order (by address) counts.
+    const auto test = [&](CollisionObject3D& object, bool created) {
         const float t = object.collision_group()->ray_cast(ray, hit);
-        if (t >= 0.0f && t < best) {
+        if (t < 0.0f) return;
+        if (t < best || (created && t == best && best_object != nullptr && &object < best_object)) {
             best = t;
+            best_object = created ? &object : nullptr;
             if (out_hit != nullptr) *out_hit = hit;
             if (out_object != nullptr) *out_object = &object;
         }
     };
-    for (qrn::Object3D* object : objects) {
-        if (object->is_a(class_id::PickUp)) continue;
-        auto& solid = static_cast<CollisionObject3D&>(*object);
-        if (!solid.is_visible()) continue;
-        if (skip_wheels && manager.object_kind(object) == kWheelKind) continue;
-        test(solid);
-    }
+    index.refresh(objects, s.placements);
+    index.for_each_near(origin, origin + direction * length, [&](CollisionObject3D* solid) {
+        if (solid->is_a(class_id::PickUp) || !solid->is_visible()) return;
+        if (skip_wheels && manager.object_kind(solid) == kWheelKind) return;
+        test(*solid, true);
+    });
     for_each_instance(s, origin + direction * (length * 0.5f), length * 0.5f, kRayLeaves,
                       [&](CollisionInstance& instance, CollisionObject3D* prototype) {
                           apply_collision_placement(instance);
-                          test(*prototype);
+                          test(*prototype, false);
                           return true;
                       });
     return best == FLT_MAX ? -1.0f : best;
@@ -119,13 +122,15 @@ bool in_cone(const Target& target, const qrn::Vector3& position, const qrn::Matr
 float ObjectManager::ray_cast(qrn::Object3D** out_object, RayHit* out_hit, const qrn::Vector3& origin,
                               const qrn::Vector3& direction, float length)
 {
-    return cast_ray(*this, *state_, state_->solid_set, false, out_object, out_hit, origin, direction, length);
+    return cast_ray(*this, *state_, state_->solid_set, state_->solid_index, false, out_object, out_hit, origin,
+                    direction, length);
 }
 
 float ObjectManager::sight_ray_cast(qrn::Object3D** out_object, RayHit* out_hit, const qrn::Vector3& origin,
                                     const qrn::Vector3& direction, float length)
 {
-    return cast_ray(*this, *state_, state_->collision_set, true, out_object, out_hit, origin, direction, length);
+    return cast_ray(*this, *state_, state_->collision_set, state_->collision_index, true, out_object, out_hit,
+                    origin, direction, length);
 }
 
 bool ObjectManager::line_of_sight(ObjectHandle a, ObjectHandle b)

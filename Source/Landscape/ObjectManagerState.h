@@ -14,6 +14,7 @@
 #include "Source/InGame/Core/ObjectHandleTable.h"
 #include "Source/Landscape/ObjectManager.h"
 #include "Source/Landscape/ObjectQuadTree.h"
+#include "Source/Landscape/ObjectRayIndex.h"
 #include "Source/Landscape/RenderSort.h"
 #include "Source/Landscape/WorldObjects.h"
 #include "Source/Physics/Collision/contact_list.h"
@@ -76,6 +77,11 @@ struct ObjectManager::State {
     std::set<qrn::Object3D*> wheel_set;
     std::set<qrn::Object3D*> solid_set;
     std::set<qrn::Object3D*> collision_set;
+    // Stepped by every move of a created object's group and every change of
+    // the sets; the ray indexes of the two sets rebuild when it has changed.
+    std::uint64_t placements = 0;
+    ObjectRayIndex solid_index;
+    ObjectRayIndex collision_index;
     std::set<qrn::Object3D*> rigid_set;
 
     std::vector<NamedNode> named_nodes;

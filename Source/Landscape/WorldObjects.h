@@ -157,7 +157,17 @@ public:
     // Set by pickups and dropped objects; read by the contact resolution.
     bool contact = false;
 
+    // The counter stepped whenever the group's bounding sphere moves (the
+    // object manager's ray index watches it); null stops the counting. The
+    // group is moved only through this object, so no move goes uncounted.
+    void count_moves_in(std::uint64_t* counter) noexcept { move_counter_ = counter; }
+
+protected:
+    // Moves the group to position, counting the move when the position changes.
+    void move_group_to(const qrn::Vector3& position);
+
 private:
+    std::uint64_t* move_counter_ = nullptr;
     Corners local_corners_{};
     Corners world_corners_{};
     qrn::Vector3 local_centre_;

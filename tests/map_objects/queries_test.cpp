@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,54 @@ TEST(RayCast, AnswersMinusOneWhenOnlyTheTerrainOrNothingLiesOnTheRay)
     EXPECT_EQ(field.manager().ray_cast(&hit_object, nullptr, {0, 50, 0}, {0, -1, 0}, 200.0f), -1.0f);
     EXPECT_EQ(field.manager().ray_cast(&hit_object, nullptr, {0, 0, 5}, {1, 0, 0}, 30.0f), -1.0f);
     EXPECT_EQ(hit_object, nullptr);
+}
+
+TEST(RayCast, FindsCreatedObjectsWhereTheyAreAtEachCastAndNeverOnesGone)
+{
+    Field field;
+    qrn::Object3D* crate = field.object_at(class_id::CollisionObject3D, {10, 0, 0});
+    auto* rigid = static_cast<RigidObject3D*>(field.object_at(class_id::RigidObject3D, {0, 0, 10}));
+    rigid->sync_from_body();
+    ObjectManager& manager = field.manager();
+    qrn::Object3D* hit = nullptr;
+    EXPECT_FLOAT_EQ(manager.ray_cast(&hit, nullptr, {0, 0, 0}, {1, 0, 0}, 20.0f), 0.45f);
+    EXPECT_EQ(hit, crate);
+    EXPECT_FLOAT_EQ(manager.ray_cast(&hit, nullptr, {0, 0, 0}, {0, 0, 1}, 20.0f), 0.45f);
+    EXPECT_EQ(hit, rigid);
+
+    // Moved by its transforms, far across the axis the rays run on.
+    crate->set_position({10, 0, 300});
+    crate->update_transforms();
+    EXPECT_EQ(manager.ray_cast(&hit, nullptr, {0, 0, 0}, {1, 0, 0}, 20.0f), -1.0f);
+    EXPECT_FLOAT_EQ(manager.ray_cast(&hit, nullptr, {0, 0, 300}, {1, 0, 0}, 20.0f), 0.45f);
+    EXPECT_EQ(hit, crate);
+
+    // Moved by its body, across the axis.
+    rigid->body()->set_position({500.0, 0.0, 10.0});
+    rigid->sync_from_body();
+    EXPECT_EQ(manager.ray_cast(&hit, nullptr, {0, 0, 0}, {0, 0, 1}, 20.0f), -1.0f);
+    EXPECT_FLOAT_EQ(manager.ray_cast(&hit, nullptr, {500, 0, 0}, {0, 0, 1}, 20.0f), 0.45f);
+    EXPECT_EQ(hit, rigid);
+
+    // Made after the casts above, then undone.
+    qrn::Object3D* late = field.object_at(class_id::CollisionObject3D, {0, 0, -10});
+    EXPECT_FLOAT_EQ(manager.ray_cast(&hit, nullptr, {0, 0, 0}, {0, 0, -1}, 20.0f), 0.45f);
+    EXPECT_EQ(hit, late);
+    manager.unregister_object(late);
+    hit = nullptr;
+    EXPECT_EQ(manager.ray_cast(&hit, nullptr, {0, 0, 0}, {0, 0, -1}, 20.0f), -1.0f);
+    EXPECT_EQ(hit, nullptr);
+}
+
+TEST(RayCast, OfCreatedObjectsHitAtTheSameDistanceTheOneFirstInAddressOrderCounts)
+{
+    Field field;
+    // Two crates in one place: the ray meets both faces at once.
+    qrn::Object3D* a = field.object_at(class_id::CollisionObject3D, {10, 0, 0});
+    qrn::Object3D* b = field.object_at(class_id::CollisionObject3D, {10, 0, 0});
+    qrn::Object3D* hit = nullptr;
+    EXPECT_FLOAT_EQ(field.manager().ray_cast(&hit, nullptr, {0, 0, 0}, {1, 0, 0}, 20.0f), 0.45f);
+    EXPECT_EQ(hit, std::min(a, b, std::less<>()));
 }
 
 // ---- line of sight ----
