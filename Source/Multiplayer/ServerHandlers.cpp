@@ -338,8 +338,7 @@ void Server::State::on_destroy_player(net::netPackage* package)
     sendAll(gone);
     self.unlinkHandle(handle);
     dropCarState(*player);
-    if (teamGame() && player->team != -1)
-        if (TeamRecord* record = team(player->team)) --record->playerCount;
+    uncount(*player);
     if (player->alive) {
         ConnectionManager* connection = ConnectionManager::instance();
         const ObjectHandle car = connection != nullptr ? connection->fromNetworkId(handle) : kNoObject;
@@ -373,6 +372,13 @@ void Server::State::on_remove_player_from_group(net::netPackage* package)
     auto* event = as<net::netRemovePlayerFromGroup>(package, "group leave");
     if (event == nullptr || event->groupId != _readyGroup) return;
     if (PlayerRecord* player = record(event->playerId)) player->ready = false;
+}
+
+void Server::State::uncount(PlayerRecord& player)
+{
+    if (player.countedTeam == -1) return;
+    if (TeamRecord* record = team(player.countedTeam)) --record->playerCount;
+    player.countedTeam = -1;
 }
 
 void Server::State::dropCarState(PlayerRecord& record)
@@ -441,7 +447,6 @@ void Server::on_remove(RemoveMessage& message)
     if (PlayerRecord* player = s.record(findPlayer(car->net_key))) {
         player->alive = false;
         s.dropCarState(*player);
-        if (s.teamGame() && player->team != -1)
-            if (TeamRecord* team = s.team(player->team)) --team->playerCount;
+        s.uncount(*player);
     }
 }

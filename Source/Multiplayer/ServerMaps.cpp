@@ -99,6 +99,7 @@ void Server::resetForMap()
         player.sendAllowed = true;
         player.score = player.deaths = player.kills = 0;
         player.team = -1;
+        player.countedTeam = -1;
     }
     s._teams.clear();
 

@@ -331,11 +331,12 @@ qrn::ValueHandle Server::State::spawnPlayer(qrn::ValueList& arguments)
     if (!teamGame()) {
         if (!_spawnPoints.empty()) position = pick(_spawnPoints);
     } else {
-        if (TeamRecord* old = team(player->team)) --old->playerCount;
+        uncount(*player);
         player->team = player->requestedTeam;
         TeamRecord* joined = team(player->team);
         if (joined == nullptr) return boolean(false);
         ++joined->playerCount;
+        player->countedTeam = player->team;
         if (!joined->spawnPoints.empty())
             position = pick(joined->spawnPoints);
         else if (!_spawnPoints.empty())

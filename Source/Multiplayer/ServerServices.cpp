@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include "Source/Multiplayer/Packages/ArchivePackages.h"
@@ -68,11 +69,14 @@ std::string Server::State::servablePath(const std::string& name)
     // letters (a file "datafile.cfg" beside the folder) is not inside it.
     if (name.size() < 6 || name.compare(0, 4, "data") != 0 || (name[4] != '\\' && name[4] != '/')) return {};
     if (name.find(':') != std::string::npos) return {};
+    // Only plain names: besides "..", an empty or "." component would give
+    // one file ever new names, and each found name's answer is kept.
     const std::string relative = slashes(name);
     std::size_t start = 0;
     while (start <= relative.size()) {
         const std::size_t end = std::min(relative.find('/', start), relative.size());
-        if (relative.compare(start, end - start, "..") == 0 && end - start == 2) return {};
+        const std::string_view component(relative.data() + start, end - start);
+        if (component.empty() || component == "." || component == "..") return {};
         start = end + 1;
     }
     for (const char c : relative)

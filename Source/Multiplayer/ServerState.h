@@ -31,6 +31,9 @@ struct Server::PlayerRecord {
     std::int32_t kills = 0;
     std::int32_t team = -1;           // whose figures this player's kills and deaths count for
     std::int32_t requestedTeam = -1;  // the team the player asked for
+    // The team whose playerCount counts this player's car, or -1: a count is
+    // taken back once, whichever of respawn, removal or departure comes first.
+    std::int32_t countedTeam = -1;
     net::netCollectionPackage outgoing;  // for this player alone
     bool named = false;
     bool ready = false;  // member of the ready group
@@ -177,6 +180,8 @@ struct Server::State {
     PlayerRecord* record(std::uint32_t playerId);
     bool teamGame() const { return _gameMode == 1; }
     TeamRecord* team(std::int32_t number);
+    // Takes the player's car out of its team's count, when it is counted.
+    void uncount(PlayerRecord& player);
     void addHandler(std::uint32_t typeId, std::uint32_t targetId, void (State::*method)(net::netPackage*));
     void retireHandlers(std::uint32_t typeId, std::uint32_t targetId);
     // Sends to every player, to one player, and one player's outgoing.

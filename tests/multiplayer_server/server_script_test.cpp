@@ -7,7 +7,10 @@
 #include <variant>
 
 #include "Source/GameWorld/GameWorld.h"
+#include "Source/InGame/Core/Messages.h"
 #include "Source/InGame/Object/weapons/ProjectileManager.h"
+#include "Source/Landscape/ObjectManager.h"
+#include "tests/fakes/Car/FakeCarController.h"
 #include "engine/script/constant_values.h"
 #include "tests/fakes/GameWorld/TestWorld.h"
 #include "tests/fakes/weapons/FakeProjectiles.h"
@@ -419,6 +422,52 @@ TEST_F(ServerMembers, DamageTypesNameTheRunningGamesProjectiles)
     const std::string id = run("damageTypeId", {S("bullet")});
     ASSERT_EQ(id, "Integer 3");
     EXPECT_EQ(run("damageTypeName", {I(3)}), "String bullet");
+}
+
+TEST_F(ServerMembers, ATeamCountsEachPlayersCarOnceWhateverEndsIt)
+{
+    GameWorld world;
+    test_world::install_object_manager(world.playfield(), std::make_unique<ObjectManager>(nullptr));
+    server->setAllowedCars({"buggy"});
+    s()._gameMode = 1;
+    s()._maxTeams = 2;
+    s()._teams.resize(2);
+    std::map<std::uint32_t, ObjectHandle> cars;
+    const auto spawn = [&](std::uint32_t id) {
+        const auto h = static_cast<std::int32_t>(player(id).handle);
+        EXPECT_EQ(run("spawnPlayer", {I(h)}), "true") << id;
+        auto car = std::make_unique<FakeDriver>(&world, 100.0f, player(id).handle, id == 1 ? "Ann" : "Bob");
+        cars[id] = car->handle();
+        world.playfield().add_car(std::move(car));
+    };
+    const auto removeCar = [&](std::uint32_t id) {
+        RemoveMessage removed(0.0f, cars.at(id), true);
+        server->on_remove(removed);
+    };
+    const auto count = [&] { return run("teamPlayerCount", {I(0)}); };
+    for (std::uint32_t id : {1u, 2u}) {
+        join(id);
+        const auto h = static_cast<std::int32_t>(player(id).handle);
+        run("changePlayerConfig", {I(h), S("buggy"), S(""), S(""), S(""), S(""), S(""), S("")});
+        player(id).ready = true;
+        run("setPlayerTeam", {I(h), I(0)});
+        spawn(id);
+    }
+    EXPECT_EQ(count(), "Integer 2");
+    // Ann's car is removed and she spawns again: counted once.
+    removeCar(1);
+    EXPECT_EQ(count(), "Integer 1");
+    spawn(1);
+    EXPECT_EQ(count(), "Integer 2");
+    // Bob's car is removed, then he leaves: his count went with the car.
+    removeCar(2);
+    EXPECT_EQ(count(), "Integer 1");
+    leave(2);
+    EXPECT_EQ(count(), "Integer 1");
+    // Ann leaves with her car in the world.
+    leave(1);
+    EXPECT_EQ(count(), "Integer 0");
+    server = nullptr;  // leaves the world's router before the world goes
 }
 
 // A map whose script makes a team game with a gate, grants every spawn
