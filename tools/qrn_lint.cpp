@@ -1,11 +1,14 @@
 // qrn-lint <data folder>: checks the made game data and fails the build on any
 // finding, printing one line per finding. Rules: the render-methods file defines
 // every method the engine looks up, each chain ending in fixed function; every
-// menu's scene, script, texts and the files and fonts its script names; every
-// profile in the settings store's own form; every map's files, level model
-// nodes, textures and mission script; no two names in a folder differing only
-// in case; the weapons' property files and every name one gameplay file
-// (projectiles, effects, pickups, weapons, forts, cars, squads) gives another.
+// menu's scene, script, texts and the files, fonts and menus its script names;
+// every profile in the settings store's own form; every map's files, level
+// model nodes, textures, mission script and multiplayer script; no two names
+// in a folder differing only in case; the weapons' property files and every
+// name one gameplay file (projectiles, effects, pickups, weapons, forts, cars,
+// squads) gives another; the in-game display's scene, script and textures; the
+// dialogue file read by the game's own reader; no enciphered form of a file
+// read only in plain.
 
 #include <cstdio>
 #include <exception>
@@ -14,6 +17,8 @@
 #include <vector>
 
 #include "engine/scene/engine_context.h"
+#include "tools/lib/dialog_check.h"
+#include "tools/lib/game_script_check.h"
 #include "tools/lib/gameplay_lint.h"
 #include "tools/lib/map_lint.h"
 #include "tools/lib/menu_check.h"
@@ -53,7 +58,9 @@ int main(int argc, char** argv)
         }
         for (const auto& check : {qrn::tools::check_maps, qrn::tools::check_environment_names,
                                   qrn::tools::check_formations, qrn::tools::check_case_collisions,
-                                  qrn::tools::check_map_scripts, qrn::tools::check_gameplay_names})
+                                  qrn::tools::check_map_scripts, qrn::tools::check_gameplay_names,
+                                  qrn::tools::check_hud, qrn::tools::check_multiplayer_scripts,
+                                  qrn::tools::check_dialog, qrn::tools::check_plain_only})
             for (const std::string& finding : check(root)) findings.push_back(finding);
     } catch (const std::exception& e) {
         findings.push_back(e.what());

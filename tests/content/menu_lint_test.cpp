@@ -63,6 +63,16 @@ const MenuFault kMenuFaults[] = {
      "options", "options.quorin: cannot read"},
     {"MissingScript", [](const auto& root) { std::filesystem::remove(root / "data/menu/options/options.qsf"); },
      "options", "cannot read"},
+    {"UnknownMenuName",
+     [](const auto& root) {
+         std::string script = read_file(std::string(CORVANE_CONTENT_DIR) + "/test/lint/menu_unknown_name.qsf");
+         for (std::size_t at = 0; (at = script.find('\n', at)) != std::string::npos; at += 2) script.insert(at, "\r");
+         write_file((root / kMain).string(), script);
+     },
+     "main", "changes to the menu nowhere, which does not exist"},
+    {"LobbyWithoutItsMenuFolder",
+     [](const auto& root) { std::filesystem::remove_all(root / "data/menu/multiplayer"); }, "main",
+     "changes to the menu multiplayer, which does not exist"},
 };
 
 class MenuFaults : public ScratchFolder, public ::testing::WithParamInterface<MenuFault> {};
@@ -80,6 +90,13 @@ TEST_P(MenuFaults, AreFoundInTheBuiltMenus)
 
 INSTANTIATE_TEST_SUITE_P(Lint, MenuFaults, ::testing::ValuesIn(kMenuFaults),
                          [](const auto& info) { return std::string(info.param.what); });
+
+TEST(MenuLint, TheBuiltMenusPassWithTheLobbysListBoxesAndMenuNames)
+{
+    qrn::EngineContext context("");
+    for (const char* menu : {"main", "options", "multiplayer"})
+        EXPECT_THAT(check_menu(CORVANE_GAMEDATA_DIR, menu), IsEmpty()) << menu;
+}
 
 TEST(TaggedTextLint, SectionsLineEndsAndBytes)
 {

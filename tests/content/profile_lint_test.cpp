@@ -18,7 +18,7 @@ using ::testing::SizeIs;
 
 TEST(ProfileLint, TheBuiltProfilesAreInTheStoresOwnForm)
 {
-    for (const char* name : {"Settings.xml", "InGame.xml"})
+    for (const char* name : {"Settings.xml", "InGame.xml", "garage.xml"})
         EXPECT_THAT(check_profile(std::string(CORVANE_GAMEDATA_DIR) + "/data/profiles/" + name), IsEmpty()) << name;
 }
 

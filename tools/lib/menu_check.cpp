@@ -20,9 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The objects every menu script may import besides its scene's nodes.
+// The objects every menu script may import besides its scene's nodes: the
+// loader's own, the key actions' mouse controls, and the connection manager
+// with its four list boxes.
 const char* const kLoaderObjects[] = {"Menu", "ScriptDatabase", "Keyboard", "Context", "SoundManager", "Callback",
-                                      "BindingsListBox", "ConnectionManager", "MOUSE_X", "MOUSE_Y", "MOUSE_WHEEL_UP",
+                                      "BindingsListBox", "ConnectionManager", "ServerList", "MessageList",
+                                      "PlayerList", "TeamList", "MOUSE_X", "MOUSE_Y", "MOUSE_WHEEL_UP",
                                       "MOUSE_WHEEL_DOWN", "MOUSE_B1", "MOUSE_B2", "MOUSE_B3"};
 
 // Names a scene node may not take: the loader's own objects and the list boxes.
@@ -31,8 +34,6 @@ bool reserved(const std::string& name)
     if (name.rfind("MOUSE_", 0) == 0) return true;
     for (const char* own : kLoaderObjects)
         if (name == own) return true;
-    for (const char* box : {"MultiplayerListBox", "PlayerListBox", "ChatListBox", "MapListBox"})
-        if (name == box) return true;
     return false;
 }
 
@@ -77,6 +78,15 @@ bool exists_any_case(const fs::path& root, const std::string& relative)
         if (!found) return false;
     }
     return fs::is_regular_file(at);
+}
+
+// True when `name` is a folder in `folder`, letters compared without case.
+bool exists_any_case_folder(const fs::path& folder, const std::string& name)
+{
+    if (name.empty() || !fs::is_directory(folder)) return false;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_directory() && lower(entry.path().filename().string()) == lower(name)) return true;
+    return false;
 }
 
 void check_crlf(const std::string& file, const std::string& bytes, std::vector<std::string>& findings)
@@ -176,6 +186,14 @@ std::vector<std::string> check_menu(const std::string& data_root, const std::str
             const std::string text_file = (root / lower(relative)).string();
             for (const std::string& finding : check_tagged_text(text_file, read_file(text_file))) findings.push_back(finding);
         }
+    }
+    // Menus the script changes to: each needs its folder (its scene and script
+    // are the folder's own findings).
+    static const std::regex change(R"re(change_menu\s*\(\s*"([^"]*)")re");
+    for (auto it = std::sregex_iterator(script_text.begin(), script_text.end(), change); it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[1].str();
+        if (!exists_any_case_folder(root / "data" / "menu", name))
+            findings.push_back(script_file + ": changes to the menu " + name + ", which does not exist");
     }
     static const std::regex font(R"re(text_box_font\s*\(\s*"[^"]*"\s*,\s*"([^"]+)")re");
     for (auto it = std::sregex_iterator(script_text.begin(), script_text.end(), font); it != std::sregex_iterator(); ++it) {
