@@ -189,12 +189,14 @@ std::vector<std::string> check_menu(const std::string& data_root, const std::str
     }
     // Menus the script changes to: each needs its folder (its scene and script
     // are the folder's own findings).
+    // Each missing menu is one finding, however often the script names it.
     static const std::regex change(R"re(change_menu\s*\(\s*"([^"]*)")re");
-    for (auto it = std::sregex_iterator(script_text.begin(), script_text.end(), change); it != std::sregex_iterator(); ++it) {
-        const std::string name = (*it)[1].str();
+    std::set<std::string> changed_to;
+    for (auto it = std::sregex_iterator(script_text.begin(), script_text.end(), change); it != std::sregex_iterator(); ++it)
+        changed_to.insert((*it)[1].str());
+    for (const std::string& name : changed_to)
         if (!exists_any_case_folder(root / "data" / "menu", name))
             findings.push_back(script_file + ": changes to the menu " + name + ", which does not exist");
-    }
     static const std::regex font(R"re(text_box_font\s*\(\s*"[^"]*"\s*,\s*"([^"]+)")re");
     for (auto it = std::sregex_iterator(script_text.begin(), script_text.end(), font); it != std::sregex_iterator(); ++it) {
         const std::string name = (*it)[1].str();
