@@ -9,6 +9,7 @@
 #include "Source/InGame/Core/MessageRouter.h"
 #include "Source/InGame/Core/Messages.h"
 #include "Source/Multiplayer/ConnectionManager.h"
+#include "Source/Multiplayer/GameSpy.h"
 #include "Source/Multiplayer/Packages/ArchivePackages.h"
 #include "Source/Multiplayer/Packages/MatchPackages.h"
 #include "Source/Multiplayer/Packages/SessionPackages.h"
@@ -19,6 +20,7 @@
 #include "Source/net/netSystem.h"
 #include "engine/core/exceptions.h"
 #include "engine/scene/application_clock.h"
+#include "platform/gamelist/gamelist.h"
 #include "platform/win32/performance_counter.h"
 
 namespace {
@@ -74,6 +76,9 @@ Server::Server(net::netHost* host, std::string serverName) : state_(std::make_un
     s._teams.reserve(6);
     // Every profile saved on this program while it hosts must be fetched again by the clients.
     ScriptDatabase::set_save_listener([this](const std::string& path) { invalidateArchive(path); });
+    // Game-list reporting; a game that cannot be listed plays all the same.
+    gamelist::qr_init(nullptr, nullptr, 3046, "corvane", gamelist::game_key_setting(), &GameSpy::basic_callback,
+                      &GameSpy::info_callback, &GameSpy::rules_callback, &GameSpy::players_callback, this);
 }
 
 Server::~Server()
@@ -85,6 +90,8 @@ Server::~Server()
     } catch (const std::exception& error) {
         net::netLogWrite(std::string("Server: the last map end failed: ") + error.what() + "\n");
     }
+    gamelist::qr_send_exiting(nullptr);
+    gamelist::qr_shutdown(nullptr);
     s.dropScript();
     if (MessageRouter* router = MessageRouter::instance()) router->remove_receiver(this);
     for (auto& entry : s.handlers) entry.second->active = 0;
@@ -241,7 +248,11 @@ void Server::update()
     const qrn::ClockReading& clock = qrn::ApplicationClock::reading();
     const float now = clock.seconds;
 
-    // Game-list reporting runs here once it exists; the flag is its input.
+    gamelist::qr_process_queries(nullptr);
+    if (s._reportStateChanged) {
+        s._reportStateChanged = false;
+        gamelist::qr_send_statechanged(nullptr);
+    }
     if (anyPlayerReady()) s._timePlayed += clock.delta;
 
     if (s._readyGroup != kNoGroup && s._broadcastAllowed && now - s._lastSendTime >= s._sendInterval) {

@@ -142,6 +142,7 @@ public:
 
 private:
     friend struct TestAccess;
+    friend class GameSpy;  // the game-list replies read the state
     // Loads the map at the cycle position or, when it has no script, the
     // maps after it; false (logged) when none loads.
     bool loadCycleFrom(std::int32_t position);
