@@ -2,14 +2,17 @@
 // map start and loader with the real terrain, objects, navigation, gravel,
 // effects, projectiles, weapon pool, forts, drivers, router and radar, on a
 // recording device with the sandpit's data copied into a temporary game
-// folder. The cars' profiles and the HUD's files are not part of the built
+// folder. The cars. profiles and the HUD's files are not part of the built
 // data yet, so the car, the HUD and the shock wave (its texture) are their fakes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "Source/GameWorld/GameWorld.h"
 #include "Source/GameWorld/PlayFieldDescription.h"
@@ -18,6 +21,8 @@
 #include "Source/InGame/Core/MessageRouter.h"
 #include "Source/Landscape/Landscape.h"
 #include "Source/Landscape/ObjectManager.h"
+#include "Source/Landscape/ObjectManagerState.h"
+#include "Source/ai/WaypointPaths.h"
 #include "Source/Multiplayer/ConnectionManager.h"
 #include "Source/Shell/clock.h"
 #include "Source/Shell/context.h"
@@ -29,6 +34,7 @@
 #include "platform/win32/performance_counter.h"
 #include "platform/win32/registry_store.h"
 #include "tests/fakes/Car/FakeCar.h"
+#include "tests/fakes/support/TestAccess.h"
 #include "tests/render/recording_device.h"
 #include "tests/support/temp_folder.h"
 
@@ -114,6 +120,61 @@ TEST_F(SandpitStart, StartsRuns120FramesAndLeavesNothingBehind)
         EXPECT_FALSE(router.receivers().empty());
     }
     EXPECT_TRUE(router.receivers().empty());
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The level objects of the built map as the map start loads them: the named
+// spawn positions, path a, the avoid volumes, the two forts of the bikers, the
+// mortar, the turning beacon and the static rocks and shrubs, and with the
+// settings' gravel of 100 the whole gravel of the map's gravel file.
+TEST_F(SandpitStart, TheMapStartLoadsEveryLevelObjectOfTheBuiltMap)
+{
+    GameWorld world;
+    world.map_name() = "sandpit";
+    world.enter();
+    PlayFieldDescription& playfield = world.playfield();
+    ASSERT_NE(playfield.object_manager(), nullptr);
+    ObjectManager& objects = *playfield.object_manager();
+    const ObjectManager::State& state = TestAccess::state(objects);
+
+    // The level model is authored z up: world (x, height, z) = (x, z, -y).
+    for (const auto& [name, x, z] : {std::tuple{"SPAWN_PLAYER", 16000.0f, -24000.0f},
+                                      std::tuple{"SPAWN_RAIDERS", 22000.0f, -5000.0f}}) {
+        const NamedNode* node = objects.find_named_node(name);
+        ASSERT_NE(node, nullptr) << name;
+        EXPECT_NEAR(node->position.x, x, 0.5f) << name;
+        EXPECT_NEAR(node->position.z, z, 0.5f) << name;
+    }
+    ASSERT_NE(objects.waypoint_paths(), nullptr);
+    EXPECT_EQ(objects.waypoint_paths()->waypoint_count(0), 6);
+    EXPECT_TRUE(const_cast<WaypointPaths*>(objects.waypoint_paths())->check_complete());
+    EXPECT_EQ(state.avoid_objects.size(), 2u);
+
+    ASSERT_EQ(objects.fort_places().size(), 2u);
+    std::set<std::string> fort_files;
+    for (const FortPlace& place : objects.fort_places()) {
+        EXPECT_EQ(place.clan, "bikers") << place.file;
+        fort_files.insert(place.file);
+    }
+    EXPECT_EQ(fort_files, (std::set<std::string>{"fort_gate.quorin", "watchtower.quorin"}));
+    ASSERT_EQ(objects.projectile_places().size(), 1u);
+    const ProjectilePlace& mortar = objects.projectile_places().front();
+    EXPECT_EQ(mortar.projectile, "fort_boom");
+    EXPECT_NEAR(mortar.direction.y, -1.0f, 1e-4f) << "the mortar points down";
+
+    ASSERT_EQ(state.animated_objects.size(), 1u);
+    EXPECT_EQ(state.animated_objects[0].length, 4.0f) << "the beacon turns once in four seconds";
+    // The map's five static instances, and the gate fort's wall.
+    std::multiset<std::string> statics;
+    for (const CollisionInstance& instance : state.instances) statics.insert(instance.model->name);
+    EXPECT_EQ(statics, (std::multiset<std::string>{"rock_a", "rock_a", "rock_a", "shrub", "shrub", "wall_a"}));
+
+    ASSERT_NE(playfield.landscape(), nullptr);
+    const auto& gravel = playfield.landscape()->gravel();
+    const auto with_companion = std::count_if(gravel.begin(), gravel.end(),
+                                              [](const Landscape::GravelEntry& entry) { return entry.companion; });
+    EXPECT_EQ(with_companion, 40);
+    EXPECT_EQ(gravel.size() - std::size_t(with_companion), 6u);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 

@@ -160,8 +160,18 @@ TEST_F(SandpitNavigation, RocksAreBlockedAndTheGraphLeadsAcrossTheMap)
         const auto [x, z] = ground(rock->name());
         EXPECT_TRUE(obstacles_.blocked(x, z)) << rock->name();
     }
+    // So are the forts' footprints, by the file on their text's first line.
+    for (const char* fort : {"fort_gate_1", "fort_tower_1"}) {
+        const auto [x, z] = ground(fort);
+        EXPECT_TRUE(obstacles_.blocked(x, z)) << fort;
+    }
     const auto [spawn_x, spawn_z] = ground("SPAWN_PLAYER");
     EXPECT_FALSE(obstacles_.blocked(spawn_x, spawn_z));
+    // The watchtower stands 6000 units ahead of the player's spawn (north, -y in
+    // the level model), off the track.
+    const auto [tower_x, tower_z] = ground("fort_tower_1");
+    EXPECT_EQ(tower_z - spawn_z, 6000.0f);
+    EXPECT_GE(std::abs(tower_x - spawn_x), 1500.0f);
 
     ASSERT_GT(graph_.node_count(), 100);
     const WaypointNode& first = graph_.node(0);
@@ -272,6 +282,8 @@ TEST_F(Sandpit, TheLevelModelHoldsEveryNodeWithItsNameAndText)
         {"avoid_box_pit", "avoid"},
         {"avoid_cylinder_well", "avoid"},
         {"projectile_mortar", "fort_boom"},
+        {"fort_gate_1", "fort_gate.quorin\nbikers"},
+        {"fort_tower_1", "watchtower.quorin\nbikers"},
         {"beacon_1", "beacon"},
     };
     for (const auto& [name, text] : texts) {
