@@ -1,0 +1,160 @@
+// The in-game display over a single-player run of sandpit with the HUD
+// fixture's input: the dialogue's events and timing, the speed bar and the
+// radar's blip texture, the console, and the same run over the enciphered
+// scripts and data files. Every run also fails on a message box it
+// did not expect, on a crash and on a hang.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "Source/Shell/script_database.h"
+#include "tests/e2e/game_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::GameRun;
+using e2e::RunResult;
+using namespace std::chrono_literals;
+
+// A single-player run with the HUD fixture: the main menu's autopilot starts
+// sandpit, the mission script ends the run after the play time (exit 1).
+RunResult single_player(const GameRun& run)
+{
+    run.seed({"game"});
+    return run.run({}, {{"CORVANE_INPUT_PLAYBACK", run.file("sp_hud.inp").string()}}, 90s);
+}
+
+void expect_clean_exit(const RunResult& result, int code)
+{
+    EXPECT_FALSE(result.timed_out) << result.transcript();
+    EXPECT_EQ(result.signal, 0) << result.transcript();
+    EXPECT_EQ(result.exit_code, code) << result.transcript();
+    EXPECT_TRUE(result.box_lines().empty()) << result.transcript();
+}
+
+std::unique_ptr<ScriptDatabase> probe(const GameRun& run, const std::string& name)
+{
+    auto store = std::make_unique<ScriptDatabase>(run.file("data/profiles/").string());
+    store->set_profile(name);
+    EXPECT_TRUE(store->load(false)) << "no probe " << name;
+    return store;
+}
+
+// A number the probe holds, whichever kind the script stored it as.
+double number(const ScriptDatabase& store, const std::string& block, const std::string& name)
+{
+    return store.value_type(block, name) == ScriptDatabase::kFloat ? store.get_float(block, name)
+                                                                   : store.get_integer(block, name);
+}
+
+// How long the built dialogue's scene "intro" runs: each line its time, or the
+// whole seconds of its voice when it has one, and one second more per line.
+double intro_scene_time(const GameRun& run)
+{
+    const std::string dialog = e2e::read_file(run.file("data/dialog/game_dialog.xml"));
+    const std::size_t start = dialog.find("<scene name=\"intro\">");
+    const std::string scene = dialog.substr(start, dialog.find("</scene>", start) - start);
+    static const std::regex line(R"re(<line ([^>]*)>)re");
+    static const std::regex time(R"re(time="(-?\d+))re");
+    static const std::regex sound(R"re(sound="([^"]+)")re");
+    double total = 0.0;
+    for (auto it = std::sregex_iterator(scene.begin(), scene.end(), line); it != std::sregex_iterator(); ++it) {
+        const std::string attributes = (*it)[1].str();
+        std::smatch found;
+        double seconds = std::regex_search(attributes, found, time) ? std::stod(found[1].str()) : 0.0;
+        if (std::regex_search(attributes, found, sound)) {
+            // RIFF: the byte rate at 28, the data chunk's size after the 16-byte format chunk.
+            const std::string wav = e2e::read_file(run.file("data/dialog/" + found[1].str()));
+            std::uint32_t rate = 0, size = 0;
+            std::memcpy(&rate, wav.data() + 28, 4);
+            std::memcpy(&size, wav.data() + 40, 4);
+            const double voice = std::floor(double(size) / rate);
+            // The voice decides while the sound system runs; headless it may
+            // not, and the line keeps its time: the fixture makes both agree.
+            EXPECT_EQ(voice, seconds) << "the intro's voiced line keeps its time equal to its voice";
+            seconds = voice;
+        }
+        total += seconds + 1.0;
+    }
+    return total;
+}
+
+TEST(HudChecks, TheIntroSceneIsPlayedLineByLineWithItsData)
+{
+    GameRun run("hud_dialogue", "sp_hud");
+    const RunResult result = single_player(run);
+    expect_clean_exit(result, 1);
+    const auto hud = probe(run, "probe_hud");
+    EXPECT_EQ(hud->get_integer("dialog", "scene_started"), 1);
+    EXPECT_EQ(hud->get_string("dialog", "last_scene"), "intro");
+    EXPECT_EQ(hud->get_integer("dialog", "line_spoken"), 2);
+    EXPECT_EQ(hud->get_string("dialog", "line_data"), "x1");
+    EXPECT_EQ(hud->get_integer("dialog", "scene_ended"), 1);
+    EXPECT_DOUBLE_EQ(number(*hud, "dialog", "intro_time"), intro_scene_time(run));
+}
+
+TEST(HudChecks, TheSpeedBarFollowsTheCarAndTheRadarTakesTheHudsBlip)
+{
+    GameRun run("hud_bars", "sp_hud");
+    const RunResult result = single_player(run);
+    // No box: the blip texture named by the display script was found in its folder.
+    expect_clean_exit(result, 1);
+    const auto hud = probe(run, "probe_hud");
+    // The speed bar, read back from the scene, slid by the share of full
+    // speed the car reached.
+    const double max_speed = number(*hud, "car", "max_speed");
+    ASSERT_GT(max_speed, 0.0);
+    const double share = std::min(max_speed / number(*hud, "bars", "full_speed"), 1.0);
+    EXPECT_NEAR(number(*hud, "bars", "speed_at_max"),
+                number(*hud, "bars", "left") + share * number(*hud, "bars", "width"), 1e-3);
+    EXPECT_EQ(hud->get_string("car", "weapon_name"), "pulsegun");
+    EXPECT_EQ(hud->get_integer("world", "cars_seen"), 6);
+}
+
+TEST(HudChecks, TheConsoleHandsTheTypedTextToTheScripts)
+{
+    GameRun run("hud_console", "sp_hud");
+    const RunResult result = single_player(run);
+    expect_clean_exit(result, 1);
+    // "t" opens the line without being typed into it; Return commits "hi".
+    EXPECT_EQ(probe(run, "probe_hud")->get_string("console", "command"), "hi");
+}
+
+TEST(HudChecks, TheEncipheredScriptsAndDataGiveTheSameRun)
+{
+    GameRun plain("hud_plain", "sp_hud");
+    expect_clean_exit(single_player(plain), 1);
+    GameRun enciphered("hud_enciphered", "sp_hud");
+    for (const char* file : {"data/maps/sandpit/map.qsf", "data/interface/hud/HUD.qsf", "data/effects/game_effects.xml",
+                             "data/effects/blast.xml", "data/weapons/game_projectiles.xml", "data/weapons/lob.xml"}) {
+        enciphered.encipher(file);
+        fs::remove(enciphered.file(file));
+    }
+    const RunResult packed = enciphered.run_program(
+        CORVANE_PACK, {"encipher", "--profile", enciphered.file("data/profiles/InGame.xml").string(),
+                       enciphered.file("data/profiles/InGame.xml.enc").string()});
+    ASSERT_EQ(packed.exit_code, 0) << packed.transcript();
+    fs::remove(enciphered.file("data/profiles/InGame.xml"));
+    expect_clean_exit(single_player(enciphered), 1);
+
+    const auto a = probe(plain, "probe_hud"), b = probe(enciphered, "probe_hud");
+    for (const auto& [block, name] : {std::pair{"dialog", "scene_started"}, {"dialog", "line_spoken"},
+                                      {"dialog", "scene_ended"}, {"world", "cars_seen"}, {"hud", "done"}})
+        EXPECT_EQ(a->get_integer(block, name), b->get_integer(block, name)) << block << "." << name;
+    for (const auto& [block, name] : {std::pair{"dialog", "line_data"}, {"console", "command"}, {"car", "weapon_name"}})
+        EXPECT_EQ(a->get_string(block, name), b->get_string(block, name)) << block << "." << name;
+    const auto map_a = probe(plain, "probe_map"), map_b = probe(enciphered, "probe_map");
+    EXPECT_EQ(map_a->get_integer("probe", "done"), map_b->get_integer("probe", "done"));
+    EXPECT_EQ(map_a->get_integer("probe", "cars"), map_b->get_integer("probe", "cars"));
+}
+
+}  // namespace

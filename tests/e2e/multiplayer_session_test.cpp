@@ -1,0 +1,167 @@
+// Sessions of two programs over 127.0.0.1, each in its own folder with its own
+// registry: files the host serves to a client that lacks them, a join the host
+// refuses for a wrong password, and the team variant of sandpit's rules. Every
+// run also fails on a message box it did not expect, on a crash and on a hang.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Source/Shell/script_database.h"
+#include "tests/e2e/game_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::GameRun;
+using e2e::RunResult;
+using namespace std::chrono_literals;
+
+const std::vector<std::string> kHostOptions = {"-host", "-servername", "ci host", "-name", "hostp", "-mapcycle",
+                                               "sandpit", "-allowed_cars", "rover", "-allowed_weapons", "pulsegun",
+                                               "-mode", "Free For All"};
+
+std::vector<std::string> with(std::vector<std::string> options, const std::vector<std::string>& more)
+{
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
+
+void expect_clean_exit(const RunResult& result, int code, const char* side)
+{
+    EXPECT_FALSE(result.timed_out) << side << "\n" << result.transcript();
+    EXPECT_EQ(result.signal, 0) << side << "\n" << result.transcript();
+    EXPECT_EQ(result.exit_code, code) << side << "\n" << result.transcript();
+    EXPECT_TRUE(result.box_lines().empty()) << side << "\n" << result.transcript();
+}
+
+std::unique_ptr<ScriptDatabase> probe(const GameRun& run, const std::string& name)
+{
+    auto store = std::make_unique<ScriptDatabase>(run.file("data/profiles/").string());
+    store->set_profile(name);
+    EXPECT_TRUE(store->load(false)) << "no probe " << name << " in " << run.folder();
+    return store;
+}
+
+// Rewrites the run's autopilot profile with one more value, through the
+// settings store so the file keeps its own form.
+void set_autopilot(const GameRun& run, const std::string& name, std::int32_t value)
+{
+    ScriptDatabase store(run.file("data/profiles/").string());
+    store.set_profile("autopilot");
+    ASSERT_TRUE(store.load(false));
+    store.setValue("run", name, value);
+    store.save();
+}
+
+void set_autopilot(const GameRun& run, const std::string& name, float value)
+{
+    ScriptDatabase store(run.file("data/profiles/").string());
+    store.set_profile("autopilot");
+    ASSERT_TRUE(store.load(false));
+    store.setValue("run", name, value);
+    store.save();
+}
+
+// Host and client side by side: the client starts `delay` after the host.
+struct Session {
+    GameRun host;
+    GameRun client;
+    RunResult host_result;
+    RunResult client_result;
+
+    explicit Session(const std::string& check) : host(check + "_host", "host"), client(check + "_client", "join")
+    {
+        host.seed({"game"});
+        client.seed({"game"});
+    }
+
+    void run(const std::vector<std::string>& host_options, const std::vector<std::string>& client_options,
+             std::chrono::seconds limit)
+    {
+        auto hosting = std::async(std::launch::async, [&] { return host.run(host_options, {}, limit); });
+        std::this_thread::sleep_for(2s);
+        client_result = client.run(client_options, {}, limit);
+        host_result = hosting.get();
+    }
+};
+
+TEST(MultiplayerSession, AClientWithoutTheCarsAndProjectilesFilesGetsThemFromTheHost)
+{
+    Session session("mp_served_files");
+    fs::remove(session.client.file("data/profiles/rover.xml"));
+    fs::remove(session.client.file("data/weapons/game_projectiles.xml"));
+    set_autopilot(session.host, "play_time", 20.0f);
+    set_autopilot(session.client, "play_time", 14.0f);
+    session.run(kHostOptions, {"-ip", "127.0.0.1", "-name", "clientp"}, 90s);
+    expect_clean_exit(session.client_result, 1, "client");
+    expect_clean_exit(session.host_result, 1, "host");
+    const auto client = probe(session.client, "probe_hud");
+    EXPECT_EQ(client->get_integer("session", "multiplayer_active"), 1);
+    EXPECT_EQ(client->get_integer("session", "is_server"), 0);
+    EXPECT_EQ(client->get_integer("world", "cars_seen"), 2);
+    EXPECT_EQ(client->get_integer("hud", "done"), 1);
+    // The host's player list took the client in.
+    EXPECT_EQ(probe(session.host, "probe_hud")->get_integer("session", "players_seen"), 2);
+    // The files were really missing on the client's side of the run.
+    EXPECT_FALSE(fs::exists(session.client.file("data/profiles/rover.xml")));
+}
+
+TEST(MultiplayerSession, AWrongPasswordIsRefusedOnceAndTheClientNeverJoins)
+{
+    Session session("mp_password_refused");
+    set_autopilot(session.host, "play_time", 12.0f);
+    set_autopilot(session.client, "play_time", 6.0f);
+    session.run(with(kHostOptions, {"-password", "secret"}),
+                {"-ip", "127.0.0.1", "-name", "clientp", "-password", "guess"}, 60s);
+    expect_clean_exit(session.client_result, 1, "client");
+    expect_clean_exit(session.host_result, 1, "host");
+    const auto lobby = probe(session.client, "probe_menu");
+    // The connection states in the order the lobby saw them: refused once, then idle.
+    std::istringstream trail(lobby->get_string("lobby", "status_trail"));
+    std::vector<int> states;
+    for (int state; trail >> state;) states.push_back(state);
+    ASSERT_EQ(std::count(states.begin(), states.end(), 4), 1) << lobby->get_string("lobby", "status_trail");
+    const auto refused = std::find(states.begin(), states.end(), 4);
+    ASSERT_NE(refused + 1, states.end()) << lobby->get_string("lobby", "status_trail");
+    EXPECT_EQ(*(refused + 1), 0);
+    EXPECT_EQ(states.back(), 0);
+    EXPECT_FALSE(fs::exists(session.client.file("data/profiles/probe_hud.xml"))) << "the client reached a game";
+    EXPECT_EQ(probe(session.host, "probe_hud")->get_integer("session", "players_seen"), 1);
+}
+
+TEST(MultiplayerSession, TheTeamRulesMakeATeamGameWithEachPlayerInTheTeamHeAskedFor)
+{
+    Session session("mp_team_script");
+    std::string rules = e2e::read_file(fs::path(CORVANE_FIXTURES_DIR) / "mp_team/mp_script_team.qsf");
+    for (std::size_t at = 0; (at = rules.find('\n', at)) != std::string::npos; at += 2) rules.insert(at, "\r");
+    session.host.write("data/maps/sandpit/mp_script.qsf", rules);
+    set_autopilot(session.host, "team", 0);
+    set_autopilot(session.client, "team", 1);
+    set_autopilot(session.host, "play_time", 16.0f);
+    set_autopilot(session.client, "play_time", 12.0f);
+    session.run(kHostOptions, {"-ip", "127.0.0.1", "-name", "clientp"}, 90s);
+    expect_clean_exit(session.client_result, 1, "client");
+    expect_clean_exit(session.host_result, 1, "host");
+    for (const GameRun* side : {&session.host, &session.client}) {
+        const auto hud = probe(*side, "probe_hud");
+        EXPECT_EQ(hud->get_integer("session", "team_play"), 1) << side->folder();
+        EXPECT_EQ(hud->get_integer("session", "max_teams"), 2) << side->folder();
+        EXPECT_EQ(hud->get_integer("session", "players_seen"), 2) << side->folder();
+    }
+    // Each player is in the team his autopilot asked for; the client has both cars.
+    EXPECT_EQ(probe(session.host, "probe_hud")->get_integer("session", "team"), 0);
+    const auto client = probe(session.client, "probe_hud");
+    EXPECT_EQ(client->get_integer("session", "team"), 1);
+    EXPECT_EQ(client->get_integer("world", "cars_seen"), 2);
+}
+
+}  // namespace
