@@ -360,3 +360,26 @@ TEST_F(GameplayData, BothFortFilesLoadWithTheirTurretsAndTheGate)
 }
 
 }  // namespace
+
+TEST_F(GameplayData, ThePlayersRoverDrivesOffUnderFullThrottle)
+{
+    // The profile's engine curve must give the gearbox a power band (rising
+    // above and falling back below its level), else the car gets no gears and
+    // stands still whatever the throttle.
+    std::int64_t frequency = 1;
+    win32::QueryPerformanceFrequency(&frequency);
+    Car& car = *playfield().cars().front()->car();
+    const qrn::Vector3 start = car.position();
+    for (int frame = 0; frame < 600; ++frame) {
+        counter.advance(frequency / 60);
+        application_clock.update();
+        interface_clock.update();
+        car.throttle = 1.0f;  // the driver's own update sets it after the frame's steps
+        world->frame();
+        router.flush();
+    }
+    const qrn::Vector3 end = car.position();
+    const float dx = end.x - start.x;
+    const float dz = end.z - start.z;
+    EXPECT_GT(std::sqrt(dx * dx + dz * dz), 1000.0f);
+}
