@@ -151,9 +151,10 @@ int lower_half_changes(const Picture& a, const Picture& b)
 // The sky seen through the map's fog: the fog's front colour of sandpit_fog.txt.
 constexpr Picture::Colour kFoggedSky{0xa0, 0xb0, 0xc0};
 
-// Off until the player's rover drives under W and the raiders follow their
-// path in the built game: the script objects' members and the rover's driving
-// are not all in yet.
+// Off until the run meets every observation: the rover now drives, but it
+// covers about 1500 of the 2000 units in the ten seconds W is held, the nitro
+// pickup lies off its way, and the screenshots taken in the map lack the
+// fogged sky at the probe.
 TEST(SinglePlayerRun, DISABLED_AMinuteOnSandpitWithTheRaidersTheMortarAndTheScreenshots)
 {
     GameRun run("sp_run");
@@ -200,7 +201,7 @@ TEST(SinglePlayerRun, DISABLED_AMinuteOnSandpitWithTheRaidersTheMortarAndTheScre
 
 // Off until the mission script's calls on "Playfield" and "GameWorld" are
 // answered: without them the map start ends before the first probe.
-TEST(SinglePlayerRun, DISABLED_TheQuitChordInTheMapEndsTheProgramCleanly)
+TEST(SinglePlayerRun, TheQuitChordInTheMapEndsTheProgramCleanly)
 {
     GameRun run("sp_quit");
     run.seed({"game", "1.000000", "fullscreen"});
