@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "Source/InGame/Interface/GameDialog.h"
+#include "tools/lib/check_names.h"
 #include "tools/lib/memory_store.h"
 #include "tools/lib/output_file.h"
 
@@ -14,12 +15,6 @@ namespace qrn::tools {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 
 bool exists_any_case(const fs::path& folder, const std::string& name)
 {

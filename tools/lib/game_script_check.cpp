@@ -13,6 +13,7 @@
 #include "engine/scene/object3d.h"
 #include "engine/script/script.h"
 #include "engine/script/scriptable.h"
+#include "tools/lib/check_names.h"
 #include "tools/lib/memory_store.h"
 #include "tools/lib/output_file.h"
 
@@ -30,22 +31,6 @@ const char* const kHudObjects[] = {"GameDialog", "HUD", "Playfield", "GameWorld"
 
 // What the server gives the multiplayer script ("Math" every script has).
 const char* const kServerObjects[] = {"Server", "Callback", "ScriptDatabase", "RemoteCall"};
-
-// An importable name with no members: parsing and binding need nothing more.
-class NamedObject final : public Scriptable {
-public:
-    explicit NamedObject(std::string name) : name_(std::move(name)) {}
-    std::string name() const override { return name_; }
-
-private:
-    std::string name_;
-};
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 
 // The file of that name in `folder`, letters compared without case; empty when none.
 fs::path find_any_case(const fs::path& folder, const std::string& name)

@@ -13,6 +13,7 @@
 #include "engine/io/zml_node.h"
 #include "engine/persist/object_database.h"
 #include "engine/scene/model.h"
+#include "tools/lib/check_names.h"
 #include "tools/lib/memory_store.h"
 #include "tools/lib/output_file.h"
 
@@ -37,12 +38,6 @@ std::string first_word(const std::string& text)
 {
     const std::vector<std::string> all = words(text);
     return all.empty() ? std::string() : all.front();
-}
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
 }
 
 // A game path ("data\sound\x.wav", any letter case) below the data root.

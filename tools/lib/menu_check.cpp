@@ -12,6 +12,7 @@
 #include "engine/scene/object3d.h"
 #include "engine/script/script.h"
 #include "engine/script/scriptable.h"
+#include "tools/lib/check_names.h"
 #include "tools/lib/memory_store.h"
 #include "tools/lib/output_file.h"
 
@@ -35,22 +36,6 @@ bool reserved(const std::string& name)
     for (const char* own : kLoaderObjects)
         if (name == own) return true;
     return false;
-}
-
-// An importable name with no members: parsing and binding need nothing more.
-class NamedObject final : public Scriptable {
-public:
-    explicit NamedObject(std::string name) : name_(std::move(name)) {}
-    std::string name() const override { return name_; }
-
-private:
-    std::string name_;
-};
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
 }
 
 // True when the relative path (either separator) names a file under root,

@@ -6,6 +6,7 @@
 
 #include "engine/script/script.h"
 #include "engine/script/scriptable.h"
+#include "tools/lib/check_names.h"
 #include "tools/lib/memory_store.h"
 #include "tools/lib/output_file.h"
 
@@ -13,16 +14,6 @@ namespace qrn::tools {
 namespace {
 
 namespace fs = std::filesystem;
-
-// An importable name with no members: parsing and binding need nothing more.
-class NamedObject final : public Scriptable {
-public:
-    explicit NamedObject(std::string name) : name_(std::move(name)) {}
-    std::string name() const override { return name_; }
-
-private:
-    std::string name_;
-};
 
 }  // namespace
 
