@@ -81,10 +81,13 @@ void UdpRelay::answer(const Client& client)
     const ssize_t size = recv(client.socket, bytes.data(), bytes.size(), 0);
     if (size < 0) return;
     bytes.resize(static_cast<size_t>(size));
+    // Recorded before it is passed on, so a receiver always finds it in the record.
+    {
+        std::lock_guard lock(mutex_);
+        recorded_.push_back({false, client.port, bytes});
+    }
     const sockaddr_in target = loopback(client.port);
     sendto(listen_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
-    std::lock_guard lock(mutex_);
-    recorded_.push_back({false, client.port, std::move(bytes)});
 }
 
 void UdpRelay::relay()
@@ -105,11 +108,13 @@ void UdpRelay::relay()
                 auto client = std::find_if(clients_.begin(), clients_.end(),
                                            [&](const Client& c) { return c.port == clientPort; });
                 if (client == clients_.end()) client = clients_.insert(clients_.end(), {clientPort, boundSocket()});
+                {
+                    std::lock_guard lock(mutex_);
+                    recorded_.push_back({true, clientPort, {bytes.begin(), bytes.begin() + size}});
+                }
                 const sockaddr_in host = loopback(hostPort_);
                 sendto(client->socket, bytes.data(), static_cast<size_t>(size), 0,
                        reinterpret_cast<const sockaddr*>(&host), sizeof host);
-                std::lock_guard lock(mutex_);
-                recorded_.push_back({true, clientPort, {bytes.begin(), bytes.begin() + size}});
             }
         }
         for (size_t i = 2; i < watched.size(); ++i) {
