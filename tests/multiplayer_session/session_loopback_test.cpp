@@ -161,38 +161,6 @@ TEST_F(Loopback, HostingOnATakenPortFailsAndStaysIdle)
     EXPECT_FALSE(connection->multiplayerActive());
 }
 
-TEST_F(Loopback, TheHostingProgramsRequestIsAnsweredWithinTheCall)
-{
-    connection->host();
-    ASSERT_TRUE(pump([&] { return connection->localPlayerHandle() != 0; }));
-    // A file service on the host: answers every request with the name's bytes.
-    struct Files {
-        net::netHost* host;
-        int requests = 0;
-        void onRequest(net::netPackage* package)
-        {
-            ++requests;
-            const auto& request = static_cast<RequestArchivePackage&>(*package);
-            ArchivePackage answer;
-            answer.archiveName = request.archiveName;
-            answer.found = 1;
-            answer.data.write_bytes(request.archiveName.data(), static_cast<std::uint32_t>(request.archiveName.size()));
-            host->sendTo(package->senderId, answer, nullptr, 0);
-        }
-    } files{connection->hostInterface()};
-    net::netIoPackageHandler* handler =
-        connection->hostInterface()->addHandler(RequestArchivePackage::kTypeId, 0, &files, &Files::onRequest);
-    connection->update();
-
-    std::unique_ptr<qrn::Archive> archive(connection->requestArchive("Data\\Maps\\Dunes\\Sky.txt"));
-    ASSERT_NE(archive, nullptr);
-    std::string text(archive->size(), '\0');
-    archive->checked_read(text.data(), archive->size());
-    EXPECT_EQ(text, "data\\maps\\dunes\\sky.txt");
-    EXPECT_EQ(files.requests, 1);
-    handler->active = 0;
-}
-
 // Works in a folder for the length of a test.
 class WorkingFolder {
 public:
@@ -205,6 +173,27 @@ public:
 private:
     std::filesystem::path previous_;
 };
+
+TEST_F(Loopback, TheHostingProgramsRequestIsAnsweredWithinTheCall)
+{
+    // The host's own server answers from the data folder; the request waits
+    // for that answer inside the call instead of returning empty.
+    corvane_test::TempFolder folder;
+    folder.write("data/maps/dunes/sky.txt", "clear and blue");
+    WorkingFolder working(folder.path());
+    connection->host();
+    ASSERT_TRUE(pump([&] { return connection->localPlayerHandle() != 0; }));
+
+    std::unique_ptr<qrn::Archive> archive(connection->requestArchive("Data\\Maps\\Dunes\\Sky.txt"));
+    ASSERT_NE(archive, nullptr);
+    std::string text(archive->size(), '\0');
+    archive->checked_read(text.data(), archive->size());
+    EXPECT_EQ(text, "clear and blue");
+
+    // A name the data folder lacks is answered as missing, also within the call.
+    EXPECT_EQ(std::unique_ptr<qrn::Archive>(connection->requestArchive("data\\maps\\dunes\\fog.txt")), nullptr);
+    EXPECT_EQ(s()._archiveCache.count("data\\maps\\dunes\\fog.txt"), 1u);
+}
 
 TEST_F(Loopback, AScriptHostsAndSetsUpAGameThatAGuestJoinsAndTheScriptEnds)
 {
