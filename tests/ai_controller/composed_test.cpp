@@ -1,6 +1,7 @@
 // A composed run of three computer drivers on real cars with their real
 // steering over a flat fake terrain: a group follows a lettered path to its
-// end, and attacks an enemy, closing in and firing its guns.
+// end, keeps up in formation behind a leader driving the path, and attacks an
+// enemy, closing in and firing its guns.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "Source/ai/AIController.h"
 #include "Source/ai/AIOrder.h"
 #include "Source/ai/AIStrategy.h"
+#include "Source/ai/SteeringSet.h"
 #include "Source/ai/WaypointPaths.h"
 #include "engine/scene/object3d.h"
 #include "platform/win32/registry_store.h"
@@ -169,6 +171,50 @@ TEST(AIComposed, AGroupInFormationAttacksAnEnemyClosingInAndFiring)
         auto* gun = static_cast<RecordingGun*>(c.car()->weapon_racks().front()->current_gun());
         ASSERT_NE(gun, nullptr);
         EXPECT_GT(gun->log.count("fire"), 0u);
+    }
+}
+
+TEST(AIComposed, MembersInFormationKeepUpWithTheirStationsBehindALeaderDrivingAPath)
+{
+    Convoy w;
+    const float points[6][2] = {{3000, -2000}, {5000, -2500}, {7000, -3500}, {9000, -4500}, {11000, -4000},
+                                {13000, -3000}};
+    for (int i = 0; i < 6; ++i) w.add_waypoint(i, points[i][0], points[i][1]);
+    const qrn::Vector3 last{points[5][0], 0.0f, points[5][1]};
+    w.world.playfield().team(0)->group(0).set_formation(ARROW, true);
+    AIController& leader = *w.cars[0];
+    leader.order(AIOrder::kFollowPath, 0, true);
+    ASSERT_EQ(leader.strategy().current_state(), AIStrategy::kPathFollow);
+
+    // A member's station: its offset along the leader's heading and to its side.
+    const auto station = [&](const AIController& member) {
+        const qrn::Matrix& m = leader.car()->transform();
+        const qrn::Vector3 f = m.row(0);
+        const qrn::Vector3 side{f.z, 0.0f, -f.x};
+        const qrn::Vector3& offset = member.steering().formation_arrival().offset;
+        return leader.car()->position() + f * offset.x + side * offset.z;
+    };
+    std::vector<float> worst(w.cars.size(), 0.0f);
+    float driven = 0.0f;
+    qrn::Vector3 previous = leader.car()->position();
+    while (w.time < 62.0f && ground_distance(leader.car()->position(), last) > 1500.0f) {
+        w.frame();
+        driven += ground_distance(leader.car()->position(), previous);
+        previous = leader.car()->position();
+        // The members need a few seconds to form up behind the starting leader.
+        if (w.time < 10.0f) continue;
+        for (std::size_t i = 1; i < w.cars.size(); ++i)
+            worst[i] = std::max(worst[i], ground_distance(w.cars[i]->car()->position(), station(*w.cars[i])));
+    }
+    EXPECT_LT(ground_distance(leader.car()->position(), last), 1500.0f);
+    EXPECT_GT(driven, 8000.0f);
+    for (std::size_t i = 1; i < w.cars.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w.cars[i]->strategy().current_state(), AIStrategy::kMoveFormation);
+        EXPECT_GT(w.cars[i]->steering().formation_arrival().offset.length(), 500.0f);
+        // They trail their stations at the leader's speed, but never fall back
+        // further; a member left behind would end more than 8000 away.
+        EXPECT_LT(worst[i], 3500.0f) << "farthest from the station after forming up";
     }
 }
 

@@ -343,6 +343,43 @@ TEST(AIStrategy, GuardAndPatrolOutsideAnyGroupCallNobody)
     EXPECT_EQ(loner.strategy().current_state(), AIStrategy::kPathFollow);
 }
 
+TEST(AIStrategy, APatrolCallsItsGroupOnAThreatWithin40000OfItsCarAndAPathFollowerDoesNot)
+{
+    struct Row {
+        const char* name;
+        std::int32_t order;
+        float enemy_x;  // the gap between the cars is enemy_x less both radii of 200
+        bool strikes;
+    };
+    const Row rows[] = {
+        {"a patrol with the threat 39900 away", AIOrder::kPatrolPath, 40300.0f, true},
+        {"a patrol with the threat 40100 away", AIOrder::kPatrolPath, 40500.0f, false},
+        {"a path follower with the threat 39900 away", AIOrder::kFollowPath, 40300.0f, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Match m;
+        AIController& leader = m.add_ai({0, 0, 0});
+        AIController& member = m.add_ai({-9000, 0, 0});
+        FakeDriver& enemy = m.add_car({row.enemy_x, 0, 0});
+        member.order(AIOrder::kWait, 0, true);
+        leader.order(row.order, 0, true);
+        ASSERT_EQ(leader.strategy().current_state(), AIStrategy::kPathFollow);
+        m.objects().radius_targets = {enemy.handle()};
+        step(leader);
+        ASSERT_EQ(leader.threat(), enemy.handle());
+        if (row.strikes) {
+            for (const AIController* c : {&leader, &member}) {
+                EXPECT_EQ(c->strategy().current_state(), AIStrategy::kAttack);
+                EXPECT_EQ(c->target(), enemy.handle());
+            }
+        } else {
+            EXPECT_EQ(leader.strategy().current_state(), AIStrategy::kPathFollow);
+            EXPECT_EQ(member.strategy().current_state(), AIStrategy::kWait);
+        }
+    }
+}
+
 TEST(AIStrategy, GuardCallsTheWholeGroupOnTheAttackerAndForgetsIt)
 {
     Match m;
