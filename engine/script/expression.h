@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 
 #include "engine/script/frame.h"
 #include "engine/script/name_ref.h"
@@ -27,7 +26,7 @@ public:
 
     // The value as a condition (its truth). Comparisons and logic answer without
     // making a Boolean.
-    virtual bool test(const Frame& frame) const { return evaluate(frame)->truth(); }
+    virtual bool test(const Frame& frame) const;
 
     // When the enclosing node uses an operand it asks for.
     enum class Use {
@@ -35,13 +34,11 @@ public:
         Now,    // before anything else runs
     };
 
-    // The value for the enclosing node's use: lent by nodes whose value already
-    // exists and stays put until that use (a literal, a frame name; for a use
-    // Now also a global variable's content), otherwise evaluated into storage.
-    virtual const ValueHandle& operand(const Frame& frame, std::optional<ValueHandle>& storage, Use) const
-    {
-        return storage.emplace(evaluate(frame));
-    }
+    // The value into out for the enclosing node's use: a number inline, lent by
+    // nodes whose value already exists and stays put until that use (a literal,
+    // a frame name; for a use Now also a global variable's content), otherwise a
+    // new reference. Arithmetic on numbers computes inline.
+    virtual void compute(const Frame& frame, Computed& out, Use) const { out.take(evaluate(frame)); }
 
     // Levels of nodes from this one down to its deepest leaf.
     int depth() const noexcept { return depth_; }

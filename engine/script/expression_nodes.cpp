@@ -1,6 +1,7 @@
 #include "engine/script/expression_nodes.h"
 
 #include <memory>
+#include <span>
 
 #include "engine/script/method_value.h"
 
@@ -63,23 +64,60 @@ ArithmeticChain::ArithmeticChain(ExpPtr first, std::vector<Link> links)
       first_(std::move(first)),
       links_(std::move(links))
 {
+    for (Link& link : links_) {
+        if (link.operation == &Value::plus) link.arithmetic = Arithmetic::Plus;
+        if (link.operation == &Value::minus) link.arithmetic = Arithmetic::Minus;
+        if (link.operation == &Value::multiply) link.arithmetic = Arithmetic::Multiply;
+        if (link.operation == &Value::divide) link.arithmetic = Arithmetic::Divide;
+        if (link.operation == &Value::modulo) link.arithmetic = Arithmetic::Modulo;
+    }
 }
+
+namespace {
+
+// Computed values for a node's operands: on the stack for the common short list.
+class ComputedList {
+public:
+    explicit ComputedList(std::size_t count)
+    {
+        if (count > kInline) heap_ = std::make_unique<Computed[]>(count);
+    }
+    ComputedList(const ComputedList&) = delete;
+    ComputedList& operator=(const ComputedList&) = delete;
+
+    Computed* data() noexcept { return heap_ ? heap_.get() : inline_; }
+
+private:
+    static constexpr std::size_t kInline = 6;
+    Computed inline_[kInline];
+    std::unique_ptr<Computed[]> heap_;
+};
+
+}  // namespace
 
 ValueHandle ArithmeticChain::evaluate(const Frame& frame) const
 {
+    Computed result;
+    compute(frame, result, Use::Later);
+    return result.to_handle();
+}
+
+void ArithmeticChain::compute(const Frame& frame, Computed& out, Use) const
+{
     // The right operands, last first, as the nested operators evaluate them.
-    ArgumentList later;
-    ValueList& right = later.list();
-    for (auto link = links_.rbegin(); link != links_.rend(); ++link) right.push_back(link->operand->evaluate(frame));
-    std::size_t next = right.size();
-    ValueHandle result;
-    {
-        const Operand first(*first_, frame, Use::Now);
-        result = (first.value().*links_.front().operation)(right[--next]);
+    ComputedList list(links_.size());
+    Computed* right = list.data();
+    for (std::size_t i = links_.size(); i-- > 0;) links_[i].operand->compute(frame, right[i], Use::Later);
+    first_->compute(frame, out, Use::Now);
+    for (std::size_t i = 0; i < links_.size(); ++i) {
+        Number a;
+        Number b;
+        if (out.number(a) && right[i].number(b)) {
+            out.set(arithmetic(links_[i].arithmetic, a, b));
+        } else {
+            out.take(((out.value()).*links_[i].operation)(right[i].handle()));
+        }
     }
-    for (auto link = links_.begin() + 1; link != links_.end(); ++link)
-        result = ((*result).*link->operation)(right[--next]);
-    return result;
 }
 
 LogicChain::LogicChain(std::vector<ExpPtr> operands, bool any_true)
@@ -96,23 +134,51 @@ bool LogicChain::test(const Frame& frame) const
     return !any_true_;
 }
 
+namespace {
+
+// first less than second, computed in that order by the caller.
+bool computed_less(Computed& first, Computed& second)
+{
+    Number a;
+    Number b;
+    if (first.number(a) && second.number(b)) return number_less(a, b);
+    return first.value().less(second.handle());
+}
+
+}  // namespace
+
+bool ExpAtom::test(const Frame& frame) const
+{
+    Computed value;
+    compute(frame, value, Use::Now);
+    if (const Number* number = value.inline_number())
+        if (number->shape == Value::Shape::Integer) return number->integer != 0;
+    return value.value().truth();
+}
+
 bool LessOp::test(const Frame& frame) const
 {
-    const Operand second(*second_, frame, Use::Later);
-    const Operand first(*first_, frame, Use::Now);
-    return first->less(second.handle());
+    Computed second;
+    second_->compute(frame, second, Use::Later);
+    Computed first;
+    first_->compute(frame, first, Use::Now);
+    return computed_less(first, second);
 }
 
 bool EqOp::test(const Frame& frame) const
 {
     {
-        const Operand second(*second_, frame, Use::Later);
-        const Operand first(*first_, frame, Use::Now);
-        if (first->less(second.handle())) return false;
+        Computed second;
+        second_->compute(frame, second, Use::Later);
+        Computed first;
+        first_->compute(frame, first, Use::Now);
+        if (computed_less(first, second)) return false;
     }
-    const Operand first(*first_, frame, Use::Later);
-    const Operand second(*second_, frame, Use::Now);
-    return !second->less(first.handle());
+    Computed first;
+    first_->compute(frame, first, Use::Later);
+    Computed second;
+    second_->compute(frame, second, Use::Now);
+    return !computed_less(second, first);
 }
 
 CallOp::CallOp(ExpPtr function, std::vector<ExpPtr> arguments)
@@ -129,27 +195,41 @@ int CallOp::deepest(const ExpAtom& function, const std::vector<ExpPtr>& argument
 
 ValueHandle CallOp::evaluate(const Frame& frame) const
 {
+    Computed result;
+    compute(frame, result, Use::Later);
+    return result.to_handle();
+}
+
+void CallOp::compute(const Frame& frame, Computed& out, Use) const
+{
     // Our own reference keeps the called value alive for the whole call.
     const ValueHandle function = function_->evaluate(frame);
+    if (function->is_a(MethodValue::type_id)) {
+        // Nothing but the callee's frame sees these: a script method reads them in place.
+        ComputedList list(arguments_.size());
+        Computed* arguments = list.data();
+        for (std::size_t i = 0; i < arguments_.size(); ++i) arguments_[i]->compute(frame, arguments[i], Use::Later);
+        static_cast<const MethodValue&>(*function).call_computed(std::span(arguments, arguments_.size()), out);
+        return;
+    }
     ArgumentList arguments;
     for (const ExpPtr& argument : arguments_) arguments.list().push_back(argument->evaluate(frame));
-    // Nothing but the callee's frame sees this list: a script method may read it in place.
-    if (function->is_a(MethodValue::type_id))
-        return static_cast<const MethodValue&>(*function).call_with_lent_arguments(arguments.list());
-    return function->call(arguments.list(), function);
+    out.take(function->call(arguments.list(), function));
 }
 
 ValueHandle RefValue::evaluate(const Frame& frame) const
 {
-    const Operand object(*object_, frame, Use::Now);
-    const ValueHandle member = object->member(member_, object.handle());
+    Computed object;
+    object_->compute(frame, object, Use::Now);
+    const ValueHandle member = object.value().member(member_, object.handle());
     return member->value(member);
 }
 
 ValueHandle RefLValue::evaluate(const Frame& frame) const
 {
-    const Operand object(*object_, frame, Use::Now);
-    return object->member(member_, object.handle());
+    Computed object;
+    object_->compute(frame, object, Use::Now);
+    return object.value().member(member_, object.handle());
 }
 
 }  // namespace qrn::Method

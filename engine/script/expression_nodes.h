@@ -9,36 +9,29 @@
 
 namespace qrn::Method {
 
-// An evaluated operand held for the duration of one operation: lent by the node
-// where it can, otherwise owned here.
-class Operand {
-public:
-    using Use = ExpAtom::Use;
-
-    Operand(const ExpAtom& node, const Frame& frame, Use use) : handle_(node.operand(frame, storage_, use)) {}
-    Operand(const Operand&) = delete;
-    Operand& operator=(const Operand&) = delete;
-
-    const ValueHandle& handle() const noexcept { return handle_; }
-    Value& value() const noexcept { return *handle_; }
-    Value* operator->() const noexcept { return handle_.get(); }
-
-private:
-    std::optional<ValueHandle> storage_;
-    const ValueHandle& handle_;
-};
-
 // A literal: its value is made once by the parser and is the same value object
 // at every evaluation.
 class Const final : public ExpAtom {
 public:
-    explicit Const(ValueHandle value) : value_(std::move(value)) {}
+    explicit Const(ValueHandle value) : value_(std::move(value)), is_number_(value_->shape() != Value::Shape::Other)
+    {
+        if (is_number_) number_ = Number::of(*value_);
+    }
 
     ValueHandle evaluate(const Frame&) const override { return value_; }
-    const ValueHandle& operand(const Frame&, std::optional<ValueHandle>&, Use) const override { return value_; }
+    void compute(const Frame&, Computed& out, Use) const override
+    {
+        if (is_number_) {
+            out.set(number_);
+        } else {
+            out.lend(value_);
+        }
+    }
 
 private:
     ValueHandle value_;
+    Number number_{};
+    bool is_number_;
 };
 
 // An identifier: the current value of what the name stands for.
@@ -47,12 +40,19 @@ public:
     IdValue(std::string name, const ParseScope* parse_scope) : name_(std::move(name), parse_scope) {}
 
     ValueHandle evaluate(const Frame& frame) const override { return name_.read(frame); }
-    const ValueHandle& operand(const Frame& frame, std::optional<ValueHandle>& storage, Use use) const override
+    void compute(const Frame& frame, Computed& out, Use use) const override
     {
-        if (const Slot* slot = name_.lexical_slot(frame)) return slot->get();
-        if (use == Use::Now)
-            if (const ValueHandle* content = name_.peek(frame)) return *content;
-        return storage.emplace(name_.read(frame));
+        if (const Slot* slot = name_.lexical_slot(frame)) {
+            slot->read(out);
+            return;
+        }
+        if (use == Use::Now) {
+            if (const ValueHandle* content = name_.peek(frame)) {
+                out.lend(*content);
+                return;
+            }
+        }
+        out.take(name_.read(frame));
     }
 
 private:
@@ -71,26 +71,63 @@ protected:
     ExpPtr second_;
 };
 
+// first op second where both are numbers, computed inline: the common cases of
+// Integers straight here, the rest as the number values compute them.
+template <Arithmetic op>
+inline Number number_arithmetic(Number first, Number second)
+{
+    if (first.shape == Value::Shape::Integer && second.shape == Value::Shape::Integer) {
+        const auto a = static_cast<std::uint32_t>(first.integer);
+        const auto b = static_cast<std::uint32_t>(second.integer);
+        if constexpr (op == Arithmetic::Plus) return Number::of(static_cast<std::int32_t>(a + b));
+        if constexpr (op == Arithmetic::Minus) return Number::of(static_cast<std::int32_t>(a - b));
+        if constexpr (op == Arithmetic::Multiply) return Number::of(static_cast<std::int32_t>(a * b));
+    }
+    return arithmetic(op, first, second);
+}
+
+// Applies an arithmetic operator to first (the result goes there) and second:
+// inline for two numbers, else the operation of first's value.
+template <ValueHandle (Value::*operation)(const ValueHandle&), Arithmetic op>
+inline void apply_arithmetic(Computed& first, Computed& second)
+{
+    Number a;
+    Number b;
+    if (first.number(a) && second.number(b)) {
+        first.set(number_arithmetic<op>(a, b));
+        return;
+    }
+    first.take((first.value().*operation)(second.handle()));
+}
+
 // "+", "-", "*", "/", "%": second is evaluated before first, then first's
 // operation runs with second.
-template <ValueHandle (Value::*operation)(const ValueHandle&)>
+template <ValueHandle (Value::*operation)(const ValueHandle&), Arithmetic op>
 class ArithmeticOp final : public BinaryNode {
 public:
     ArithmeticOp(ExpPtr first, ExpPtr second) : BinaryNode(std::move(first), std::move(second)) {}
 
     ValueHandle evaluate(const Frame& frame) const override
     {
-        const Operand second(*second_, frame, Use::Later);
-        const Operand first(*first_, frame, Use::Now);
-        return (first.value().*operation)(second.handle());
+        Computed result;
+        compute(frame, result, Use::Later);
+        return result.to_handle();
+    }
+
+    void compute(const Frame& frame, Computed& out, Use) const override
+    {
+        Computed second;
+        second_->compute(frame, second, Use::Later);
+        first_->compute(frame, out, Use::Now);
+        apply_arithmetic<operation, op>(out, second);
     }
 };
 
-using PlusOp = ArithmeticOp<&Value::plus>;
-using MinusOp = ArithmeticOp<&Value::minus>;
-using MulOp = ArithmeticOp<&Value::multiply>;
-using DivOp = ArithmeticOp<&Value::divide>;
-using ModOp = ArithmeticOp<&Value::modulo>;
+using PlusOp = ArithmeticOp<&Value::plus, Arithmetic::Plus>;
+using MinusOp = ArithmeticOp<&Value::minus, Arithmetic::Minus>;
+using MulOp = ArithmeticOp<&Value::multiply, Arithmetic::Multiply>;
+using DivOp = ArithmeticOp<&Value::divide, Arithmetic::Divide>;
+using ModOp = ArithmeticOp<&Value::modulo, Arithmetic::Modulo>;
 
 // A run of three or more operands joined by "+" and "-", or by "*", "/" and
 // "%": a op1 b op2 c ... It gives what the nested binary operators
@@ -102,11 +139,13 @@ public:
     struct Link {
         Operation operation;
         ExpPtr operand;
+        Arithmetic arithmetic = Arithmetic::Plus;  // operation's, for numbers; the chain sets it
     };
     // links holds at least two operators.
     ArithmeticChain(ExpPtr first, std::vector<Link> links);
 
     ValueHandle evaluate(const Frame& frame) const override;
+    void compute(const Frame& frame, Computed& out, Use) const override;
 
 private:
     ExpPtr first_;
@@ -120,6 +159,7 @@ public:
     LessOp(ExpPtr first, ExpPtr second) : BinaryNode(std::move(first), std::move(second)) {}
 
     ValueHandle evaluate(const Frame& frame) const override { return Boolean::instance(test(frame)); }
+    void compute(const Frame& frame, Computed& out, Use) const override { out.lend(Boolean::shared(test(frame))); }
     bool test(const Frame& frame) const override;
 };
 
@@ -132,6 +172,7 @@ public:
     EqOp(ExpPtr first, ExpPtr second) : BinaryNode(std::move(first), std::move(second)) {}
 
     ValueHandle evaluate(const Frame& frame) const override { return Boolean::instance(test(frame)); }
+    void compute(const Frame& frame, Computed& out, Use) const override { out.lend(Boolean::shared(test(frame))); }
     bool test(const Frame& frame) const override;
 };
 
@@ -142,6 +183,7 @@ public:
     OrOp(ExpPtr first, ExpPtr second) : BinaryNode(std::move(first), std::move(second)) {}
 
     ValueHandle evaluate(const Frame& frame) const override { return Boolean::instance(test(frame)); }
+    void compute(const Frame& frame, Computed& out, Use) const override { out.lend(Boolean::shared(test(frame))); }
     bool test(const Frame& frame) const override { return first_->test(frame) || second_->test(frame); }
 };
 
@@ -150,6 +192,7 @@ public:
     AndOp(ExpPtr first, ExpPtr second) : BinaryNode(std::move(first), std::move(second)) {}
 
     ValueHandle evaluate(const Frame& frame) const override { return Boolean::instance(test(frame)); }
+    void compute(const Frame& frame, Computed& out, Use) const override { out.lend(Boolean::shared(test(frame))); }
     bool test(const Frame& frame) const override { return first_->test(frame) && second_->test(frame); }
 };
 
@@ -160,6 +203,7 @@ public:
     LogicChain(std::vector<ExpPtr> operands, bool any_true);
 
     ValueHandle evaluate(const Frame& frame) const override { return Boolean::instance(test(frame)); }
+    void compute(const Frame& frame, Computed& out, Use) const override { out.lend(Boolean::shared(test(frame))); }
     bool test(const Frame& frame) const override;
 
 private:
@@ -173,6 +217,7 @@ public:
     explicit NegOp(ExpPtr operand) : ExpAtom(1 + operand->depth()), operand_(std::move(operand)) {}
 
     ValueHandle evaluate(const Frame& frame) const override { return Boolean::instance(test(frame)); }
+    void compute(const Frame& frame, Computed& out, Use) const override { out.lend(Boolean::shared(test(frame))); }
     bool test(const Frame& frame) const override { return !operand_->test(frame); }
 
 private:
@@ -186,6 +231,7 @@ public:
     CallOp(ExpPtr function, std::vector<ExpPtr> arguments);
 
     ValueHandle evaluate(const Frame& frame) const override;
+    void compute(const Frame& frame, Computed& out, Use) const override;
 
 private:
     static int deepest(const ExpAtom& function, const std::vector<ExpPtr>& arguments) noexcept;

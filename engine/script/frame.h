@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/script/computed.h"
 #include "engine/script/constant_values.h"
 #include "engine/script/script_context.h"
 
@@ -35,8 +36,8 @@ private:
 };
 
 // One named value of a frame. It reads as the shared Void until it is given a
-// value: its own reference, or one lent by the caller. Cheap to make: nothing is
-// constructed until a value of its own is stored.
+// value: a number held inline, its own reference, or one lent by the caller.
+// Cheap to make: nothing is constructed until a value of its own is stored.
 class Slot {
 public:
     Slot() noexcept : current_(&Void::shared()) {}
@@ -47,28 +48,87 @@ public:
     Slot(const Slot&) = delete;
     Slot& operator=(const Slot&) = delete;
 
-    const ValueHandle& get() const noexcept { return *current_; }
+    // The value as a handle. A number held inline becomes a value object here,
+    // which the slot then keeps until it is given another value.
+    const ValueHandle& get()
+    {
+        if (inline_) make_value();
+        return *current_;
+    }
+
+    // The value for running code: a number as such, anything else lent.
+    void read(Computed& out) const noexcept
+    {
+        if (inline_) {
+            out.set(number_);
+        } else {
+            out.lend(*current_);
+        }
+    }
 
     // Reads as value, which the caller keeps unchanged for the slot's lifetime.
-    void lend(const ValueHandle& value) noexcept { current_ = &value; }
+    void lend(const ValueHandle& value) noexcept
+    {
+        release();
+        current_ = &value;
+    }
 
     void set(ValueHandle value)
     {
         if (owned_) {
             value_ = std::move(value);
         } else {
+            inline_ = false;
             new (&value_) ValueHandle(std::move(value));
             owned_ = true;
             current_ = &value_;
         }
     }
 
+    // Holds number inline; a value held before is released now.
+    void set(Number number) noexcept
+    {
+        release();
+        inline_ = true;
+        number_ = number;
+    }
+
+    // Takes what computed holds: a number inline, anything else as a reference.
+    void set(Computed& computed)
+    {
+        if (const Number* number = computed.inline_number()) {
+            set(*number);
+        } else {
+            set(computed.to_handle());
+        }
+    }
+
 private:
+    void release() noexcept
+    {
+        if (owned_) {
+            owned_ = false;
+            value_.~ValueHandle();
+        }
+        inline_ = false;
+    }
+
+    void make_value()
+    {
+        ValueHandle made = number_.make();
+        inline_ = false;
+        new (&value_) ValueHandle(std::move(made));
+        owned_ = true;
+        current_ = &value_;
+    }
+
     const ValueHandle* current_;
     union {
-        ValueHandle value_;
+        ValueHandle value_;  // while owned_
+        Number number_;      // while inline_
     };
     bool owned_ = false;
+    bool inline_ = false;
 };
 
 // The scope that running script code reads and writes: the slots of a method

@@ -74,9 +74,32 @@ ValueHandle MethodDeclaration::run(const ScriptContext& scope, const ValueList& 
             slots.data()[i].set(arguments[i]);
         }
     }
-    const Method::Frame frame(names_, slots.data(), nullptr, scope);
-    std::optional<ValueHandle> result = Method::run_statements(body_, frame);
-    return result ? std::move(*result) : Method::NoReturn::instance();
+    Method::Computed result;
+    run_body(scope, slots.data(), result);
+    return result.to_handle();
+}
+
+void MethodDeclaration::call_computed(const ScriptContext& scope, std::span<Method::Computed> arguments,
+                                      Method::Computed& result) const
+{
+    const ScriptRecursionGuard level;
+    if (names_.has_duplicates()) throw ScriptError("Identifier already defined");
+    Method::SlotStorage slots(names_.size());
+    const std::size_t bound = std::min(parameter_count_, arguments.size());
+    for (std::size_t i = 0; i < bound; ++i) {
+        if (const Number* number = arguments[i].inline_number()) {
+            slots.data()[i].set(*number);
+        } else {
+            slots.data()[i].lend(arguments[i].handle());
+        }
+    }
+    run_body(scope, slots.data(), result);
+}
+
+void MethodDeclaration::run_body(const ScriptContext& scope, Method::Slot* slots, Method::Computed& result) const
+{
+    const Method::Frame frame(names_, slots, nullptr, scope);
+    if (!Method::run_statements(body_, frame, result)) result.lend(Method::NoReturn::shared());
 }
 
 }  // namespace qrn

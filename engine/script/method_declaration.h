@@ -46,6 +46,11 @@ public:
         return run(scope, arguments, true);
     }
 
+    // As call_with_lent_arguments, with the arguments as the caller's code computed
+    // them (numbers inline, other values lent) and the result into result.
+    void call_computed(const ScriptContext& scope, std::span<Method::Computed> arguments,
+                       Method::Computed& result) const;
+
     const std::string& name() const noexcept { return name_; }
     std::span<const std::string> parameters() const noexcept
     {
@@ -56,6 +61,8 @@ public:
 
 private:
     ValueHandle run(const ScriptContext& scope, const ValueList& arguments, bool lent) const;
+    // Runs the body in a frame of slots whose parameters the caller has bound.
+    void run_body(const ScriptContext& scope, Method::Slot* slots, Method::Computed& result) const;
 
     std::string name_;
     std::size_t parameter_count_ = 0;

@@ -32,6 +32,13 @@ public:
         return declaration_->call_with_lent_arguments(*scope_, arguments);
     }
 
+    // As call_with_lent_arguments, with arguments and result as running code
+    // computes them (numbers inline).
+    void call_computed(std::span<Method::Computed> arguments, Method::Computed& result) const
+    {
+        declaration_->call_computed(*scope_, arguments, result);
+    }
+
     const MethodDeclaration& declaration() const noexcept { return *declaration_; }
 
 private:

@@ -72,7 +72,7 @@ const ValueHandle& NameRef::find_in_scope(const ScriptContext& scope) const
 
 const ValueHandle* NameRef::peek(const Frame& frame) const
 {
-    if (const Slot* slot = lexical_slot(frame)) return &slot->get();
+    if (Slot* slot = lexical_slot(frame)) return &slot->get();
     const Place place = find(frame);
     if (place.slot != nullptr) return &place.slot->get();
     // find has just described this entry in the cache.

@@ -41,31 +41,10 @@ struct ExactSubtract {
     float operator()(float a, float b) const { return a - b; }
 };
 
-std::int32_t integer_of(const ValueHandle& number) { return static_cast<NumberValue*>(number.get())->integer_value(); }
-float float_of(const ValueHandle& number) { return static_cast<NumberValue*>(number.get())->float_value(); }
-
 [[noreturn]] void refuse_pair() { throw ScriptError(value_errors::kNotAllowedBetween); }
 
 std::int32_t wrap(std::uint32_t bits) { return static_cast<std::int32_t>(bits); }
 std::uint32_t bits(std::int32_t value) { return static_cast<std::uint32_t>(value); }
-
-template <class IntegerOp, class RealOp>
-ValueHandle integer_arithmetic(std::int32_t left, const ValueHandle& other, IntegerOp integer_op, RealOp real_op)
-{
-    if (other->is_a(Integer::type_id)) return Integer::create(integer_op(left, integer_of(other)));
-    if (other->is_a(Float::type_id))
-        return Float::create(static_cast<float>(real_op(static_cast<Wide>(left), static_cast<Wide>(float_of(other)))));
-    refuse_pair();
-}
-
-template <class RealOp>
-ValueHandle float_arithmetic(float left, const ValueHandle& other, RealOp real_op)
-{
-    if (other->is_a(Float::type_id)) return Float::create(real_op(left, float_of(other)));
-    if (other->is_a(Integer::type_id))
-        return Float::create(static_cast<float>(real_op(static_cast<Wide>(left), static_cast<Wide>(integer_of(other)))));
-    refuse_pair();
-}
 
 void refuse_zero(std::int32_t divisor)
 {
@@ -75,63 +54,113 @@ void refuse_zero(std::int32_t divisor)
 constexpr auto times = [](auto a, auto b) { return a * b; };
 constexpr auto quotient = [](auto a, auto b) { return a / b; };
 
+// An operation with a Float on either side: Float results, mixed pairs computed wide.
+template <class RealOp>
+Number real_arithmetic(Number left, Number right, RealOp real_op)
+{
+    using Shape = Value::Shape;
+    if (left.shape == Shape::Float && right.shape == Shape::Float) return Number::of(real_op(left.real, right.real));
+    const Wide a = left.shape == Shape::Integer ? static_cast<Wide>(left.integer) : static_cast<Wide>(left.real);
+    const Wide b = right.shape == Shape::Integer ? static_cast<Wide>(right.integer) : static_cast<Wide>(right.real);
+    return Number::of(static_cast<float>(real_op(a, b)));
+}
+
+// The number value held by other, which must be an Integer or a Float.
+Number number_operand(const ValueHandle& other)
+{
+    if (other->shape() == Value::Shape::Other) refuse_pair();
+    return Number::of(*other);
+}
+
 }  // namespace
+
+Number arithmetic(Arithmetic op, Number left, Number right)
+{
+    using Shape = Value::Shape;
+    if (left.shape == Shape::Integer && right.shape == Shape::Integer) {
+        const std::int32_t a = left.integer;
+        const std::int32_t b = right.integer;
+        switch (op) {
+            case Arithmetic::Plus:
+                return Number::of(wrap(bits(a) + bits(b)));
+            case Arithmetic::Minus:
+                return Number::of(wrap(bits(a) - bits(b)));
+            case Arithmetic::Multiply:
+                return Number::of(wrap(bits(a) * bits(b)));
+            case Arithmetic::Divide:
+                refuse_zero(b);
+                return Number::of(b == -1 ? wrap(0u - bits(a)) : a / b);  // INT_MIN / -1 wraps to INT_MIN
+            case Arithmetic::Modulo:
+                refuse_zero(b);
+                return Number::of(b == -1 ? 0 : a % b);
+        }
+    }
+    switch (op) {
+        case Arithmetic::Plus:
+            return real_arithmetic(left, right, ExactAdd{});
+        case Arithmetic::Minus:
+            return real_arithmetic(left, right, ExactSubtract{});
+        case Arithmetic::Multiply:
+            return real_arithmetic(left, right, times);
+        case Arithmetic::Divide:
+            return real_arithmetic(left, right, quotient);
+        case Arithmetic::Modulo:
+            // A Float has no remainder at all; an Integer has none with a Float.
+            if (left.shape == Shape::Float) throw ScriptError(value_errors::kNotAllowedInType);
+            refuse_pair();
+    }
+    refuse_pair();
+}
 
 ValueHandle Integer::plus(const ValueHandle& other)
 {
-    return integer_arithmetic(value_, other, [](std::int32_t a, std::int32_t b) { return wrap(bits(a) + bits(b)); },
-                              ExactAdd{});
+    return arithmetic(Arithmetic::Plus, Number::of(value_), number_operand(other)).make();
 }
 
 ValueHandle Integer::minus(const ValueHandle& other)
 {
-    return integer_arithmetic(value_, other, [](std::int32_t a, std::int32_t b) { return wrap(bits(a) - bits(b)); },
-                              ExactSubtract{});
+    return arithmetic(Arithmetic::Minus, Number::of(value_), number_operand(other)).make();
 }
 
 ValueHandle Integer::multiply(const ValueHandle& other)
 {
-    return integer_arithmetic(value_, other, [](std::int32_t a, std::int32_t b) { return wrap(bits(a) * bits(b)); },
-                              times);
+    return arithmetic(Arithmetic::Multiply, Number::of(value_), number_operand(other)).make();
 }
 
 ValueHandle Integer::divide(const ValueHandle& other)
 {
-    return integer_arithmetic(value_, other,
-                              [](std::int32_t a, std::int32_t b) {
-                                  refuse_zero(b);
-                                  return b == -1 ? wrap(0u - bits(a)) : a / b;  // INT_MIN / -1 wraps to INT_MIN
-                              },
-                              quotient);
+    return arithmetic(Arithmetic::Divide, Number::of(value_), number_operand(other)).make();
 }
 
 ValueHandle Integer::modulo(const ValueHandle& other)
 {
-    if (!other->is_a(Integer::type_id)) refuse_pair();
-    const std::int32_t divisor = integer_of(other);
-    refuse_zero(divisor);
-    return Integer::create(divisor == -1 ? 0 : value_ % divisor);
+    if (other->shape() != Shape::Integer) refuse_pair();
+    return arithmetic(Arithmetic::Modulo, Number::of(value_), Number::of(*other)).make();
 }
 
-bool Integer::less(const ValueHandle& other)
+bool Integer::less(const ValueHandle& other) { return number_less(Number::of(value_), number_operand(other)); }
+
+ValueHandle Float::plus(const ValueHandle& other)
 {
-    if (other->is_a(Integer::type_id)) return value_ < integer_of(other);
-    // Every int32 is exact in a double, so this compares the exact values.
-    if (other->is_a(Float::type_id)) return static_cast<double>(value_) < static_cast<double>(float_of(other));
-    refuse_pair();
+    return arithmetic(Arithmetic::Plus, Number::of(value_), number_operand(other)).make();
 }
 
-ValueHandle Float::plus(const ValueHandle& other) { return float_arithmetic(value_, other, ExactAdd{}); }
-ValueHandle Float::minus(const ValueHandle& other) { return float_arithmetic(value_, other, ExactSubtract{}); }
-ValueHandle Float::multiply(const ValueHandle& other) { return float_arithmetic(value_, other, times); }
-ValueHandle Float::divide(const ValueHandle& other) { return float_arithmetic(value_, other, quotient); }
-
-bool Float::less(const ValueHandle& other)
+ValueHandle Float::minus(const ValueHandle& other)
 {
-    if (other->is_a(Float::type_id)) return value_ < float_of(other);
-    if (other->is_a(Integer::type_id)) return static_cast<double>(value_) < static_cast<double>(integer_of(other));
-    refuse_pair();
+    return arithmetic(Arithmetic::Minus, Number::of(value_), number_operand(other)).make();
 }
+
+ValueHandle Float::multiply(const ValueHandle& other)
+{
+    return arithmetic(Arithmetic::Multiply, Number::of(value_), number_operand(other)).make();
+}
+
+ValueHandle Float::divide(const ValueHandle& other)
+{
+    return arithmetic(Arithmetic::Divide, Number::of(value_), number_operand(other)).make();
+}
+
+bool Float::less(const ValueHandle& other) { return number_less(Number::of(value_), number_operand(other)); }
 
 ValueHandle Float::member(const std::string& name, const ValueHandle& self)
 {

@@ -8,10 +8,10 @@
 
 namespace qrn::Method {
 
-ValueHandle NoReturn::instance()
+const ValueHandle& NoReturn::shared()
 {
-    static const ValueHandle shared(new NoReturn);
-    return shared;
+    static const ValueHandle shared_value(new NoReturn);
+    return shared_value;
 }
 
 namespace {
@@ -22,11 +22,13 @@ class ValueReturn final : public Exec {
 public:
     ValueReturn(int line, ExpPtr expression) : Exec(line), expression_(std::move(expression)) {}
 
-    std::optional<ValueHandle> execute(const Frame& frame) const override
+    bool execute(const Frame& frame, Computed& result) const override
     {
-        ValueHandle result = expression_->evaluate(frame);
-        if (result->is_a(NoReturn::type_id)) return std::nullopt;
-        return result;
+        expression_->compute(frame, result, ExpAtom::Use::Later);
+        if (result.inline_number() != nullptr) return true;
+        if (result.value().is_a(NoReturn::type_id)) return false;
+        result.keep();  // the frame's values end with the call
+        return true;
     }
 
 private:
@@ -38,7 +40,11 @@ class VoidReturn final : public Exec {
 public:
     explicit VoidReturn(int line) : Exec(line) {}
 
-    std::optional<ValueHandle> execute(const Frame&) const override { return Void::instance(); }
+    bool execute(const Frame&, Computed& result) const override
+    {
+        result.lend(Void::shared());  // lives as long as the program
+        return true;
+    }
 };
 
 // target := expression. The target is found first, then the expression is
@@ -54,19 +60,21 @@ public:
     {
     }
 
-    std::optional<ValueHandle> execute(const Frame& frame) const override
+    bool execute(const Frame& frame, Computed&) const override
     {
         if (name_target_ != nullptr) {
             const NameRef::Place place = name_target_->name().find(frame);
             if (place.slot != nullptr && !place.constant) {
-                place.slot->set(expression_->evaluate(frame));
-                return std::nullopt;
+                Computed value;
+                expression_->compute(frame, value, ExpAtom::Use::Later);
+                place.slot->set(value);
+                return false;
             }
             assign(place.slot != nullptr ? place.slot->get() : *place.entry, frame);
-            return std::nullopt;
+            return false;
         }
         assign(target_->evaluate(frame), frame);
-        return std::nullopt;
+        return false;
     }
 
 private:
@@ -87,10 +95,10 @@ class LValueEval final : public Exec {
 public:
     LValueEval(int line, ExpPtr target) : Exec(line), target_(std::move(target)) {}
 
-    std::optional<ValueHandle> execute(const Frame& frame) const override
+    bool execute(const Frame& frame, Computed&) const override
     {
         target_->evaluate(frame);
-        return std::nullopt;
+        return false;
     }
 
 private:
@@ -110,12 +118,12 @@ public:
     }
     void add_else(StatementList body) { bodies_.push_back(std::move(body)); }
 
-    std::optional<ValueHandle> execute(const Frame& frame) const override
+    bool execute(const Frame& frame, Computed& result) const override
     {
         for (std::size_t i = 0; i < conditions_.size(); ++i)
-            if (conditions_[i]->test(frame)) return run_statements(bodies_[i], frame);
-        if (bodies_.size() > conditions_.size()) return run_statements(bodies_.back(), frame);
-        return std::nullopt;
+            if (conditions_[i]->test(frame)) return run_statements(bodies_[i], frame, result);
+        if (bodies_.size() > conditions_.size()) return run_statements(bodies_.back(), frame, result);
+        return false;
     }
 
 private:
@@ -130,11 +138,11 @@ public:
     {
     }
 
-    std::optional<ValueHandle> execute(const Frame& frame) const override
+    bool execute(const Frame& frame, Computed& result) const override
     {
         while (condition_->test(frame))
-            if (std::optional<ValueHandle> result = run_statements(body_, frame)) return result;
-        return std::nullopt;
+            if (run_statements(body_, frame, result)) return true;
+        return false;
     }
 
 private:
@@ -155,11 +163,11 @@ public:
     {
     }
 
-    std::optional<ValueHandle> execute(const Frame& frame) const override
+    bool execute(const Frame& frame, Computed& result) const override
     {
         std::string message;
         try {
-            return run_statements(try_body_, frame);
+            return run_statements(try_body_, frame, result);
         } catch (const ScriptError& error) {
             message = error.what();
         }
@@ -167,7 +175,7 @@ public:
         Slot caught;
         caught.set(String::create(std::move(message)));
         const Frame catch_frame(catch_name_, &caught, &frame, frame.scope());
-        return run_statements(catch_body_, catch_frame);
+        return run_statements(catch_body_, catch_frame, result);
     }
 
 private:
@@ -180,7 +188,7 @@ class ThrowExec final : public Exec {
 public:
     ThrowExec(int line, ExpPtr expression) : Exec(line), expression_(std::move(expression)) {}
 
-    std::optional<ValueHandle> execute(const Frame& frame) const override
+    bool execute(const Frame& frame, Computed&) const override
     {
         const ValueHandle thrown = expression_->evaluate(frame);
         if (!thrown->is_a(String::type_id)) throw ScriptError("Invalid or Undefined throw");
@@ -198,7 +206,7 @@ class EvalExec final : public Exec {
 public:
     EvalExec(int line, ExpPtr expression) : Exec(line), expression_(std::move(expression)) {}
 
-    std::optional<ValueHandle> execute(const Frame& frame) const override
+    bool execute(const Frame& frame, Computed& result) const override
     {
         const ValueHandle text = expression_->evaluate(frame);
         if (!text->is_a(String::type_id)) throw ScriptError("Can only evaluate strings");
@@ -206,7 +214,7 @@ public:
         StringTokenizer tokenizer(static_cast<const String&>(*text).text());
         StatementList statements;
         parse_statements(statements, tokenizer, nullptr);
-        return run_statements(statements, frame);
+        return run_statements(statements, frame, result);
     }
 
 private:
@@ -355,17 +363,17 @@ ExpPtr parse_lvalue(Tokenizer& tokenizer, const ParseScope* parse_scope)
     }
 }
 
-std::optional<ValueHandle> run_statements(const StatementList& list, const Frame& frame)
+bool run_statements(const StatementList& list, const Frame& frame, Computed& result)
 {
     for (const std::unique_ptr<Exec>& statement : list) {
         try {
-            if (std::optional<ValueHandle> result = statement->execute(frame)) return result;
+            if (statement->execute(frame, result)) return true;
         } catch (const ScriptError& error) {
             if (statement->line() < 0) throw;
             throw ScriptError("Error on line " + std::to_string(statement->line()) + ": " + error.what());
         }
     }
-    return std::nullopt;
+    return false;
 }
 
 }  // namespace qrn::Method

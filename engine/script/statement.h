@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "engine/script/expression.h"
@@ -17,9 +16,10 @@ public:
     Exec(const Exec&) = delete;
     Exec& operator=(const Exec&) = delete;
 
-    // Runs the statement in frame. The result is the returned value when a return
-    // statement ran inside it, and empty when it completed without one.
-    virtual std::optional<ValueHandle> execute(const Frame& frame) const = 0;
+    // Runs the statement in frame. True when a return statement ran inside it,
+    // with the returned value in result (a value of its own, never one lent by
+    // the frame); false when it completed without one.
+    virtual bool execute(const Frame& frame, Computed& result) const = 0;
 
     // The source line its errors are prefixed with; negative: no prefix.
     int line() const noexcept { return line_; }
@@ -39,10 +39,10 @@ void parse_statements(StatementList& list, Tokenizer& tokenizer, const ParseScop
 // A first token that is no name fails with "Not lvalue: <token>".
 ExpPtr parse_lvalue(Tokenizer& tokenizer, const ParseScope* parse_scope);
 
-// Runs list in frame; the result as for Exec::execute. A ScriptError raised by a
-// statement with a line is rethrown as a ScriptError prefixed
+// Runs list in frame; the answer and result as for Exec::execute. A ScriptError
+// raised by a statement with a line is rethrown as a ScriptError prefixed
 // "Error on line <line>: "; other exceptions pass through unchanged.
-std::optional<ValueHandle> run_statements(const StatementList& list, const Frame& frame);
+bool run_statements(const StatementList& list, const Frame& frame, Computed& result);
 
 // The value a method call gives when its body ended without a return statement.
 class NoReturn final : public Value {
@@ -50,7 +50,9 @@ public:
     static constexpr std::uint32_t type_id = 0x264f4248;
 
     // A new reference to the one shared instance.
-    static ValueHandle instance();
+    static ValueHandle instance() { return shared(); }
+    // The shared instance itself, for callers that only borrow it.
+    static const ValueHandle& shared();
 
     bool is_a(std::uint32_t id) const override { return id == type_id || Value::is_a(id); }
     ValueHandle value(const ValueHandle& self) override { return self; }

@@ -31,6 +31,11 @@ public:
 
     bool is_a(std::uint32_t id) const override { return id == type_id; }
 
+    // Which number kind this is, if any: the interpreter's number paths ask it of
+    // every operand, so it is a field rather than a virtual call.
+    enum class Shape : unsigned char { Other, Integer, Float };
+    Shape shape() const noexcept { return shape_; }
+
     // "+", "-", "*", "/", "%": a new (or shared) value; the left operand decides
     // which right kinds it accepts.
     virtual ValueHandle plus(const ValueHandle& other);
@@ -55,6 +60,13 @@ public:
 
     // The plain value this value stands for when read; most kinds answer self.
     virtual ValueHandle value(const ValueHandle& self) = 0;
+
+protected:
+    Value() noexcept = default;
+    explicit Value(Shape shape) noexcept : shape_(shape) {}
+
+private:
+    Shape shape_ = Shape::Other;
 };
 
 // The two number kinds.
@@ -66,6 +78,9 @@ public:
 
     virtual float float_value() const = 0;
     virtual std::int32_t integer_value() const = 0;
+
+protected:
+    explicit NumberValue(Shape shape) noexcept : Value(shape) {}
 };
 
 // The texts of the value layer's refusals, shared by every kind.

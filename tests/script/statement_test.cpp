@@ -231,6 +231,69 @@ TEST(CallFrames, FrameNamesHideGlobalsWhichStayReachable)
     EXPECT_EQ(scripts.outcome_of("hides", {integer(100)}), "Integer 0");
 }
 
+TEST(CallFrames, ANumberSharedBetweenFramesStaysItsOwnValueInEach)
+{
+    MethodsFixture scripts;
+    std::vector<ValueHandle> kept;
+    scripts.define_native("keep", [&](ValueList& arguments) {
+        kept.push_back(arguments.at(0));
+        return Void::instance();
+    });
+    scripts.load(R"(
+        bump(n) { n := n + 1; return n; }
+        passes() { declare x, y; x := 7; y := bump(x); return x * 100 + y; }
+        hands_out() { declare x; x := 3; keep(x); x := x + 1; keep(x); x := 2.5; keep(x); return x; }
+        returns_parameter(n) { return n; }
+        round_trip() { declare x; x := 41; x := returns_parameter(x) + 1; return returns_parameter(x); }
+        deep(n, acc) { if n = 0 { return acc; } return deep(n - 1, acc + n); }
+    )");
+    // The callee's assignment changes its own slot only.
+    EXPECT_EQ(scripts.outcome_of("passes"), "Integer 708");
+    // Values native code took from a frame keep what they read, whatever the frame holds later.
+    EXPECT_EQ(scripts.outcome_of("hands_out"), "Float 2.500000");
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(describe(kept[0]), "Integer 3");
+    EXPECT_EQ(describe(kept[1]), "Integer 4");
+    EXPECT_EQ(describe(kept[2]), "Float 2.500000");
+    EXPECT_EQ(scripts.outcome_of("round_trip"), "Integer 42");
+    EXPECT_EQ(scripts.outcome_of("deep", {integer(100), integer(0)}), "Integer 5050");
+}
+
+TEST(CallFrames, NumbersInFramesFailAsNumberValuesDo)
+{
+    MethodsFixture scripts;
+    scripts.load(R"(
+        add(a, b) { return a + b; }
+        divide(a, b) { return a / b; }
+        remainder(a, b) { return a % b; }
+        less(a, b) { return a < b; }
+        condition(a) { if a { return "yes"; } return "no"; }
+        chain(a, b, c) { return a - b * c % 5; }
+    )");
+    const std::pair<std::string, std::string> cases[] = {
+        {scripts.outcome_of("add", {integer(2147483647), integer(1)}), "Integer -2147483648"},
+        {scripts.outcome_of("add", {integer(16777217), real(0.0f)}), "Float 16777216.000000"},
+        {scripts.outcome_of("add", {integer(1), text("x")}),
+         "error: Error on line 2: Operator not allowed between these types"},
+        {scripts.outcome_of("add", {text("x"), integer(1)}), "String x1"},
+        {scripts.outcome_of("divide", {integer(7), integer(0)}), "error: Error on line 3: Division by zero in script"},
+        {scripts.outcome_of("divide", {integer(-2147483647 - 1), integer(-1)}), "Integer -2147483648"},
+        {scripts.outcome_of("divide", {real(1.0f), integer(0)}), "Float inf"},
+        {scripts.outcome_of("remainder", {integer(-7), integer(3)}), "Integer -1"},
+        {scripts.outcome_of("remainder", {integer(7), real(2.0f)}),
+         "error: Error on line 4: Operator not allowed between these types"},
+        {scripts.outcome_of("remainder", {real(7.0f), integer(2)}),
+         "error: Error on line 4: Operator not allowed in this type"},
+        {scripts.outcome_of("less", {integer(16777217), real(16777216.0f)}), "Boolean false"},
+        {scripts.outcome_of("less", {real(16777216.0f), integer(16777217)}), "Boolean true"},
+        {scripts.outcome_of("condition", {integer(0)}), "String no"},
+        {scripts.outcome_of("condition", {real(1.0f)}), "error: Error on line 6: Operator not allowed in this type"},
+        {scripts.outcome_of("chain", {integer(10), integer(3), integer(4)}), "Integer 8"},
+        {scripts.outcome_of("chain", {real(10.0f), integer(3), integer(4)}), "Float 8.000000"},
+    };
+    for (const auto& [outcome, expected] : cases) EXPECT_EQ(outcome, expected);
+}
+
 TEST(CallFrames, RunawayRecursionFailsWithAScriptError)
 {
     MethodsFixture scripts;
