@@ -3,6 +3,7 @@
 // pass that delivers the queued packages; network ids and team colours.
 #include "Source/Multiplayer/ConnectionManager.h"
 
+#include <optional>
 #include <string>
 
 #include "Source/GameWorld/GameWorld.h"
@@ -194,6 +195,13 @@ void ConnectionManager::host()
 void ConnectionManager::connect(const std::string& address)
 {
     State& s = *state_;
+    // A server picked from the search's own list is the one to join: its
+    // answer is kept before the search ends and its records go.
+    const std::int32_t selected = s._serverList->selectedLine();
+    std::optional<net::netEnumHostResponse> picked;
+    if (selected >= 0)
+        if (const State::ServerRecord* record = s.recordOfLine(s._serverList->lineId(selected)))
+            picked = record->answer;
     if (s._state == kSearching) {
         s.cancelSearch();
         s.clearServerRecords(s._currentServerList);
@@ -202,11 +210,9 @@ void ConnectionManager::connect(const std::string& address)
 
     s._lastConnectResult = 0;
     bool started = false;
-    const std::int32_t selected = s._serverList->selectedLine();
     if (selected >= 0) {
         s._state = kConnecting;
-        if (const State::ServerRecord* record = s.recordOfLine(s._serverList->lineId(selected)))
-            started = s._client->connect(record->answer, 0, &s._connectHandle, nullptr);
+        if (picked) started = s._client->connect(*picked, 0, &s._connectHandle, nullptr);
     } else if (_ipBox != nullptr && _ipBox->line_count() > 0) {
         std::string typed = _ipBox->line(0).text;
         // A final '-' is the text input's cursor; no host name ends in one.

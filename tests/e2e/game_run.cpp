@@ -26,7 +26,7 @@ struct Spawned {
 // Standard input reads `input` (a few lines at most), then its end.
 Spawned spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& folder,
               const std::map<std::string, std::string>& environment, std::chrono::seconds limit,
-              const std::string& input = {})
+              const std::string& input = {}, const std::function<void(const LogLine&)>& watch = {})
 {
     int pipe_ends[2], input_ends[2];
     if (pipe2(pipe_ends, O_CLOEXEC) != 0 || pipe2(input_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -65,6 +65,7 @@ Spawned spawn(const fs::path& program, const std::vector<std::string>& arguments
         const std::chrono::duration<double> at = std::chrono::steady_clock::now() - started;
         if (!text.empty() && text.back() == '\r') text.pop_back();
         result.log.push_back({at.count(), std::move(text)});
+        if (watch) watch(result.log.back());
     };
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -185,11 +186,11 @@ void GameRun::encipher(const std::string& relative) const
 }
 
 RunResult GameRun::run(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
-                       std::chrono::seconds limit) const
+                       std::chrono::seconds limit, const std::function<void(const LogLine&)>& watch) const
 {
     std::map<std::string, std::string> all = headless_environment(registry_, runtime_);
     for (const auto& [name, value] : environment) all[name] = value;
-    return spawn(CORVANE_PROGRAM, arguments, folder_, all, limit).result;
+    return spawn(CORVANE_PROGRAM, arguments, folder_, all, limit, {}, watch).result;
 }
 
 RunResult GameRun::run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,

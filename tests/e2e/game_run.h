@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,10 +53,12 @@ public:
     void encipher(const std::string& relative) const;
 
     // Starts the program with `arguments` in the scratch folder and waits at most
-    // `limit` for it; `environment` adds to the headless environment.
+    // `limit` for it; `environment` adds to the headless environment. `watch`, when
+    // given, sees each output line as it comes (on the calling thread).
     RunResult run(const std::vector<std::string>& arguments,
                   const std::map<std::string, std::string>& environment = {},
-                  std::chrono::seconds limit = std::chrono::seconds(60)) const;
+                  std::chrono::seconds limit = std::chrono::seconds(60),
+                  const std::function<void(const LogLine&)>& watch = {}) const;
 
     // Starts another program (a tool, the updater) the same way, its standard input
     // reading `input` and then its end.

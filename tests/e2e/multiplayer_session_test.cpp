@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <algorithm>
 #include <filesystem>
 #include <future>
@@ -99,7 +100,8 @@ TEST(MultiplayerSession, AClientWithoutTheCarsAndProjectilesFilesGetsThemFromThe
     Session session("mp_served_files");
     fs::remove(session.client.file("data/profiles/rover.xml"));
     fs::remove(session.client.file("data/weapons/game_projectiles.xml"));
-    set_autopilot(session.host, "play_time", 20.0f);
+    // The host plays on well after the client, who joins and loads later.
+    set_autopilot(session.host, "play_time", 30.0f);
     set_autopilot(session.client, "play_time", 14.0f);
     session.run(kHostOptions, {"-ip", "127.0.0.1", "-name", "clientp"}, 90s);
     expect_clean_exit(session.client_result, 1, "client");
@@ -162,6 +164,27 @@ TEST(MultiplayerSession, TheTeamRulesMakeATeamGameWithEachPlayerInTheTeamHeAsked
     const auto client = probe(session.client, "probe_hud");
     EXPECT_EQ(client->get_integer("session", "team"), 1);
     EXPECT_EQ(client->get_integer("world", "cars_seen"), 2);
+    // Each car stands where its team's spawn node is (the level's y is the
+    // world's z reversed); nobody drives in this run.
+    const struct {
+        const char* driver;
+        double x, z;
+    } spawns[] = {{"hostp", 10000.0, -26000.0}, {"clientp", 22000.0, -8000.0}};
+    // The client leaves first, so its last record still has both cars.
+    {
+        const auto hud = probe(session.client, "probe_hud");
+        ASSERT_EQ(hud->get_integer("world", "cars"), 2);
+        for (int car = 0; car < 2; ++car) {
+            const std::string key = "car" + std::to_string(car);
+            const std::string driver = hud->get_string("cars", key + "_name");
+            const double x = hud->get_float("cars", key + "_x"), z = hud->get_float("cars", key + "_z");
+            const auto spawn = std::find_if(std::begin(spawns), std::end(spawns),
+                                            [&](const auto& known) { return driver == known.driver; });
+            ASSERT_NE(spawn, std::end(spawns)) << driver;
+            EXPECT_LT(std::hypot(x - spawn->x, z - spawn->z), 500.0)
+                << driver << " at " << x << ", " << z;
+        }
+    }
 }
 
 }  // namespace

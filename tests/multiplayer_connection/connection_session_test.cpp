@@ -250,6 +250,27 @@ TEST_F(Sessions, ConnectWhileSearchingCancelsTheSearchAndDropsTheCurrentRecords)
     EXPECT_EQ(connection->state(), ConnectionManager::kConnecting);
 }
 
+TEST_F(Sessions, JoiningAServerPickedFromTheRunningSearchConnectsToItsAnswer)
+{
+    // The lobby's search never ends by itself, so a player picks a server while it runs.
+    connection->findServers(0);
+    deliverEvent(answer("10.0.0.7", "5600", "Arena"));
+    deliverEvent(answer("10.0.0.8", "5612", "Dunes"));
+    s()._serverList->setSelected(1, true);
+    const uint32_t enumHandle = s()._enumHandle;
+    fake.state.connectHost = dplay8::Address();
+    connection->connect("");
+    ASSERT_FALSE(fake.state.cancels.empty());
+    EXPECT_EQ(fake.state.cancels.back().first, enumHandle);
+    EXPECT_EQ(connection->state(), ConnectionManager::kConnecting);
+    EXPECT_EQ(connectedHost(fake.state), "10.0.0.8:5612");
+    EXPECT_NE(s()._connectHandle, 0u);
+    EXPECT_EQ(s()._lastConnectResult, 0);
+    // The search's records go all the same.
+    EXPECT_TRUE(s()._serverRecords[0].empty());
+    EXPECT_EQ(s()._serverList->lineCount(), 0);
+}
+
 TEST_F(Sessions, TheConnectionOutcomeDecidesTheState)
 {
     struct Case {

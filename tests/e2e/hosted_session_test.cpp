@@ -1,0 +1,250 @@
+// A hosted session joined over loopback: the host as the start options make
+// it, a client that finds it by the lobby's search at the harness's relay (so
+// its whole session crosses the relay), the host reloading the map, the
+// client leaving first, and the game list read by qstat while they play.
+// Every run also fails on a message box it did not expect, on a crash and on
+// a hang.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Source/Shell/script_database.h"
+#include "tests/e2e/game_run.h"
+#include "tests/e2e/picture.h"
+#include "tests/e2e/udp_relay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::GameRun;
+using e2e::RunResult;
+using namespace std::chrono_literals;
+
+constexpr std::uint16_t kSessionPort = 5600;
+const char* const kPassword = "kestrel77";
+
+void expect_clean_exit(const RunResult& result, int code, const char* side)
+{
+    EXPECT_FALSE(result.timed_out) << side << "\n" << result.transcript();
+    EXPECT_EQ(result.signal, 0) << side << "\n" << result.transcript();
+    EXPECT_EQ(result.exit_code, code) << side << "\n" << result.transcript();
+    EXPECT_TRUE(result.box_lines().empty()) << side << "\n" << result.transcript();
+}
+
+std::unique_ptr<ScriptDatabase> probe(const GameRun& run, const std::string& name)
+{
+    auto store = std::make_unique<ScriptDatabase>(run.file("data/profiles/").string());
+    store->set_profile(name);
+    EXPECT_TRUE(store->load(false)) << "no probe " << name << " in " << run.folder();
+    return store;
+}
+
+// A number the probe holds, whichever kind the script stored it as.
+double number(const ScriptDatabase& store, const std::string& block, const std::string& name)
+{
+    return store.value_type(block, name) == ScriptDatabase::kFloat ? store.get_float(block, name)
+                                                                   : store.get_integer(block, name);
+}
+
+template <class Value>
+void set_autopilot(const GameRun& run, const std::string& name, Value value)
+{
+    ScriptDatabase store(run.file("data/profiles/").string());
+    store.set_profile("autopilot");
+    ASSERT_TRUE(store.load(false));
+    store.setValue("run", name, value);
+    store.save();
+}
+
+// What one qstat reading of the game list showed.
+struct ListReading {
+    std::string name, map, mode;
+    int players = -1;
+};
+
+// Debian installs qstat as quakestat.
+std::string qstat_program()
+{
+    for (const char* name : {"qstat", "quakestat"})
+        if (std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0) return name;
+    return {};
+}
+
+// One reading of the game list at `port` in qstat's raw form: the server line
+// (type;address;name;map;maximum;players;...) and the rules line (key=value,...).
+bool read_game_list(const std::string& tool, int port, ListReading& reading)
+{
+    const std::string command =
+        tool + " -timeout 2 -retry 1 -raw ';' -R -gps 127.0.0.1:" + std::to_string(port) + " 2>&1";
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[1024];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+        ::pclose(pipe);
+    }
+    std::istringstream lines(text);
+    std::string server, rules;
+    std::getline(lines, server);
+    std::getline(lines, rules);
+    std::vector<std::string> fields;
+    std::istringstream parts(server);
+    for (std::string field; std::getline(parts, field, ';');) fields.push_back(field);
+    if (fields.size() < 6 || fields[0] != "GPS") return false;
+    reading.name = fields[2];
+    reading.map = fields[3];
+    try {
+        reading.players = std::stoi(fields[5]);
+    } catch (const std::exception&) {
+        return false;
+    }
+    const std::size_t mode = rules.find("gamemode=");
+    if (mode != std::string::npos) {
+        const std::size_t start = mode + 9;
+        reading.mode = rules.substr(start, rules.find_first_of(";,\r\n", start) - start);
+    }
+    return true;
+}
+
+// Reads the game list again and again from the moment the host names its
+// query port until it stops answering for good.
+class GameListWatch {
+public:
+    // Each line of the host's output: the query port it names, and the start
+    // of each map load, after which the list is read often for a while, so
+    // that the pause between two maps is seen however short it is.
+    void host_line(const e2e::LogLine& line)
+    {
+        static const std::string marker = "answering server queries on UDP port ";
+        const std::size_t at = line.text.find(marker);
+        if (at != std::string::npos && port_.load() == 0) port_ = std::atoi(line.text.c_str() + at + marker.size());
+        if (line.text.find("Load Particle mgr...") != std::string::npos && ++maps_loading_ >= 2)
+            often_until_ = std::chrono::steady_clock::now() + 20s;
+    }
+    void watch(const std::atomic<bool>& host_running)
+    {
+        const std::string tool = qstat_program();
+        if (tool.empty()) return;
+        while (host_running) {
+            const int port = port_;
+            ListReading reading;
+            if (port != 0 && read_game_list(tool, port, reading)) {
+                const std::lock_guard lock(mutex_);
+                readings_.push_back(reading);
+            }
+            std::this_thread::sleep_for(std::chrono::steady_clock::now() < often_until_.load() ? 10ms : 400ms);
+        }
+    }
+    int port() const { return port_; }
+    std::vector<ListReading> readings() const
+    {
+        const std::lock_guard lock(mutex_);
+        return readings_;
+    }
+
+private:
+    std::atomic<int> port_{0};
+    std::atomic<int> maps_loading_{0};
+    std::atomic<std::chrono::steady_clock::time_point> often_until_{};
+    mutable std::mutex mutex_;
+    std::vector<ListReading> readings_;
+};
+
+TEST(HostedSession, AClientFindsTheHostThroughTheRelayPlaysBothMapsAndLeavesFirst)
+{
+    ASSERT_FALSE(qstat_program().empty()) << "qstat is not installed (scripts/install-deps installs it)";
+    e2e::UdpRelay relay(kSessionPort);
+
+    GameRun host("mp_hosted_host", "host");
+    GameRun client("mp_hosted_client", "join");
+    host.seed({"game"});
+    client.seed({"game"});
+    // The host reloads the map 20 s into its run; the client searches the
+    // network from the lobby and joins the first server listed.
+    set_autopilot(host, "load_map_at", 20.0f);
+    // The host plays on well after the client's 55 s, whichever program
+    // reached its game sooner, so that it sees the client leave.
+    set_autopilot(host, "play_time", 80.0f);
+    set_autopilot(client, "mode", std::string("search"));
+    // Screenshots late in the second map, when both cars are surely there;
+    // the client drives under W in between.
+    host.write("shots.inp", "44.0 key_down 183\n44.1 key_up 183\n");
+    client.write("drive.inp", "10.0 key_down 17\n30.0 key_up 17\n44.0 key_down 183\n44.1 key_up 183\n");
+
+    GameListWatch list;
+    std::atomic<bool> host_running{true};
+    std::thread watcher([&] { list.watch(host_running); });
+    RunResult host_result, client_result;
+    auto hosting = std::async(std::launch::async, [&] {
+        RunResult result =
+            host.run({"-host", "-servername", "ci host", "-name", "hostp", "-password", kPassword, "-mapcycle",
+                      "sandpit", "-allowed_cars", "rover", "-allowed_weapons", "pulsegun", "-mode", "Free For All"},
+                     {{"CORVANE_INPUT_PLAYBACK", host.file("shots.inp").string()}}, 200s,
+                     [&](const e2e::LogLine& line) { list.host_line(line); });
+        host_running = false;
+        return result;
+    });
+    std::this_thread::sleep_for(2s);
+    client_result = client.run({"-name", "clientp", "-password", kPassword},
+                               {{"CORVANE_INPUT_PLAYBACK", client.file("drive.inp").string()},
+                                {"CORVANE_ENUM_TARGET", "127.0.0.1:" + std::to_string(relay.port())}},
+                               200s);
+    host_result = hosting.get();
+    watcher.join();
+    // Both transcripts stay beside the runs for a failure's reader.
+    host.write("../transcript.txt", host_result.transcript());
+    client.write("../transcript.txt", client_result.transcript());
+
+    expect_clean_exit(client_result, 1, "client");
+    expect_clean_exit(host_result, 1, "host");
+
+    const auto host_hud = probe(host, "probe_hud");
+    const auto client_hud = probe(client, "probe_hud");
+    for (const auto* side : {host_hud.get(), client_hud.get()}) {
+        EXPECT_EQ(side->get_integer("session", "multiplayer_active"), 1);
+        EXPECT_EQ(side->get_integer("session", "players_seen"), 2);
+        EXPECT_EQ(side->get_integer("world", "cars_seen"), 2);
+        EXPECT_EQ(side->get_integer("hud", "done"), 1);
+    }
+    EXPECT_EQ(host_hud->get_integer("session", "is_server"), 1);
+    EXPECT_EQ(client_hud->get_integer("session", "is_server"), 0);
+    EXPECT_GT(number(*client_hud, "car", "max_speed"), 0.0);
+    // The host's reload ended the client's first map (reason 2) and started
+    // sandpit again, with the display made anew.
+    EXPECT_EQ(client_hud->get_integer("map_complete", "reason"), 2);
+    EXPECT_EQ(client_hud->get_string("map_complete", "map"), "sandpit");
+    EXPECT_EQ(client_hud->get_integer("hud", "init_count"), 2);
+    // The client left first, and the host's rules told its display.
+    EXPECT_NE(host_hud->get_string("events", "trail").find("playerDisconnect clientp"), std::string::npos)
+        << host_hud->get_string("events", "trail");
+
+    // The client's session went through the relay: its search and its join.
+    std::set<std::uint16_t> relayed_clients;
+    for (const auto& datagram : relay.recorded()) relayed_clients.insert(datagram.clientPort);
+    EXPECT_FALSE(relayed_clients.empty());
+
+    // The game list while both played, and between the two maps.
+    ASSERT_NE(list.port(), 0) << host_result.transcript();
+    bool both_playing = false, between_maps = false;
+    std::ostringstream seen;
+    for (const ListReading& reading : list.readings()) {
+        seen << reading.name << ";" << reading.map << ";" << reading.players << ";" << reading.mode << "\n";
+        if (reading.name == "ci host" && reading.map == "sandpit" && reading.players == 2) both_playing = true;
+        if (reading.mode == "loadingnextmap") between_maps = true;
+    }
+    EXPECT_TRUE(both_playing) << seen.str();
+    EXPECT_TRUE(between_maps) << seen.str();
+}
+
+}  // namespace
