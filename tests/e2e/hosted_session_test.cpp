@@ -14,7 +14,6 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,7 +21,6 @@
 
 #include "Source/Shell/script_database.h"
 #include "tests/e2e/game_run.h"
-#include "tests/e2e/picture.h"
 #include "tests/e2e/udp_relay.h"
 
 namespace {
@@ -177,10 +175,9 @@ TEST(HostedSession, AClientFindsTheHostThroughTheRelayPlaysBothMapsAndLeavesFirs
     // reached its game sooner, so that it sees the client leave.
     set_autopilot(host, "play_time", 80.0f);
     set_autopilot(client, "mode", std::string("search"));
-    // Screenshots late in the second map, when both cars are surely there;
-    // the client drives under W in between.
-    host.write("shots.inp", "44.0 key_down 183\n44.1 key_up 183\n");
-    client.write("drive.inp", "10.0 key_down 17\n30.0 key_up 17\n44.0 key_down 183\n44.1 key_up 183\n");
+    // The client holds W through most of its run, so it drives in whichever
+    // map it is when the key goes down.
+    client.write("drive.inp", "10.0 key_down 17\n30.0 key_up 17\n");
 
     GameListWatch list;
     std::atomic<bool> host_running{true};
@@ -190,7 +187,7 @@ TEST(HostedSession, AClientFindsTheHostThroughTheRelayPlaysBothMapsAndLeavesFirs
         RunResult result =
             host.run({"-host", "-servername", "ci host", "-name", "hostp", "-password", kPassword, "-mapcycle",
                       "sandpit", "-allowed_cars", "rover", "-allowed_weapons", "pulsegun", "-mode", "Free For All"},
-                     {{"CORVANE_INPUT_PLAYBACK", host.file("shots.inp").string()}}, 200s,
+                     {}, 200s,
                      [&](const e2e::LogLine& line) { list.host_line(line); });
         host_running = false;
         return result;
@@ -229,10 +226,12 @@ TEST(HostedSession, AClientFindsTheHostThroughTheRelayPlaysBothMapsAndLeavesFirs
     EXPECT_NE(host_hud->get_string("events", "trail").find("playerDisconnect clientp"), std::string::npos)
         << host_hud->get_string("events", "trail");
 
-    // The client's session went through the relay: its search and its join.
-    std::set<std::uint16_t> relayed_clients;
-    for (const auto& datagram : relay.recorded()) relayed_clients.insert(datagram.clientPort);
-    EXPECT_FALSE(relayed_clients.empty());
+    // The client's session went through the relay: its search, its join and
+    // a minute of car states each way.
+    std::size_t to_host = 0, to_client = 0;
+    for (const auto& datagram : relay.recorded()) (datagram.toHost ? to_host : to_client) += 1;
+    EXPECT_GT(to_host, 100u);
+    EXPECT_GT(to_client, 100u);
 
     // The game list while both played, and between the two maps.
     ASSERT_NE(list.port(), 0) << host_result.transcript();

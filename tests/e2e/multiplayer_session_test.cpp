@@ -30,6 +30,11 @@ const std::vector<std::string> kHostOptions = {"-host", "-servername", "ci host"
                                                "sandpit", "-allowed_cars", "rover", "-allowed_weapons", "pulsegun",
                                                "-mode", "Free For All"};
 
+// The sessions that the client must join alone carry a password of this
+// program's own, so no other program that looks for a session on this machine
+// can join them.
+const std::vector<std::string> kOwnPassword = {"-password", "sandgrain"};
+
 std::vector<std::string> with(std::vector<std::string> options, const std::vector<std::string>& more)
 {
     options.insert(options.end(), more.begin(), more.end());
@@ -103,7 +108,7 @@ TEST(MultiplayerSession, AClientWithoutTheCarsAndProjectilesFilesGetsThemFromThe
     // The host plays on well after the client, who joins and loads later.
     set_autopilot(session.host, "play_time", 30.0f);
     set_autopilot(session.client, "play_time", 14.0f);
-    session.run(kHostOptions, {"-ip", "127.0.0.1", "-name", "clientp"}, 90s);
+    session.run(with(kHostOptions, kOwnPassword), with({"-ip", "127.0.0.1", "-name", "clientp"}, kOwnPassword), 90s);
     expect_clean_exit(session.client_result, 1, "client");
     expect_clean_exit(session.host_result, 1, "host");
     const auto client = probe(session.client, "probe_hud");
@@ -150,7 +155,7 @@ TEST(MultiplayerSession, TheTeamRulesMakeATeamGameWithEachPlayerInTheTeamHeAsked
     set_autopilot(session.client, "team", 1);
     set_autopilot(session.host, "play_time", 16.0f);
     set_autopilot(session.client, "play_time", 12.0f);
-    session.run(kHostOptions, {"-ip", "127.0.0.1", "-name", "clientp"}, 90s);
+    session.run(with(kHostOptions, kOwnPassword), with({"-ip", "127.0.0.1", "-name", "clientp"}, kOwnPassword), 90s);
     expect_clean_exit(session.client_result, 1, "client");
     expect_clean_exit(session.host_result, 1, "host");
     for (const GameRun* side : {&session.host, &session.client}) {
