@@ -8,9 +8,10 @@
 // attacks the player's squad. Every car's health is raised so that all 16 stay
 // for the whole run. The sound back end, the input devices and the render
 // device are the recording fakes, headless and CPU only; no frame is drawn.
-// After 5 s of warm-up it runs 60 s of game time and reports microseconds and
-// heap allocations per tick (goal: under 1 ms and none), the debug lines the
-// game wrote meanwhile and how far each computer driver drove.
+// After 20 s of warm-up, in which the pools of effects and weapons grow to
+// nearly their working size, it runs 60 s of game time and reports the
+// microseconds and heap allocations per tick (goal: under 1 ms and none), the
+// debug lines the game wrote meanwhile and how far each computer driver drove.
 
 #include <benchmark/benchmark.h>
 
@@ -54,7 +55,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kTicksPerSecond = 64;
-constexpr int kWarmUpSeconds = 5;
+constexpr int kWarmUpSeconds = 20;
 
 // The benchmark's mission: four raider squads (clan bikers, enemies of the
 // player's hitech squad) with one order each.
