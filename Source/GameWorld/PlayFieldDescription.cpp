@@ -179,6 +179,10 @@ PlayFieldDescription::~PlayFieldDescription()
         s.forts.erase(s.forts.begin());
         delete fort;
     }
+    // The emitters' producers go back to the manager that made them.
+    if (s.projectile_manager)
+        for (auto& [name, emitter] : s.emitters) s.projectile_manager->release_producer_logged(emitter.producer);
+    s.emitters.clear();
 
     // The client frees retired handlers at its next purge.
     if (s.add_car_handler != nullptr) s.add_car_handler->active = 0;

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "Source/InGame/Object/effects/TextureManager.h"
 #include "Source/Landscape/ControllerLists.h"
@@ -11,6 +12,7 @@
 #include "Source/Landscape/ObjectManagerState.h"
 #include "Source/Shell/context.h"
 #include "Source/ai/AvoidDummy.h"
+#include "platform/win32/debug_output.h"
 
 namespace {
 
@@ -82,6 +84,13 @@ ObjectManager::ObjectManager(Landscape* landscape, qrn::RenderDevice& device) : 
 ObjectManager::~ObjectManager()
 {
     State& s = *state_;
+    // Every target of the map releases its handle before the map's objects
+    // go; one still registered would be left pointing at this manager.
+    std::int32_t registered = 0;
+    for (std::int32_t i = 0; i < s.handles.entry_count(); ++i) registered += s.handles.entry_object(i) ? 1 : 0;
+    if (registered > 0)
+        win32::OutputDebugStringA("ObjectManager: " + std::to_string(registered) +
+                                  " targets still registered at deletion\n");
     s.instances.clear();
     // Created objects draw the prototypes' levels: they go first.
     for (ObjectSlot& slot : s.slots)

@@ -121,6 +121,9 @@ TEST_F(SandpitStart, StartsRuns120FramesAndLeavesNothingBehind)
     }
     EXPECT_TRUE(router.receivers().empty());
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+    // Everything the map made was given back before its manager went.
+    EXPECT_EQ(debug_output.find("never released"), std::string::npos) << debug_output;
+    EXPECT_EQ(debug_output.find("still registered"), std::string::npos) << debug_output;
 }
 
 // The level objects of the built map as the map start loads them: the named

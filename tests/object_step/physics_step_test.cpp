@@ -1,7 +1,7 @@
 // The object manager's physics step: which partners each rigid object meets
 // (pickups only the ground, the wheel set and the static world), each rigid
 // pair once, the solver called every step with mode 2 and its constants,
-// negative depths dropped, the contact logs emptied by the next step, and the
+// negative depths dropped (a box against a cylinder too), the contact logs emptied by the next step, and the
 // contacts the cars' groups ask for.
 
 #include <gtest/gtest.h>
@@ -220,6 +220,62 @@ TEST(SolverContacts, NegativeDepthsAreDroppedAndZeroDepthsKept)
     EXPECT_EQ(out[1].depth, 2.0);
     EXPECT_EQ(out[1].restitution, static_cast<double>(0.3f));
 }
+
+// A crate (a box of half size 50) against a collision object whose group holds
+// one cylinder, placed relative to the crate's centre.
+struct CylinderCase {
+    const char* what;
+    qrn::Vector3 base, axis;
+    float length, radius;
+    bool negative;  // the box-cylinder test reports the pair with a negative depth
+};
+
+class BoxAgainstCylinderStep : public PhysicsStep, public ::testing::WithParamInterface<CylinderCase> {};
+
+TEST_P(BoxAgainstCylinderStep, OnlyAContactOfPositiveDepthReachesTheSolver)
+{
+    const CylinderCase& c = GetParam();
+    const qrn::Vector3 at{1000.0f, 550.0f, -1000.0f};
+    auto& crate = create<RigidObject3D>("crate", class_id::RigidObject3D, at);
+    auto& post = create("wall", class_id::CollisionObject3D, at);
+    post.collision_group()->clear();
+    post.collision_group()->add_cylinder(c.base, c.axis, c.length, c.radius, 0.75f);
+    post.update_transforms();
+
+    // The pair test itself, as the step meets it: the depth it reports.
+    ContactRecord records[8];
+    ContactList pair{std::span(records)};
+    ASSERT_TRUE(crate.collision_group()->collide(*post.collision_group(), pair));
+    ASSERT_EQ(pair.count, 1);
+    ASSERT_EQ(records[0].depth < 0.0f, c.negative) << records[0].depth;
+
+    manager().resolve_collisions(1.0f / 64.0f);
+    ASSERT_EQ(calls.size(), 1u);
+    const std::vector<SolverContact> contacts = of(crate.body());
+    if (c.negative) {
+        EXPECT_TRUE(contacts.empty()) << "shapes apart are never pushed apart";
+    } else {
+        ASSERT_EQ(contacts.size(), 1u);
+        EXPECT_EQ(contacts[0].depth, static_cast<double>(records[0].depth));
+        EXPECT_EQ(contacts[0].body_b, nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoxAgainstCylinderStep,
+    ::testing::Values(CylinderCase{"a log lying across the top", {-10.0f, 70.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 20.0f,
+                                   30.0f, false},
+                      CylinderCase{"a slanted post beside an edge",
+                                   {77.4937363f, 1.82091236f, -20.5474377f},
+                                   {0.36356616f, 0.326893657f, 0.872330248f},
+                                   60.2855797f,
+                                   29.7478714f,
+                                   true}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 TEST_F(PhysicsStep, CarGroupsMeetOnlyWheelShapesAndNeverThemselvesOrPickups)
 {

@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "Source/Landscape/ModelLocation.h"
 #include "Source/Landscape/ObjectManager.h"
 #include "Source/Landscape/ObjectManagerState.h"
 #include "Source/Landscape/WorldObjects.h"
+#include "platform/win32/debug_output.h"
 #include "tests/fakes/support/TestAccess.h"
 #include "tests/render/recording_device.h"
 #include "tests/world_objects/case_names.h"
@@ -217,6 +219,27 @@ TEST_F(ObjectManagerTest, HandlesAdvanceTheirSerialSoStaleHandlesFindNothing)
     EXPECT_EQ(manager_->object_from_handle(-1), nullptr);
     EXPECT_EQ(manager_->object_from_handle(1 << 8 | 1), nullptr);  // index equal to the entry count
     EXPECT_EQ(manager_->object_from_handle(0x7fffff01), nullptr);
+}
+
+TEST_F(ObjectManagerTest, DeletionNamesTheTargetsThatStillHoldHandles)
+{
+    alignas(std::max_align_t) static char stand_ins[2][8];
+    std::string output;
+    win32::testing::set_debug_output_sink([&](std::string_view text) { output.append(text); });
+    const ObjectHandle kept = manager_->allocate_handle(reinterpret_cast<Target*>(stand_ins[0]));
+    manager_->release_handle(manager_->allocate_handle(reinterpret_cast<Target*>(stand_ins[1])));
+    manager_->allocate_handle(reinterpret_cast<Target*>(stand_ins[1]));
+    (void)kept;
+    manager_.reset();
+    EXPECT_EQ(output, "ObjectManager: 2 targets still registered at deletion\n");
+
+    // A manager whose targets all gave their handles back says nothing.
+    output.clear();
+    manager_ = std::make_unique<ObjectManager>(nullptr, device_);
+    manager_->release_handle(manager_->allocate_handle(reinterpret_cast<Target*>(stand_ins[0])));
+    manager_.reset();
+    win32::testing::set_debug_output_sink({});
+    EXPECT_EQ(output, "");
 }
 
 TEST_F(ObjectManagerTest, LevelLightsAreAddedOnceEachAndAMissingSetIsMade)
