@@ -158,8 +158,10 @@ struct LscpArea::Drawing {
             qrn::Volatility volatility() const override { return qrn::Volatility::STREAMED; }
             void vertex_format(qrn::VertexFormat& format, std::uint32_t& count) const override
             {
-                format.assign({{qrn::CT_FLOAT3, qrn::VC_POSITION}, {qrn::CT_COLOR, qrn::VC_COLOR0},
-                               {qrn::CT_FLOAT3, qrn::VC_NORMAL}, {qrn::CT_FLOAT2, qrn::VC_TEXCOORD0}});
+                // In the order of DecalVertex's members: the device reads the
+                // channels at the offsets this order gives.
+                format.assign({{qrn::CT_FLOAT3, qrn::VC_POSITION}, {qrn::CT_FLOAT3, qrn::VC_NORMAL},
+                               {qrn::CT_COLOR, qrn::VC_COLOR0}, {qrn::CT_FLOAT2, qrn::VC_TEXCOORD0}});
                 count = kVertexCount;
             }
             void fill(void* destination, std::uint32_t first, std::uint32_t count) override;

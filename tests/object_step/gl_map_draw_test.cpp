@@ -2,7 +2,9 @@
 // objects (three rocks, a shrub and a turning beacon) seen from the map's
 // camera. Each check compares two frames that differ in one thing, so it
 // needs no projection arithmetic: the objects are lit by the map's sun and
-// ambient colour (never black), and the beacon turns with its animation.
+// ambient colour (never black), the beacon turns with its animation, and a
+// world object's shadow decal darkens the ground under it, less so the higher
+// the object stands.
 
 #include <gtest/gtest.h>
 
@@ -42,7 +44,8 @@ constexpr D3DCOLOR kSky = 0xFF2040C0;
 // method as the game has it.
 const char* const kRenderMethods =
     "Gouraud\r\n{\r\n    Method { shader Gouraud d3dff_transform d3dff_light d3dff_light }\r\n}\r\n"
-    "Landscape\r\n{\r\n    Method { shader GouraudTextureBlend d3dff_transform }\r\n}\r\n";
+    "Landscape\r\n{\r\n    Method { shader GouraudTextureBlend d3dff_transform }\r\n}\r\n"
+    "ShadowDecal\r\n{\r\n    Method { shader GouraudDiffuseShadow d3dff_transform }\r\n}\r\n";
 
 // A model file of the nodes with the dynamic light set their models are lit by.
 std::string model_bytes(const std::string& nodes)
@@ -89,6 +92,9 @@ protected:
         const std::vector<std::uint8_t> white(4 * 4 * 3, 255);
         folder.write("data/maps/testmap/texture1.tga", landscape_test::targa(4, 4, 3, white));
         folder.write("data/maps/testmap/texture2.tga", landscape_test::targa(4, 4, 3, white));
+        // The shadow's texture: the decal darkens the ground by its colour.
+        const std::vector<std::uint8_t> shadow(8 * 8 * 3, 200);
+        folder.write("data/maps/testmap/blob.tga", landscape_test::targa(8, 8, 3, shadow));
         folder.write("data/maps/testmap/testmap_light.txt", "sun_color: e0e0e0\nambient_color: 404040\n");
 
         // The map's scene is z up: a node at (x, y, z) stands at the game's (x, z, -y).
@@ -207,6 +213,52 @@ TEST_F(GlMapDraw, TheRocksAreLitAndTheBeaconTurnsWithItsAnimation)
     EXPECT_GT(moved, 10) << "the beacon's rotation advanced";
     EXPECT_EQ(moved_elsewhere, 0);
     beacon->ramp.set_rate(0.0f);
+}
+
+TEST_F(GlMapDraw, AWorldObjectsShadowDecalDarkensTheGroundUnderItFadingWithHeight)
+{
+    // A shrub 200 above the ground ahead of the camera, with a decal of 1000 x 1000.
+    auto& shrub = *static_cast<LODObject3D*>(
+        manager().create_object("graphics\\environment", "shrub", class_id::LODObject3D, true, false));
+    shrub.set_ground_decal(500.0f, 500.0f, "blob", "data\\maps\\testmap", manager().texture_manager());
+    ASSERT_NE(shrub.decal(), nullptr);
+    const auto place = [&](float height) {
+        shrub.set_position({10000.0f, height, -8500.0f});
+        shrub.update_transforms();
+    };
+    // Darkened pixels of a frame with shadows against one without, and the
+    // summed darkening.
+    struct Shade {
+        int darker = 0, brighter = 0, total = 0;
+    };
+    const auto shade = [&] {
+        game.context.shadow = false;
+        const std::vector<D3DCOLOR> plain = draw();
+        game.context.shadow = true;
+        const std::vector<D3DCOLOR> shadowed = draw();
+        Shade result;
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            const int drop = brightness(plain[i]) - brightness(shadowed[i]);
+            result.darker += drop > 0 ? 1 : 0;
+            result.brighter += drop < 0 ? 1 : 0;
+            result.total += std::max(drop, 0);
+        }
+        return result;
+    };
+
+    place(200.0f);
+    const Shade low = shade();
+    ASSERT_GE(low.darker, 12) << "the decal covers ground before the camera";
+    EXPECT_EQ(low.brighter, 0) << "a shadow only darkens";
+    EXPECT_LT(low.darker, static_cast<int>(kSize * kSize / 4)) << "the ground beside the decal keeps its colour";
+    EXPECT_GE(low.total / low.darker, 60) << "the shadow is clearly darker than the ground next to it";
+
+    // 600 up the decal fades to a fifth of its strength.
+    place(600.0f);
+    const Shade high = shade();
+    EXPECT_EQ(high.brighter, 0);
+    EXPECT_LT(high.total * 2, low.total);
+    manager().unregister_object(&shrub);
 }
 
 }  // namespace
