@@ -51,6 +51,9 @@ public:
         out = Number::of(value);
         return true;
     }
+    // The value object held or lent; null for an inline number.
+    const Value* object() const noexcept { return kind_ == Kind::Number ? nullptr : held()->get(); }
+
     // The number held inline, if any (without looking into values).
     const Number* inline_number() const noexcept { return kind_ == Kind::Number ? &number_ : nullptr; }
 

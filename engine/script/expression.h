@@ -43,11 +43,16 @@ public:
     // Levels of nodes from this one down to its deepest leaf.
     int depth() const noexcept { return depth_; }
 
+    // Leaves that enclosing nodes read without a virtual call (see fetch).
+    enum class Leaf : unsigned char { None, Constant, FrameSlot };
+    Leaf leaf() const noexcept { return leaf_; }
+
 protected:
-    explicit ExpAtom(int depth = 1) noexcept : depth_(depth) {}
+    explicit ExpAtom(int depth = 1, Leaf leaf = Leaf::None) noexcept : depth_(depth), leaf_(leaf) {}
 
 private:
     int depth_;
+    Leaf leaf_;
 };
 
 using ExpPtr = std::unique_ptr<ExpAtom>;

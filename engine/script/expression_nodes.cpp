@@ -107,8 +107,8 @@ void ArithmeticChain::compute(const Frame& frame, Computed& out, Use) const
     // The right operands, last first, as the nested operators evaluate them.
     ComputedList list(links_.size());
     Computed* right = list.data();
-    for (std::size_t i = links_.size(); i-- > 0;) links_[i].operand->compute(frame, right[i], Use::Later);
-    first_->compute(frame, out, Use::Now);
+    for (std::size_t i = links_.size(); i-- > 0;) fetch(*links_[i].operand, frame, right[i], Use::Later);
+    fetch(*first_, frame, out, Use::Now);
     for (std::size_t i = 0; i < links_.size(); ++i) {
         Number a;
         Number b;
@@ -159,9 +159,9 @@ bool ExpAtom::test(const Frame& frame) const
 bool LessOp::test(const Frame& frame) const
 {
     Computed second;
-    second_->compute(frame, second, Use::Later);
+    fetch(*second_, frame, second, Use::Later);
     Computed first;
-    first_->compute(frame, first, Use::Now);
+    fetch(*first_, frame, first, Use::Now);
     return computed_less(first, second);
 }
 
@@ -169,15 +169,15 @@ bool EqOp::test(const Frame& frame) const
 {
     {
         Computed second;
-        second_->compute(frame, second, Use::Later);
+        fetch(*second_, frame, second, Use::Later);
         Computed first;
-        first_->compute(frame, first, Use::Now);
+        fetch(*first_, frame, first, Use::Now);
         if (computed_less(first, second)) return false;
     }
     Computed first;
-    first_->compute(frame, first, Use::Later);
+    fetch(*first_, frame, first, Use::Later);
     Computed second;
-    second_->compute(frame, second, Use::Now);
+    fetch(*second_, frame, second, Use::Now);
     return !computed_less(second, first);
 }
 
@@ -208,7 +208,7 @@ void CallOp::compute(const Frame& frame, Computed& out, Use) const
         // Nothing but the callee's frame sees these: a script method reads them in place.
         ComputedList list(arguments_.size());
         Computed* arguments = list.data();
-        for (std::size_t i = 0; i < arguments_.size(); ++i) arguments_[i]->compute(frame, arguments[i], Use::Later);
+        for (std::size_t i = 0; i < arguments_.size(); ++i) fetch(*arguments_[i], frame, arguments[i], Use::Later);
         static_cast<const MethodValue&>(*function).call_computed(std::span(arguments, arguments_.size()), out);
         return;
     }

@@ -13,13 +13,16 @@ namespace qrn::Method {
 // at every evaluation.
 class Const final : public ExpAtom {
 public:
-    explicit Const(ValueHandle value) : value_(std::move(value)), is_number_(value_->shape() != Value::Shape::Other)
+    explicit Const(ValueHandle value)
+        : ExpAtom(1, Leaf::Constant), value_(std::move(value)), is_number_(value_->shape() != Value::Shape::Other)
     {
         if (is_number_) number_ = Number::of(*value_);
     }
 
     ValueHandle evaluate(const Frame&) const override { return value_; }
-    void compute(const Frame&, Computed& out, Use) const override
+    void compute(const Frame&, Computed& out, Use) const override { read(out); }
+
+    void read(Computed& out) const noexcept
     {
         if (is_number_) {
             out.set(number_);
@@ -37,7 +40,7 @@ private:
 // An identifier: the current value of what the name stands for.
 class IdValue final : public ExpAtom {
 public:
-    IdValue(std::string name, const ParseScope* parse_scope) : name_(std::move(name), parse_scope) {}
+    IdValue(std::string name, const ParseScope* parse_scope) : IdValue(NameRef(std::move(name), parse_scope)) {}
 
     ValueHandle evaluate(const Frame& frame) const override { return name_.read(frame); }
     void compute(const Frame& frame, Computed& out, Use use) const override
@@ -55,9 +58,33 @@ public:
         out.take(name_.read(frame));
     }
 
+    // The value of a name the parser resolved to a frame slot (leaf FrameSlot).
+    void read_slot(const Frame& frame, Computed& out) const noexcept { name_.lexical_slot(frame)->read(out); }
+
 private:
+    explicit IdValue(NameRef name)
+        : ExpAtom(1, name.is_lexical() ? Leaf::FrameSlot : Leaf::None), name_(std::move(name))
+    {
+    }
+
     NameRef name_;
 };
+
+// node's value into out as node.compute gives it, the common leaves read in place.
+inline void fetch(const ExpAtom& node, const Frame& frame, Computed& out, ExpAtom::Use use)
+{
+    switch (node.leaf()) {
+        case ExpAtom::Leaf::Constant:
+            static_cast<const Const&>(node).read(out);
+            return;
+        case ExpAtom::Leaf::FrameSlot:
+            static_cast<const IdValue&>(node).read_slot(frame, out);
+            return;
+        case ExpAtom::Leaf::None:
+            break;
+    }
+    node.compute(frame, out, use);
+}
 
 // A node with two children, first and second.
 class BinaryNode : public ExpAtom {
@@ -117,8 +144,8 @@ public:
     void compute(const Frame& frame, Computed& out, Use) const override
     {
         Computed second;
-        second_->compute(frame, second, Use::Later);
-        first_->compute(frame, out, Use::Now);
+        fetch(*second_, frame, second, Use::Later);
+        fetch(*first_, frame, out, Use::Now);
         apply_arithmetic<operation, op>(out, second);
     }
 };

@@ -94,11 +94,12 @@ public:
     }
 
     // Takes what computed holds: a number inline, anything else as a reference.
+    // The value the slot holds already (a truth value stored again) stays as it is.
     void set(Computed& computed)
     {
         if (const Number* number = computed.inline_number()) {
             set(*number);
-        } else {
+        } else if (inline_ || computed.object() != current_->get() || computed.object() == nullptr) {
             set(computed.to_handle());
         }
     }

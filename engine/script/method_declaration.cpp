@@ -68,10 +68,14 @@ ValueHandle MethodDeclaration::run(const ScriptContext& scope, const ValueList& 
     Method::SlotStorage slots(names_.size());
     const std::size_t bound = std::min(parameter_count_, arguments.size());
     for (std::size_t i = 0; i < bound; ++i) {
-        if (lent) {
-            slots.data()[i].lend(arguments[i]);
+        // A number argument is copied in, so the frame reads it without following a handle.
+        const ValueHandle& argument = arguments[i];
+        if (argument->shape() != Value::Shape::Other) {
+            slots.data()[i].set(Number::of(*argument));
+        } else if (lent) {
+            slots.data()[i].lend(argument);
         } else {
-            slots.data()[i].set(arguments[i]);
+            slots.data()[i].set(argument);
         }
     }
     Method::Computed result;
@@ -87,8 +91,9 @@ void MethodDeclaration::call_computed(const ScriptContext& scope, std::span<Meth
     Method::SlotStorage slots(names_.size());
     const std::size_t bound = std::min(parameter_count_, arguments.size());
     for (std::size_t i = 0; i < bound; ++i) {
-        if (const Number* number = arguments[i].inline_number()) {
-            slots.data()[i].set(*number);
+        Number number;
+        if (arguments[i].number(number)) {
+            slots.data()[i].set(number);
         } else {
             slots.data()[i].lend(arguments[i].handle());
         }

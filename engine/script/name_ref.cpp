@@ -42,12 +42,8 @@ NameRef::NameRef(std::string name, const ParseScope* parse_scope)
     }
 }
 
-NameRef::Place NameRef::find(const Frame& frame) const
+NameRef::Place NameRef::find_elsewhere(const Frame& frame) const
 {
-    if (hops_ >= 0) {
-        const Frame& holder = frame.outward(hops_);
-        return {&holder.slot(index_), holder.names().constant(), nullptr};
-    }
     if (search_frames_) {
         for (const Frame* holder = &frame; holder != nullptr; holder = holder->outer()) {
             const int index = holder->names().find(name_);

@@ -42,7 +42,17 @@ public:
         bool constant;             // the slot refuses assignment
         const ValueHandle* entry;  // else the scope's stored value
     };
-    Place find(const Frame& frame) const;
+    Place find(const Frame& frame) const
+    {
+        if (hops_ >= 0) {
+            const Frame& holder = frame.outward(hops_);
+            return {&holder.slot(index_), holder.names().constant(), nullptr};
+        }
+        return find_elsewhere(frame);
+    }
+
+    // Whether the parser resolved the name to a frame slot.
+    bool is_lexical() const noexcept { return hops_ >= 0; }
 
     // The frame slot the parser resolved the name to, or null (no runtime search).
     Slot* lexical_slot(const Frame& frame) const noexcept
@@ -64,6 +74,7 @@ public:
     ValueHandle stored(const Frame& frame) const;
 
 private:
+    Place find_elsewhere(const Frame& frame) const;
     const ValueHandle& find_in_scope(const ScriptContext& scope) const;
 
     std::string name_;

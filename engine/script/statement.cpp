@@ -24,7 +24,7 @@ public:
 
     bool execute(const Frame& frame, Computed& result) const override
     {
-        expression_->compute(frame, result, ExpAtom::Use::Later);
+        fetch(*expression_, frame, result, ExpAtom::Use::Later);
         if (result.inline_number() != nullptr) return true;
         if (result.value().is_a(NoReturn::type_id)) return false;
         result.keep();  // the frame's values end with the call
@@ -66,7 +66,7 @@ public:
             const NameRef::Place place = name_target_->name().find(frame);
             if (place.slot != nullptr && !place.constant) {
                 Computed value;
-                expression_->compute(frame, value, ExpAtom::Use::Later);
+                fetch(*expression_, frame, value, ExpAtom::Use::Later);
                 place.slot->set(value);
                 return false;
             }
