@@ -4,6 +4,7 @@
 #include <span>
 
 #include "engine/script/method_value.h"
+#include "engine/script/scriptable.h"
 
 namespace qrn::Method {
 namespace {
@@ -217,19 +218,47 @@ void CallOp::compute(const Frame& frame, Computed& out, Use) const
     out.take(function->call(arguments.list(), function));
 }
 
+const ValueHandle* MemberCache::find(const Value& object, const std::string& name) const
+{
+    if (!object.is_a(SafeValue::type_id)) return nullptr;
+    const Value* target = static_cast<const SafeValue&>(object).target();
+    if (target == nullptr || !target->is_a(ScriptableValue::type_id)) return nullptr;
+    const ScriptContext* scope = static_cast<const ScriptableValue&>(*target).member_scope().get();
+    const std::uint64_t epoch = ScriptContext::epoch();
+    if (scope == scope_ && epoch == epoch_) return entry_;
+    const ValueHandle* entry = scope->resolve_own(name);
+    if (entry == nullptr) return nullptr;  // a built-in member, or the object's error
+    scope_ = scope;
+    epoch_ = epoch;
+    entry_ = entry;
+    return entry;
+}
+
+namespace {
+
+// The member of object as the object itself answers it (found through cache when it can be).
+ValueHandle member_of(Computed& object, const std::string& name, const MemberCache& cache)
+{
+    Value& value = object.value();
+    if (const ValueHandle* entry = cache.find(value, name)) return *entry;
+    return value.member(name, object.handle());
+}
+
+}  // namespace
+
 ValueHandle RefValue::evaluate(const Frame& frame) const
 {
     Computed object;
-    object_->compute(frame, object, Use::Now);
-    const ValueHandle member = object.value().member(member_, object.handle());
+    fetch(*object_, frame, object, Use::Now);
+    const ValueHandle member = member_of(object, member_, cache_);
     return member->value(member);
 }
 
 ValueHandle RefLValue::evaluate(const Frame& frame) const
 {
     Computed object;
-    object_->compute(frame, object, Use::Now);
-    return object.value().member(member_, object.handle());
+    fetch(*object_, frame, object, Use::Now);
+    return member_of(object, member_, cache_);
 }
 
 }  // namespace qrn::Method

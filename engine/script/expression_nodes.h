@@ -267,6 +267,22 @@ private:
     std::vector<ExpPtr> arguments_;
 };
 
+// Where one member access last found its member in a native object's member
+// scope: valid while that scope and every scope's names stay as they were (the
+// scopes' change count), so an access repeated on objects of one class searches
+// no map.
+class MemberCache {
+public:
+    // The member name of object when object is the live guard of a native object
+    // whose member scope holds it; null otherwise (the object is then asked).
+    const ValueHandle* find(const Value& object, const std::string& name) const;
+
+private:
+    mutable const ScriptContext* scope_ = nullptr;
+    mutable std::uint64_t epoch_ = 0;
+    mutable const ValueHandle* entry_ = nullptr;
+};
+
 // Member access with ".": the value of the object's member.
 class RefValue final : public ExpAtom {
 public:
@@ -280,6 +296,7 @@ public:
 private:
     ExpPtr object_;
     std::string member_;
+    MemberCache cache_;
 };
 
 // The start of an assignment target or expression statement: the value stored
@@ -309,6 +326,7 @@ public:
 private:
     ExpPtr object_;
     std::string member_;
+    MemberCache cache_;
 };
 
 }  // namespace qrn::Method

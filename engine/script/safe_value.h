@@ -34,6 +34,9 @@ public:
     void assign(const ValueHandle& new_value, const ValueHandle& self) override;
     ValueHandle value(const ValueHandle& self) override;
 
+    // The target, borrowed; null once cut off.
+    const Value* target() const noexcept { return target_.get(); }
+
     // A new reference to the target; its pointer is null once cut off.
     ValueHandle handle_ref_copy() const { return target_; }
     bool is_cut_off() const noexcept { return target_.get() == nullptr; }

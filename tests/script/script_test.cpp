@@ -425,5 +425,51 @@ TEST(Scriptable, MembersAndTheirErrors)
     EXPECT_TRUE(value->is_a(SafeValue::type_id));
 }
 
+TEST(Scriptable, AMemberAccessFollowsChangesOfTheMemberList)
+{
+    MethodsFixture scripts;
+    scripts.load(R"(
+        honk_of(car) { return car.honk(); }
+        name_of(car) { return car.name(); }
+        speed_of(car) { return car.speed; }
+        set_speed(car, s) { car.speed := s; }
+    )");
+    auto first = std::make_unique<TestCar>("First");
+    TestCar second("Second");
+    const ScopeHandle first_scope = make_handle<ScriptContext>(ScopeHandle());
+    const ScopeHandle second_scope = make_handle<ScriptContext>(ScopeHandle());
+    first->declare_members(*first, first_scope);
+    second.declare_members(second, second_scope);
+    const ValueHandle first_value = first->create_value(first_scope);
+    const ValueHandle second_value = second.create_value(second_scope);
+
+    // One access site, objects of one class in turn: each answers with its own member.
+    EXPECT_EQ(scripts.outcome_of("honk_of", {first_value}), "Integer 1");
+    EXPECT_EQ(scripts.outcome_of("honk_of", {first_value}), "Integer 2");
+    EXPECT_EQ(scripts.outcome_of("honk_of", {second_value}), "Integer 1");
+    EXPECT_EQ(scripts.outcome_of("name_of", {first_value}), "String First");
+    EXPECT_EQ(scripts.outcome_of("name_of", {second_value}), "String Second");
+    EXPECT_EQ(scripts.outcome_of("set_speed", {second_value, integer(3)}), "NoReturn");
+    EXPECT_EQ(scripts.outcome_of("speed_of", {second_value}), "Float 3.000000");
+    EXPECT_EQ(scripts.outcome_of("speed_of", {first_value}), "Float 0.000000");
+
+    // The member list changes under the sites: a member replaced, one removed.
+    first_scope->identifiers()["honk"] = NativeFunction::create([](ValueList&) { return text("beep"); });
+    first_scope->identifiers().erase("speed");
+    EXPECT_EQ(scripts.outcome_of("honk_of", {first_value}), "String beep");
+    EXPECT_EQ(scripts.outcome_of("honk_of", {second_value}), "Integer 2");
+    EXPECT_EQ(scripts.outcome_of("speed_of", {first_value}),
+              "error: Error on line 4: Object does not contain member: speed");
+    EXPECT_EQ(scripts.outcome_of("set_speed", {first_value, integer(1)}),
+              "error: Error on line 5: Object does not contain member: speed");
+    EXPECT_EQ(scripts.outcome_of("speed_of", {second_value}), "Float 3.000000");
+
+    // A destroyed object fails at a site that found its members before.
+    EXPECT_EQ(scripts.outcome_of("name_of", {first_value}), "String First");
+    first.reset();
+    EXPECT_EQ(scripts.outcome_of("name_of", {first_value}), "error: Error on line 3: Object has been destroyed");
+    EXPECT_EQ(scripts.outcome_of("name_of", {second_value}), "String Second");
+}
+
 }  // namespace
 }  // namespace qrn
