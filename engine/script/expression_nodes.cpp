@@ -183,7 +183,10 @@ bool EqOp::test(const Frame& frame) const
 }
 
 CallOp::CallOp(ExpPtr function, std::vector<ExpPtr> arguments)
-    : ExpAtom(1 + deepest(*function, arguments)), function_(std::move(function)), arguments_(std::move(arguments))
+    : ExpAtom(1 + deepest(*function, arguments)),
+      function_(std::move(function)),
+      function_name_(dynamic_cast<const IdValue*>(function_.get())),
+      arguments_(std::move(arguments))
 {
 }
 
@@ -201,16 +204,34 @@ ValueHandle CallOp::evaluate(const Frame& frame) const
     return result.to_handle();
 }
 
+void CallOp::call_method(const MethodValue& function, const Frame& frame, Computed& out) const
+{
+    // Nothing but the callee's frame sees these: a script method reads them in place.
+    ComputedList list(arguments_.size());
+    Computed* arguments = list.data();
+    for (std::size_t i = 0; i < arguments_.size(); ++i) fetch(*arguments_[i], frame, arguments[i], Use::Later);
+    function.call_computed(std::span(arguments, arguments_.size()), out);
+}
+
 void CallOp::compute(const Frame& frame, Computed& out, Use) const
 {
+    if (function_name_ != nullptr) {
+        // A method named by a frame name or a scope's entry is borrowed: no script
+        // code replaces it during the call, and a pin keeps a scope's entry alive
+        // should native code change the scope meanwhile.
+        bool in_scope = false;
+        if (const ValueHandle* fixed = function_name_->name().peek_fixed(frame, in_scope)) {
+            if ((*fixed)->is_a(MethodValue::type_id)) {
+                const ScopePin pin(in_scope ? fixed : nullptr);
+                call_method(static_cast<const MethodValue&>(**fixed), frame, out);
+                return;
+            }
+        }
+    }
     // Our own reference keeps the called value alive for the whole call.
     const ValueHandle function = function_->evaluate(frame);
     if (function->is_a(MethodValue::type_id)) {
-        // Nothing but the callee's frame sees these: a script method reads them in place.
-        ComputedList list(arguments_.size());
-        Computed* arguments = list.data();
-        for (std::size_t i = 0; i < arguments_.size(); ++i) fetch(*arguments_[i], frame, arguments[i], Use::Later);
-        static_cast<const MethodValue&>(*function).call_computed(std::span(arguments, arguments_.size()), out);
+        call_method(static_cast<const MethodValue&>(*function), frame, out);
         return;
     }
     ArgumentList arguments;

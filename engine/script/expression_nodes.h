@@ -7,6 +7,10 @@
 
 #include "engine/script/expression.h"
 
+namespace qrn {
+class MethodValue;
+}
+
 namespace qrn::Method {
 
 // A literal: its value is made once by the parser and is the same value object
@@ -57,6 +61,8 @@ public:
         }
         out.take(name_.read(frame));
     }
+
+    const NameRef& name() const noexcept { return name_; }
 
     // The value of a name the parser resolved to a frame slot (leaf FrameSlot).
     void read_slot(const Frame& frame, Computed& out) const noexcept { name_.lexical_slot(frame)->read(out); }
@@ -263,7 +269,11 @@ public:
 private:
     static int deepest(const ExpAtom& function, const std::vector<ExpPtr>& arguments) noexcept;
 
+    // Calls the script method function with the arguments computed in frame.
+    void call_method(const MethodValue& function, const Frame& frame, Computed& out) const;
+
     ExpPtr function_;
+    const IdValue* function_name_;  // function_ when it is a bare name
     std::vector<ExpPtr> arguments_;
 };
 

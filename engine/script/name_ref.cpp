@@ -86,6 +86,15 @@ const ValueHandle* NameRef::peek(const Frame& frame) const
     return nullptr;
 }
 
+const ValueHandle* NameRef::peek_fixed(const Frame& frame, bool& in_scope) const
+{
+    const Place place = find(frame);
+    in_scope = place.slot == nullptr;
+    if (!in_scope) return &place.slot->get();
+    // find has just described this entry in the cache.
+    return cached_reading_ == Reading::Itself ? place.entry : nullptr;
+}
+
 ValueHandle NameRef::read(const Frame& frame) const
 {
     if (const ValueHandle* value = peek(frame)) return *value;

@@ -69,6 +69,12 @@ public:
     // any frame name is assigned. Null otherwise.
     const ValueHandle* peek(const Frame& frame) const;
 
+    // The stored value when it reads as itself and script code cannot replace it
+    // while it is in use: a frame slot's value (in_scope false), or a scope's
+    // stored value that is no variable (in_scope true: only native code changing
+    // the scope's names replaces it). Null otherwise.
+    const ValueHandle* peek_fixed(const Frame& frame, bool& in_scope) const;
+
     // The stored thing itself: a slot's value, or the scope's stored value (a
     // variable rather than its content).
     ValueHandle stored(const Frame& frame) const;

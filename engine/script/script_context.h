@@ -4,12 +4,42 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/script/value.h"
 
 namespace qrn {
+
+// Keeps a value stored in a scope usable while running code borrows it without a
+// reference of its own (a script method being called through its name): should
+// anything change a scope's names meanwhile, every pin of the thread takes a
+// reference first, so the value outlives its removal from the scope. Pins live on
+// the stack, innermost last.
+class ScopePin {
+public:
+    // stored is the scope's own stored value, or null for nothing to keep.
+    explicit ScopePin(const ValueHandle* stored) noexcept : stored_(stored), outer_(innermost_) { innermost_ = this; }
+    ~ScopePin() { innermost_ = outer_; }
+    ScopePin(const ScopePin&) = delete;
+    ScopePin& operator=(const ScopePin&) = delete;
+
+    // Every pin of this thread takes its reference (before a scope changes).
+    static void hold_all() noexcept
+    {
+        for (ScopePin* pin = innermost_; pin != nullptr; pin = pin->outer_) {
+            if (pin->stored_ != nullptr && !pin->held_) pin->held_.emplace(*pin->stored_);
+        }
+    }
+    static bool any() noexcept { return innermost_ != nullptr; }
+
+private:
+    const ValueHandle* stored_;
+    ScopePin* outer_;
+    std::optional<ValueHandle> held_;
+    static inline thread_local ScopePin* innermost_ = nullptr;
+};
 
 // One scope of the script language: identifiers to values, and the enclosing
 // scope (null for a script's global scope). Names resolve in this scope first,
@@ -85,7 +115,11 @@ public:
     };
 
 private:
-    static void changed() noexcept { epoch_.fetch_add(1, std::memory_order_relaxed); }
+    static void changed() noexcept
+    {
+        epoch_.fetch_add(1, std::memory_order_relaxed);
+        if (ScopePin::any()) ScopePin::hold_all();
+    }
     static inline std::atomic<std::uint64_t> epoch_{0};
 
     // Declared in this order so that destruction releases the enclosing scope

@@ -259,6 +259,32 @@ TEST(CallFrames, ANumberSharedBetweenFramesStaysItsOwnValueInEach)
     EXPECT_EQ(scripts.outcome_of("deep", {integer(100), integer(0)}), "Integer 5050");
 }
 
+TEST(CallFrames, AMethodRemovedFromItsScopeWhileItRunsFinishesItsCall)
+{
+    const std::pair<bool, const char*> cases[] = {
+        {true, "error: Error on line 3: Identifier \"victim\" not declared"},
+        {false, "error: Error on line 3: Object is no function"},
+    };
+    for (const auto& [erase, second_call] : cases) {
+        MethodsFixture scripts;
+        scripts.define_native("remove_me", [&scripts, erase = erase](ValueList&) {
+            if (erase) {
+                scripts.global->identifiers().erase("victim");
+            } else {
+                scripts.global->identifiers()["victim"] = Variable::create(integer(5));
+            }
+            return Void::instance();
+        });
+        scripts.load(R"(
+            victim(n) { declare a; remove_me(); a := n + 1; return a * victim_twice(n); }
+            caller() { return victim(3); }
+            victim_twice(n) { return n + n; }
+        )");
+        EXPECT_EQ(scripts.outcome_of("caller"), "Integer 24") << erase;
+        EXPECT_EQ(scripts.outcome_of("caller"), second_call) << erase;
+    }
+}
+
 TEST(CallFrames, NumbersInFramesFailAsNumberValuesDo)
 {
     MethodsFixture scripts;
