@@ -1,8 +1,10 @@
 #include "engine/io/zml_char_stream.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/io/archive.h"
+#include "engine/io/zml_arena.h"
 
 namespace qrn {
 
@@ -68,16 +70,20 @@ bool ZMLNode::ArchiveCharStream::refill()
     return true;
 }
 
-ZMLNode::StringCharStream::StringCharStream(const std::string& text)
+ZMLNode::StringCharStream::StringCharStream(const std::string& text, Arena& arena)
 {
     // Copied a stretch between carriage returns at a time.
-    text_.reserve(text.size());
+    char* const copy = arena.allocate_array<char>(text.size());
+    char* end = copy;
     for (std::string_view rest = text; !rest.empty();) {
         const std::size_t cr = rest.find('\r');
-        text_ += rest.substr(0, cr);
+        const std::string_view stretch = rest.substr(0, cr);
+        std::memcpy(end, stretch.data(), stretch.size());
+        end += stretch.size();
         rest.remove_prefix(cr == std::string_view::npos ? rest.size() : cr + 1);
     }
-    run_ = text_;
+    run_ = std::string_view(copy, static_cast<std::size_t>(end - copy));
+    stable_ = true;
 }
 
 }  // namespace qrn

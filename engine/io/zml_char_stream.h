@@ -50,6 +50,19 @@ public:
         return run_.substr(start, end - start);
     }
 
+    // When the byte that get() answered last was `c` taken from the current run with
+    // nothing pushed back, its place there; else null. Always null unless the stream
+    // keeps its runs for the life of the tree (stable()). A following take_run goes on
+    // right behind that place.
+    const char* last_in_place(char c) const noexcept
+    {
+        return stable_ && pushed_.empty() && next_ > 0 && run_[next_ - 1] == c ? run_.data() + next_ - 1 : nullptr;
+    }
+
+    // Whether the runs lent stay valid as long as the tree's arena, so that stretches
+    // taken from them can stand in the tree as they are.
+    bool stable() const noexcept { return stable_; }
+
     // Throws std::runtime_error with the message; archive streams put their place first.
     [[noreturn]] virtual void error(const std::string& message) const;
 
@@ -60,6 +73,7 @@ protected:
 
     std::string_view run_;
     std::size_t next_ = 0;  // index into run_
+    bool stable_ = false;
 
 private:
     char next_byte()
@@ -123,15 +137,15 @@ private:
     EncipheredLineReader lines_;
 };
 
-// Reads a string, leaving out every carriage return: one run of the whole text.
+// Reads a string, leaving out every carriage return: one run of the whole text,
+// copied into the arena of the tree being read, so that its stretches serve as the
+// tree's strings.
 class ZMLNode::StringCharStream final : public CharStream {
 public:
-    explicit StringCharStream(const std::string& text);
+    StringCharStream(const std::string& text, Arena& arena);
 
 private:
     bool refill() override { return false; }
-
-    std::string text_;  // the text without its carriage returns
 };
 
 }  // namespace qrn

@@ -1,10 +1,13 @@
 #include "engine/io/zml_node.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/io/archive.h"
+#include "engine/io/zml_arena.h"
 #include "engine/io/zml_char_stream.h"
 
 namespace qrn {
@@ -66,7 +69,7 @@ struct Kept {
     bool in_run(char c) const { return (kRunByteClasses[static_cast<unsigned char>(c)] & Class) != 0; }
 };
 
-bool is_identifier(const std::string& name)
+bool is_identifier(std::string_view name)
 {
     if (name.empty() || !starts_identifier(name.front())) return false;
     for (char c : name)
@@ -79,7 +82,7 @@ bool is_identifier(const std::string& name)
 // The recursive-descent parser of one element and the prolog before the root.
 class ZMLNode::Parser {
 public:
-    explicit Parser(CharStream& stream) : stream_(stream) {}
+    Parser(CharStream& stream, Arena& arena) : stream_(stream), arena_(arena) {}
 
     void skip_prolog()
     {
@@ -131,30 +134,31 @@ private:
     void parse_element(ZMLNode& node, int depth, char c)
     {
         if (!starts_identifier(c)) stream_.error("Expected identifyer");
-        c = read_identifier(c, node.name_);
+        c = take(Kept<kIdentifierByte>{}, node.name_, c);
         c = skip_whitespace(c);
 
+        attributes_.clear();
         while (c != '>' && c != '/') {
             if (c == 0) stream_.error("Unexpected end of file");
             if (!starts_identifier(c)) stream_.error("Expected > or identifier");
-            std::string key;
-            c = skip_whitespace(read_identifier(c, key));
-            std::string value;
+            Attribute attribute;
+            c = skip_whitespace(take(Kept<kIdentifierByte>{}, attribute.key, c));
             if (c == '=') {
                 c = skip_whitespace(stream_.get());
                 if (c == '"' || c == '\'') {
                     const char quote = c;
-                    c = quote == '"' ? take(Kept<kDoubleQuotedByte>{}, value) : take(Kept<kSingleQuotedByte>{}, value);
+                    c = quote == '"' ? take(Kept<kDoubleQuotedByte>{}, attribute.value)
+                                     : take(Kept<kSingleQuotedByte>{}, attribute.value);
                     if (c == 0) stream_.error(quote == '"' ? "Expected \"" : "Expected '");
                     c = stream_.get();
                 } else if (c != 0 && !is_whitespace(c) && c != '>' && c != '/') {
-                    value += c;
-                    c = take(Kept<kBareValueByte>{}, value);
+                    c = take(Kept<kBareValueByte>{}, attribute.value, c);
                 }
                 c = skip_whitespace(c);
             }
-            node.attributes_.try_emplace(std::move(key), std::move(value));  // the first of a name stays
+            attributes_.push_back(attribute);
         }
+        store_attributes(node);
 
         if (c == '/') {
             if (stream_.get() != '>') stream_.error("Expected >");
@@ -163,51 +167,93 @@ private:
         parse_content(node, depth);
     }
 
+    // Gives the node the attributes read, sorted by name, the first of a name kept.
+    void store_attributes(ZMLNode& node)
+    {
+        if (attributes_.empty()) return;
+        const auto by_key = [](const Attribute& a, const Attribute& b) { return a.key < b.key; };
+        // Written files have them sorted already.
+        if (std::adjacent_find(attributes_.begin(), attributes_.end(), [](const Attribute& a, const Attribute& b) {
+                return !(a.key < b.key);
+            }) != attributes_.end()) {
+            std::stable_sort(attributes_.begin(), attributes_.end(), by_key);
+            const auto last = std::unique(attributes_.begin(), attributes_.end(),
+                                          [](const Attribute& a, const Attribute& b) { return a.key == b.key; });
+            attributes_.erase(last, attributes_.end());
+        }
+        const auto count = static_cast<std::uint32_t>(attributes_.size());
+        node.attributes_ = arena_.allocate_array<Attribute>(count);
+        std::copy(attributes_.begin(), attributes_.end(), node.attributes_);
+        node.attribute_count_ = node.attribute_capacity_ = count;
+    }
+
     // After the '>' of an opening tag: text, children and the closing tag.
     void parse_content(ZMLNode& node, int depth)
     {
-        std::string run;
         for (;;) {
+            std::string_view run;
             char c = take(Kept<kTextByte>{}, run);
             if (c == 0) stream_.error("Expected <");
             c = stream_.get();
             if (c == 0) return;  // the data ends inside the element: no closing tag, no text
             if (c == '/') {
-                node.text_ = std::move(run);
-                std::string closing;
+                node.text_ = run;  // only the run before the closing tag is the text
+                std::string_view closing;
                 c = stream_.get();
                 if (!starts_identifier(c)) stream_.error("Expected identifier");
-                c = skip_whitespace(read_identifier(c, closing));
+                c = skip_whitespace(take(Kept<kIdentifierByte>{}, closing, c));
                 if (closing != node.name_)
-                    stream_.error("Identifiers must match (<" + node.name_ + "> ... </" + closing + ">)");
-                if (c != '>') stream_.error("Error in closing tag (</" + closing + ">)");
+                    stream_.error("Identifiers must match (<" + std::string(node.name_) + "> ... </" +
+                                  std::string(closing) + ">)");
+                if (c != '>') stream_.error("Error in closing tag (</" + std::string(closing) + ">)");
                 return;
             }
-            auto& child = node.children_.emplace_back(std::make_unique<ZMLNode>());
+            auto* child = new (arena_.allocate(sizeof(ZMLNode), alignof(ZMLNode))) ZMLNode(arena_);
+            node.append_child(child);
             if (depth + 1 > kMaxDepth) stream_.error("Zml parser: elements nested too deeply");
             parse_element(*child, depth + 1, c);
-            run.clear();  // only the run before the closing tag is the text
         }
     }
 
-    // Appends the bytes from the stream for which keep(c) holds; answers the first
-    // byte that ends them (0 at the end of the data, whatever keep says).
+    // Takes the bytes from the stream for which keep(c) holds, after `first` when it
+    // is given (a byte already got that starts them), into `out`; answers the first
+    // byte that ends them (0 at the end of the data, whatever keep says). A stretch
+    // that lies whole in a stable run stays where it is; any other is copied into the
+    // arena.
     template <class Keep>
-    char take(Keep keep, std::string& out)
+    char take(Keep keep, std::string_view& out, int first = -1)
     {
-        for (;;) {
-            out += stream_.take_run(keep);
-            const char c = stream_.get();
-            if (c == 0 || !keep(c)) return c;
-            out += c;
+        std::string_view in_place;
+        bool whole = stream_.stable();
+        scratch_.clear();
+        if (first >= 0) {
+            const char* at = stream_.last_in_place(static_cast<char>(first));
+            const std::string_view rest = stream_.take_run(keep);
+            if (at != nullptr) {
+                in_place = std::string_view(at, rest.size() + 1);
+            } else {
+                whole = false;
+                scratch_ += static_cast<char>(first);
+                scratch_ += rest;
+            }
+        } else {
+            in_place = stream_.take_run(keep);
+            if (!whole) scratch_ += in_place;
         }
-    }
-
-    // Reads an identifier starting with `first`; answers the character after it.
-    char read_identifier(char first, std::string& out)
-    {
-        out = first;
-        return take(Kept<kIdentifierByte>{}, out);
+        char c = stream_.get();
+        if (c == 0 || !keep(c)) {
+            out = whole ? in_place : arena_.copy(scratch_);
+            return c;
+        }
+        if (whole) scratch_.assign(in_place);
+        for (;;) {
+            scratch_ += c;
+            scratch_ += stream_.take_run(keep);
+            c = stream_.get();
+            if (c == 0 || !keep(c)) break;
+        }
+        out = arena_.copy(scratch_);
+        return c;
     }
 
     char skip_whitespace(char c)
@@ -220,6 +266,9 @@ private:
     }
 
     CharStream& stream_;
+    Arena& arena_;
+    std::vector<Attribute> attributes_;  // of the element being read
+    std::string scratch_;                // a stretch being joined from pieces
 };
 
 // Writes a tree as text, one checked_write per line, optionally enciphered.
@@ -230,30 +279,31 @@ public:
     static void check(const ZMLNode& node)
     {
         const auto refuse = [&](const std::string& why) {
-            throw std::runtime_error("ZMLNode::save() cannot write <" + node.name_ + ">: " + why);
+            throw std::runtime_error("ZMLNode::save() cannot write <" + std::string(node.name_) + ">: " + why);
         };
         if (!is_identifier(node.name_)) refuse("its name is not an identifier");
-        for (const auto& [key, value] : node.attributes_) {
-            if (!is_identifier(key)) refuse("the attribute name '" + key + "' is not an identifier");
-            if (value.find('"') != std::string::npos && value.find('\'') != std::string::npos)
-                refuse("the value of '" + key + "' holds both quote characters");
-            if (value.find_first_of(std::string("\0\r", 2)) != std::string::npos ||
-                value.find("<!--") != std::string::npos)
-                refuse("the value of '" + key + "' holds a NUL, a carriage return or \"<!--\"");
+        for (const auto& [key, value] : node.attribute_span()) {
+            const std::string quoted_key = "'" + std::string(key) + "'";
+            if (!is_identifier(key)) refuse("the attribute name " + quoted_key + " is not an identifier");
+            if (value.find('"') != std::string_view::npos && value.find('\'') != std::string_view::npos)
+                refuse("the value of " + quoted_key + " holds both quote characters");
+            if (value.find_first_of(std::string_view("\0\r", 2)) != std::string_view::npos ||
+                value.find("<!--") != std::string_view::npos)
+                refuse("the value of " + quoted_key + " holds a NUL, a carriage return or \"<!--\"");
         }
-        if (node.text_.find_first_of(std::string("<\0\r", 3)) != std::string::npos)
+        if (node.text_.find_first_of(std::string_view("<\0\r", 3)) != std::string_view::npos)
             refuse("its text holds '<', a NUL or a carriage return");
-        for (const auto& child : node.children_) check(*child);
+        for (const ZMLNode* child = node.first_child_; child != nullptr; child = child->next_) check(*child);
     }
 
     void write_node(const ZMLNode& node, int depth)
     {
-        const bool closing_tag = !node.children_.empty() || !node.text_.empty();
+        const bool closing_tag = node.first_child_ != nullptr || !node.text_.empty();
         line_.assign(depth, '\t');
         line_ += '<';
         line_ += node.name_;
-        for (const auto& [key, value] : node.attributes_) {
-            const char quote = value.find('"') == std::string::npos ? '"' : '\'';
+        for (const auto& [key, value] : node.attribute_span()) {
+            const char quote = value.find('"') == std::string_view::npos ? '"' : '\'';
             line_ += ' ';
             line_ += key;
             line_ += '=';
@@ -267,7 +317,8 @@ public:
             line_ = node.text_;
             write_line();
         }
-        for (const auto& child : node.children_) write_node(*child, depth + 1);
+        for (const ZMLNode* child = node.first_child_; child != nullptr; child = child->next_)
+            write_node(*child, depth + 1);
         if (closing_tag) {
             line_.assign(depth, '\t');
             line_ += "</";
@@ -298,6 +349,7 @@ private:
 
 ZMLNode::ZMLNode() = default;
 ZMLNode::~ZMLNode() = default;
+ZMLNode::ZMLNode(Arena& arena) noexcept : arena_(&arena) {}
 
 ZMLNode::ZMLNode(const ZMLNode& other) { copy_from(other); }
 
@@ -307,50 +359,119 @@ ZMLNode& ZMLNode::operator=(const ZMLNode& other)
     return *this;
 }
 
+ZMLNode::Arena& ZMLNode::arena()
+{
+    if (arena_ == nullptr) {
+        own_arena_ = std::make_unique<Arena>();
+        arena_ = own_arena_.get();
+    }
+    return *arena_;
+}
+
 void ZMLNode::copy_from(const ZMLNode& source)
 {
     if (this == &source) return;
-    Children children;
-    for (const auto& child : source.children_) children.push_back(std::make_unique<ZMLNode>(*child));
-    name_ = source.name_;
-    attributes_ = source.attributes_;
-    text_ = source.text_;
-    children_ = std::move(children);
+    // The copy is made whole before anything here changes: `source` may lie below this node.
+    if (owns_arena()) {
+        ZMLNode copy;
+        copy.copy_content_into(copy.arena(), source);
+        swap_content(copy);
+    } else {
+        ZMLNode copy(*arena_);
+        copy.copy_content_into(*arena_, source);
+        name_ = copy.name_;
+        text_ = copy.text_;
+        attributes_ = copy.attributes_;
+        attribute_count_ = copy.attribute_count_;
+        attribute_capacity_ = copy.attribute_capacity_;
+        first_child_ = copy.first_child_;
+        last_child_ = copy.last_child_;
+        child_count_ = copy.child_count_;
+    }
+}
+
+void ZMLNode::copy_content_into(Arena& arena, const ZMLNode& source)
+{
+    name_ = arena.copy(source.name_);
+    text_ = arena.copy(source.text_);
+    attribute_count_ = attribute_capacity_ = source.attribute_count_;
+    attributes_ = attribute_count_ == 0 ? nullptr : arena.allocate_array<Attribute>(attribute_count_);
+    for (std::uint32_t i = 0; i < attribute_count_; ++i)
+        attributes_[i] = {arena.copy(source.attributes_[i].key), arena.copy(source.attributes_[i].value)};
+    first_child_ = last_child_ = nullptr;
+    child_count_ = 0;
+    for (const ZMLNode* child = source.first_child_; child != nullptr; child = child->next_)
+        append_child(copy_into(arena, *child));
+}
+
+ZMLNode* ZMLNode::copy_into(Arena& arena, const ZMLNode& source)
+{
+    auto* copy = new (arena.allocate(sizeof(ZMLNode), alignof(ZMLNode))) ZMLNode(arena);
+    copy->copy_content_into(arena, source);
+    return copy;
+}
+
+void ZMLNode::append_child(ZMLNode* child) noexcept
+{
+    child->previous_ = last_child_;
+    child->next_ = nullptr;
+    if (last_child_ != nullptr)
+        last_child_->next_ = child;
+    else
+        first_child_ = child;
+    last_child_ = child;
+    ++child_count_;
 }
 
 void ZMLNode::swap_content(ZMLNode& other) noexcept
 {
-    name_.swap(other.name_);
-    attributes_.swap(other.attributes_);
-    text_.swap(other.text_);
-    children_.swap(other.children_);
+    std::swap(arena_, other.arena_);
+    own_arena_.swap(other.own_arena_);
+    std::swap(name_, other.name_);
+    std::swap(text_, other.text_);
+    std::swap(attributes_, other.attributes_);
+    std::swap(attribute_count_, other.attribute_count_);
+    std::swap(attribute_capacity_, other.attribute_capacity_);
+    std::swap(first_child_, other.first_child_);
+    std::swap(last_child_, other.last_child_);
+    std::swap(child_count_, other.child_count_);
 }
 
-void ZMLNode::load_from(CharStream& stream)
+void ZMLNode::take_content(ZMLNode& loaded)
 {
-    ZMLNode loaded;
-    Parser parser(stream);
+    if (owns_arena())
+        swap_content(loaded);
+    else
+        copy_from(loaded);  // a node inside a tree keeps that tree's arena
+}
+
+void ZMLNode::load_from(CharStream& stream, ZMLNode& loaded)
+{
+    Parser parser(stream, loaded.arena());
     parser.skip_prolog();
     parser.parse(loaded, 0);
-    swap_content(loaded);
+    take_content(loaded);
 }
 
 void ZMLNode::load(Archive& archive)
 {
+    ZMLNode loaded;
     ArchiveCharStream stream(archive);
-    load_from(stream);
+    load_from(stream, loaded);
 }
 
 void ZMLNode::load_encrypted(Archive& archive, const KeyTable& keys)
 {
+    ZMLNode loaded;
     EncryptedArchiveCharStream stream(archive, keys);
-    load_from(stream);
+    load_from(stream, loaded);
 }
 
 void ZMLNode::load_from_string(const std::string& text)
 {
-    StringCharStream stream(text);
-    load_from(stream);
+    ZMLNode loaded;
+    StringCharStream stream(text, loaded.arena());
+    load_from(stream, loaded);
 }
 
 void ZMLNode::save(Archive& archive) const
@@ -365,17 +486,71 @@ void ZMLNode::save_encrypted(Archive& archive, const KeyTable& keys) const
     Writer(archive, &keys).write_node(*this, 0);
 }
 
+void ZMLNode::set_name(const std::string& name) { name_ = arena().copy(name); }
+
+const ZMLNode::Attribute* ZMLNode::find_attribute(std::string_view key) const noexcept
+{
+    const auto span = attribute_span();
+    const auto found = std::lower_bound(span.begin(), span.end(), key,
+                                        [](const Attribute& a, std::string_view k) { return a.key < k; });
+    return found != span.end() && found->key == key ? &*found : nullptr;
+}
+
 std::string ZMLNode::attribute(const std::string& key) const
 {
-    const auto found = attributes_.find(key);
-    return found == attributes_.end() ? std::string() : found->second;
+    const Attribute* found = find_attribute(key);
+    return found == nullptr ? std::string() : std::string(found->value);
+}
+
+void ZMLNode::set_attribute(const std::string& key, const std::string& value)
+{
+    Arena& arena = this->arena();
+    const std::string_view stored_value = arena.copy(value);
+    if (const Attribute* found = find_attribute(key)) {
+        const_cast<Attribute*>(found)->value = stored_value;
+        return;
+    }
+    if (attribute_count_ == attribute_capacity_) {
+        // The old array stays in the arena; growth by doubling keeps that small.
+        const std::uint32_t capacity = std::max<std::uint32_t>(4, attribute_capacity_ * 2);
+        Attribute* grown = arena.allocate_array<Attribute>(capacity);
+        std::copy(attributes_, attributes_ + attribute_count_, grown);
+        attributes_ = grown;
+        attribute_capacity_ = capacity;
+    }
+    Attribute* const end = attributes_ + attribute_count_;
+    Attribute* const place = std::lower_bound(attributes_, end, std::string_view(key),
+                                              [](const Attribute& a, std::string_view k) { return a.key < k; });
+    std::copy_backward(place, end, end + 1);
+    *place = {arena.copy(key), stored_value};
+    ++attribute_count_;
+}
+
+std::map<std::string, std::string> ZMLNode::attributes() const
+{
+    std::map<std::string, std::string> copy;
+    for (const auto& [key, value] : attribute_span()) copy.emplace_hint(copy.end(), key, value);
+    return copy;
 }
 
 ZMLNode::iterator ZMLNode::add_child(const_iterator position, const ZMLNode& node)
 {
-    const auto copy = children_.insert(position, std::make_unique<ZMLNode>(node));
-    (*copy)->parent_ = this;
-    return copy;
+    ZMLNode* const copy = copy_into(arena(), node);
+    ZMLNode* const before = const_cast<ZMLNode*>(position.node_);
+    if (before == nullptr) {
+        append_child(copy);
+    } else {
+        copy->next_ = before;
+        copy->previous_ = before->previous_;
+        if (before->previous_ != nullptr)
+            before->previous_->next_ = copy;
+        else
+            first_child_ = copy;
+        before->previous_ = copy;
+        ++child_count_;
+    }
+    copy->parent_ = this;
+    return iterator(copy);
 }
 
 }  // namespace qrn

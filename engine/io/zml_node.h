@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstddef>
-#include <list>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "engine/io/key_table.h"
 
@@ -16,6 +20,11 @@ class Archive;
 // by the byte values of their names), the element's text and its children in document
 // order. A node owns its subtree.
 //
+// A tree keeps its nodes and strings in one arena: a node that the program declares
+// (or copies) owns the arena of its tree, and the nodes below it live in that arena
+// until it is destroyed or replaced by a load or an assignment. References to nodes
+// below a tree's root stay valid as long as that happens to neither.
+//
 // The dialect has no entities or escapes; comments ("<!-- ... -->") are removed
 // wherever they stand. Parse faults throw std::runtime_error; read from an archive, the
 // message starts with the archive's name and the line: "name (3): Expected <".
@@ -24,9 +33,46 @@ class Archive;
 // line breaks and indentation written around it are part of it on reading.
 class ZMLNode {
 public:
-    using Children = std::list<std::unique_ptr<ZMLNode>>;
-    using iterator = Children::iterator;
-    using const_iterator = Children::const_iterator;
+    // Walks a node's children in document order; *it is a pointer to the child.
+    template <class Node>
+    class ChildIterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Node*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Node* const*;
+        using reference = Node*;
+
+        ChildIterator() = default;
+        explicit ChildIterator(Node* node) noexcept : node_(node) {}
+        template <class Other>
+            requires std::is_convertible_v<Other*, Node*>
+        ChildIterator(ChildIterator<Other> other) noexcept : node_(other.node_)  // NOLINT: iterator to const_iterator
+        {
+        }
+
+        Node* operator*() const noexcept { return node_; }
+        ChildIterator& operator++() noexcept
+        {
+            node_ = node_->next_;
+            return *this;
+        }
+        ChildIterator operator++(int) noexcept
+        {
+            ChildIterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const ChildIterator& other) const noexcept = default;
+
+    private:
+        template <class>
+        friend class ChildIterator;
+        friend class ZMLNode;
+        Node* node_ = nullptr;
+    };
+    using iterator = ChildIterator<ZMLNode>;
+    using const_iterator = ChildIterator<const ZMLNode>;
 
     class CharStream;
     class ArchiveCharStream;
@@ -61,24 +107,25 @@ public:
     void save(Archive& archive) const;
     void save_encrypted(Archive& archive, const KeyTable& keys) const;
 
-    std::string name() const { return name_; }
-    void set_name(const std::string& name) { name_ = name; }
+    std::string name() const { return std::string(name_); }
+    void set_name(const std::string& name);
 
-    bool has_attribute(const std::string& key) const { return attributes_.contains(key); }
+    bool has_attribute(const std::string& key) const { return find_attribute(key) != nullptr; }
     // The value, or an empty string when the attribute is absent.
     std::string attribute(const std::string& key) const;
     // Inserts or replaces.
-    void set_attribute(const std::string& key, const std::string& value) { attributes_[key] = value; }
-    const std::map<std::string, std::string>& attributes() const noexcept { return attributes_; }
+    void set_attribute(const std::string& key, const std::string& value);
+    // A copy of the attributes, ordered by name.
+    std::map<std::string, std::string> attributes() const;
 
     // There is no text setter: text comes only from parsing.
-    std::string text() const { return text_; }
+    std::string text() const { return std::string(text_); }
 
-    iterator children_begin() { return children_.begin(); }
-    iterator children_end() { return children_.end(); }
-    const_iterator children_begin() const { return children_.begin(); }
-    const_iterator children_end() const { return children_.end(); }
-    std::size_t child_count() const noexcept { return children_.size(); }
+    iterator children_begin() noexcept { return iterator(first_child_); }
+    iterator children_end() noexcept { return iterator(); }
+    const_iterator children_begin() const noexcept { return const_iterator(first_child_); }
+    const_iterator children_end() const noexcept { return const_iterator(); }
+    std::size_t child_count() const noexcept { return child_count_; }
 
     // Inserts a deep copy of `node` before `position`, with this node as its parent, and
     // answers the copy's position.
@@ -88,17 +135,47 @@ public:
     ZMLNode* parent() const noexcept { return parent_; }
 
 private:
+    class Arena;
     class Parser;
     class Writer;
 
-    // Parses the root element from `stream` into this node, which stays unchanged on a fault.
-    void load_from(CharStream& stream);
-    void swap_content(ZMLNode& other) noexcept;
+    struct Attribute {
+        std::string_view key;
+        std::string_view value;
+    };
 
-    std::string name_;
-    std::map<std::string, std::string> attributes_;
-    std::string text_;
-    Children children_;
+    // A node of the tree whose memory is `arena`.
+    explicit ZMLNode(Arena& arena) noexcept;
+
+    // The arena of this node's tree, made first for a node the program declared.
+    Arena& arena();
+    bool owns_arena() const noexcept { return arena_ == own_arena_.get(); }
+
+    // Parses the root element from `stream` into `loaded`, a fresh tree, and takes it.
+    void load_from(CharStream& stream, ZMLNode& loaded);
+    // Makes this node's content that of `loaded` (a tree of its own), leaving
+    // `loaded` with this node's former content.
+    void take_content(ZMLNode& loaded);
+    void swap_content(ZMLNode& other) noexcept;
+    // A deep copy of `source` (its name, attributes, text and subtree) in `arena`.
+    static ZMLNode* copy_into(Arena& arena, const ZMLNode& source);
+    void copy_content_into(Arena& arena, const ZMLNode& source);
+    void append_child(ZMLNode* child) noexcept;
+    const Attribute* find_attribute(std::string_view key) const noexcept;
+    std::span<const Attribute> attribute_span() const noexcept { return {attributes_, attribute_count_}; }
+
+    Arena* arena_ = nullptr;
+    std::unique_ptr<Arena> own_arena_;  // only on a node the program declared
+    std::string_view name_;
+    std::string_view text_;
+    Attribute* attributes_ = nullptr;  // sorted by key
+    std::uint32_t attribute_count_ = 0;
+    std::uint32_t attribute_capacity_ = 0;
+    ZMLNode* first_child_ = nullptr;
+    ZMLNode* last_child_ = nullptr;
+    ZMLNode* previous_ = nullptr;  // siblings
+    ZMLNode* next_ = nullptr;
+    std::size_t child_count_ = 0;
     ZMLNode* parent_ = nullptr;
 };
 

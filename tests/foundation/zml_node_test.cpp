@@ -382,5 +382,58 @@ TEST(ZMLNode, AddChildInsertsAnIndependentDeepCopy)
     EXPECT_EQ(copy.parent(), nullptr);
 }
 
+
+// A tree's nodes and strings live in memory the tree owns: a load that fails deep in
+// a large document gives all of it back, and a node inside a tree keeps what it
+// loads or copies in that tree's memory.
+TEST(ZMLNode, AFailedLoadOfALargeDocumentLeavesRootAndInnerNodesAsTheyWere)
+{
+    std::string large = "<r>";
+    for (int i = 0; i < 5000; ++i) large += "<e name=\"n" + std::to_string(i) + "\" b=x a='y'>text " + std::to_string(i) + "</e>";
+    const std::string broken = large + "<e></f></r>";
+
+    ZMLNode root = load_text("<kept a=\"1\"><child v=\"2\"/></kept>");
+    EXPECT_EQ(error_of([&] { root.load_from_string(broken); }), "Identifiers must match (<e> ... </f>)");
+    EXPECT_EQ(saved(root), "<kept a=\"1\">\r\n\t<child v=\"2\"/>\r\n</kept>\r\n");
+
+    ZMLNode& child = **root.children_begin();
+    EXPECT_EQ(error_of([&] { child.load_from_string(broken); }), "Identifiers must match (<e> ... </f>)");
+    EXPECT_EQ(child.attribute("v"), "2");
+
+    child.load_from_string(large + "</r>");
+    ASSERT_EQ(child.child_count(), 5000u);
+    const ZMLNode& last = **std::next(child.children_begin(), 4999);
+    EXPECT_EQ(last.attribute("name"), "n4999");
+    EXPECT_EQ(last.attributes(), (std::map<std::string, std::string>{{"a", "y"}, {"b", "x"}, {"name", "n4999"}}));
+    EXPECT_EQ(last.text(), "text 4999");
+}
+
+TEST(ZMLNode, NodesOfATreeStayValidWhileItGrowsAndCopiesOutliveTheirSource)
+{
+    auto root = std::make_unique<ZMLNode>(load_text("<r><first k=\"v\">t</first></r>"));
+    const ZMLNode& first = **root->children_begin();
+    ZMLNode& grown = **root->add_child(root->children_end(), load_text("<second/>"));
+    for (int i = 0; i < 2000; ++i) {
+        grown.set_attribute("k" + std::to_string(i), std::string(40, 'x'));
+        root->add_child(root->children_end(), first);
+    }
+    grown.set_attribute("k7", "replaced");
+    EXPECT_EQ(first.attribute("k"), "v");
+    EXPECT_EQ(first.text(), "t");
+    EXPECT_EQ(grown.attribute("k7"), "replaced");
+    EXPECT_EQ(grown.attributes().size(), 2000u);
+    EXPECT_EQ(root->child_count(), 2002u);
+
+    // A copy taken from an inner node, and one assigned over an inner node from its
+    // own parent, read the same after the source tree is gone.
+    const ZMLNode copy = first;
+    ZMLNode assigned = load_text("<r><inner/></r>");
+    (**assigned.children_begin()) = assigned;
+    const std::string expected = saved(copy);
+    root.reset();
+    EXPECT_EQ(saved(copy), expected);
+    EXPECT_EQ(saved(assigned), "<r>\r\n\t<r>\r\n\t\t<inner/>\r\n\t</r>\r\n</r>\r\n");
+}
+
 }  // namespace
 }  // namespace qrn

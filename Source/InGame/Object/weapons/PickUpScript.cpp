@@ -36,11 +36,10 @@ bool accepted_without_taker(const std::string& element)
            element == "fire";
 }
 
-const std::string& required(const qrn::ZMLNode& node, const char* attribute, const char* message)
+std::string required(const qrn::ZMLNode& node, const char* attribute, const char* message)
 {
-    const auto found = node.attributes().find(attribute);
-    if (found == node.attributes().end()) throw std::runtime_error(message);
-    return found->second;
+    if (!node.has_attribute(attribute)) throw std::runtime_error(message);
+    return node.attribute(attribute);
 }
 
 // Numbers read as the C library's sscanf does: leading blanks and a trailing
