@@ -10,7 +10,9 @@
 #include "Source/InGame/Object/weapons/Jacket.h"
 #include "Source/InGame/Object/weapons/Rocket.h"
 #include "bench/allocation_counter.h"
+#include "engine/scene/application_clock.h"
 #include "engine/scene/renderable_object3d.h"
+#include "tests/fakes/effects/FakeChockWave.h"
 #include "tests/weapon_objects/weapon_field.h"
 
 namespace {
@@ -71,25 +73,65 @@ void BM_Pool500BulletsAndRocketsUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_Pool500BulletsAndRocketsUpdate)->Unit(benchmark::kMicrosecond);
 
-// The draws: every tracer and rocket places and draws the shared model, and
-// each rocket's trail takes a point per drawn frame. With the clock standing
-// still no point expires, so the trails only grow: their storage doubles now
-// and then, and the count per frame falls towards 0 the longer this runs.
+// Steady fire, drawn: the game clock and the application clock (the trails'
+// time) move on 1/64 s a frame, and bullets (0.2 s) and rockets (25 s) are
+// launched evenly over their lives, so about 250 of each fly at any time and
+// as many end as start. Every tracer and rocket places and draws the shared
+// model; tracers draw their trails (the setting on) and each rocket's trail
+// keeps its last second of points. Measured after two seconds of fire.
 void BM_Pool500BulletsAndRocketsRender(benchmark::State& state)
 {
+    constexpr int kEach = 250;
+    constexpr float kBulletInterval = Bullet::kLifeTime / kEach;
+    constexpr float kRocketInterval = Rocket::kLifeTime / kEach;
     BenchField field;
-    field.fill_with_shots();
-    field.pool.render(field.device);  // warm-up
-    const long before = corvane_bench::allocations.load();
-    for (auto _ : state) {
+    field.context.motiontrail = true;
+    qrn::ClockReading clock;
+    qrn::ApplicationClock::install(&clock);
+    float now = 0.0f;
+    // The first shots are launched over the lives before the first frame.
+    float next_bullet = kBulletInterval - Bullet::kLifeTime;
+    float next_rocket = kRocketInterval - Rocket::kLifeTime;
+    int shots = 0;
+    const auto direction = [&shots] {
+        ++shots;
+        return qrn::normalized_or_zero({static_cast<float>(shots % 17) - 8.0f, 0.1f, 1.0f});
+    };
+    const auto frame = [&] {
+        now += kFrame;
+        clock = {now, kFrame};
+        for (; next_bullet <= now; next_bullet += kBulletInterval) {
+            field.set_time(next_bullet);
+            field.start<Bullet>(qrn::Vector3((shots % 250) * 10.0f, 0.0f, 0.0f), direction(), true, "nothing", 1000.0f,
+                                5.0f);
+        }
+        for (; next_rocket <= now; next_rocket += kRocketInterval) {
+            field.set_time(next_rocket);
+            field.start<Rocket>(qrn::Vector3((shots % 250) * 10.0f, 50.0f, 0.0f), direction(), kNoObject, 500.0f,
+                                50.0f);
+        }
+        field.set_time(now);
         field.pool.update();
         field.pool.render(field.device);
         field.device.draws.clear();
         field.device.indexed_draws.clear();
         field.device.batches.clear();
-    }
-    state.counters["allocations_per_frame"] = static_cast<double>(corvane_bench::allocations.load() - before) /
-                                              static_cast<double>(state.iterations());
+        fake_effects::state(*field.pool.shock_wave()).log.clear();
+    };
+    // The recording device's lists have room for every frame's draws and the
+    // fake rings' record is emptied every frame, so what is counted is the
+    // pool's own.
+    field.device.draws.reserve(4096);
+    field.device.batches.reserve(4096);
+    for (int i = 0; i < 128; ++i) frame();  // warm-up
+    const int shots_before = shots;
+    const long before = corvane_bench::allocations.load();
+    for (auto _ : state) frame();
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["allocations_per_frame"] = static_cast<double>(corvane_bench::allocations.load() - before) / frames;
+    state.counters["shots_per_frame"] = static_cast<double>(shots - shots_before) / frames;
+    state.counters["slots"] = static_cast<double>(field.pool.slot_count());
+    qrn::ApplicationClock::install(nullptr);
 }
 BENCHMARK(BM_Pool500BulletsAndRocketsRender)->Unit(benchmark::kMicrosecond);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -99,6 +100,9 @@ public:
     void set_position(const Vector3& position) override;
     // Drops every point, keeping the storage for the next ones.
     void clear() noexcept { points_.clear(); }
+    // Makes room for count points at once, so that a trail that never holds
+    // more allocates nothing while it grows.
+    void reserve(std::size_t count) { points_.reserve(count); }
     // Drops every point and gives the trail the look of a new one (width,
     // lifetime, colour, no texture), so a trail can be used again.
     void reset() noexcept;

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,6 +17,7 @@
 #include "Source/InGame/Core/ClassIds.h"
 #include "Source/InGame/Object/weapons/Weapon.h"
 #include "Source/InGame/Object/weapons/WeaponPool.h"
+#include "engine/scene/application_clock.h"
 #include "engine/scene/motion_trail.h"
 #include "engine/scene/engine_context.h"
 #include "engine/scene/object3d.h"
@@ -245,8 +247,8 @@ TEST_F(WeaponPoolTest, TrailsAreLentAgainWithTheLookOfNewOnesOnceTheirHoldersLet
 {
     qrn::MotionTrail* first = nullptr;
     {
-        WeaponPool::PooledTrail a = WeaponPool::take_trail(pool_.get());
-        WeaponPool::PooledTrail b = WeaponPool::take_trail(pool_.get());
+        WeaponPool::PooledTrail a = WeaponPool::take_trail(pool_.get(), 1.0f);
+        WeaponPool::PooledTrail b = WeaponPool::take_trail(pool_.get(), 1.0f);
         EXPECT_NE(a.get(), b.get());
         EXPECT_EQ(pool_->trail_count(), 2u);
         first = a.get();
@@ -258,8 +260,8 @@ TEST_F(WeaponPoolTest, TrailsAreLentAgainWithTheLookOfNewOnesOnceTheirHoldersLet
         b.reset();
     }
     // a went back last, so it is lent first, with its points and look gone; then b.
-    WeaponPool::PooledTrail again_a = WeaponPool::take_trail(pool_.get());
-    WeaponPool::PooledTrail again_b = WeaponPool::take_trail(pool_.get());
+    WeaponPool::PooledTrail again_a = WeaponPool::take_trail(pool_.get(), 1.0f);
+    WeaponPool::PooledTrail again_b = WeaponPool::take_trail(pool_.get(), 1.0f);
     EXPECT_EQ(again_a.get(), first);
     EXPECT_NE(again_b.get(), first);
     EXPECT_EQ(pool_->trail_count(), 2u);
@@ -268,6 +270,70 @@ TEST_F(WeaponPoolTest, TrailsAreLentAgainWithTheLookOfNewOnesOnceTheirHoldersLet
     EXPECT_EQ(again_a->lifetime, qrn::MotionTrail::kDefaultLifetime);
     EXPECT_EQ(again_a->colour, qrn::MotionTrail::kDefaultColour);
     // A third one at once is new.
-    WeaponPool::PooledTrail third = WeaponPool::take_trail(pool_.get());
+    WeaponPool::PooledTrail third = WeaponPool::take_trail(pool_.get(), 1.0f);
     EXPECT_EQ(pool_->trail_count(), 3u);
+}
+
+// A trail is lent with room for the points its holder keeps, so drawing it
+// frame after frame never moves its points to new storage.
+struct TrailRoomCase {
+    const char* what;
+    bool pooled;
+    float first_loan;  // seconds of a loan given back before the measured one; 0 for none
+    float seconds;
+};
+
+const TrailRoomCase kTrailRoomCases[] = {
+    {"a trail of the holder's own", false, 0.0f, 1.0f},
+    {"a new trail of the pool", true, 0.0f, 1.0f},
+    {"a spare trail first lent for a shorter time", true, 0.2f, 1.0f},
+    {"a short loan", true, 0.0f, 0.2f},
+};
+
+TEST_F(WeaponPoolTest, ALentTrailDrawnEveryFrameKeepsItsPointsWhereTheyAre)
+{
+    qrn::ClockReading clock;
+    qrn::ApplicationClock::install(&clock);
+    qrn::testing::RecordingDevice device;
+    for (const TrailRoomCase& c : kTrailRoomCases) {
+        SCOPED_TRACE(c.what);
+        pool_ = std::make_unique<WeaponPool>(&world_);
+        WeaponPool* pool = c.pooled ? pool_.get() : nullptr;
+        if (c.first_loan > 0.0f) WeaponPool::take_trail(pool, c.first_loan)->set_position({0, 0, 1});
+        WeaponPool::PooledTrail trail = WeaponPool::take_trail(pool, c.seconds);
+        trail->lifetime = c.seconds;
+        // Three lifetimes of frames at the pool's frame rate, a new place each frame.
+        const int frames = static_cast<int>(3.0f * c.seconds * WeaponPool::kTrailFramesPerSecond);
+        trail->set_position({0, 0, 0});
+        const qrn::MotionTrail::Point* storage = trail->points().data();
+        std::size_t longest = 0;
+        for (int frame = 1; frame <= frames; ++frame) {
+            clock.seconds = static_cast<float>(frame) / WeaponPool::kTrailFramesPerSecond;
+            trail->set_position({static_cast<float>(frame), 0, 0});
+            longest = std::max(longest, trail->points().size());
+            trail->render(device);
+            ASSERT_EQ(trail->points().data(), storage) << "frame " << frame;
+        }
+        // The trail filled up to its lifetime's points and then lost old ones.
+        EXPECT_GE(longest, static_cast<std::size_t>(c.seconds * WeaponPool::kTrailFramesPerSecond));
+        EXPECT_GT(trail->points().front().time, 1.5f * c.seconds);
+    }
+    qrn::ApplicationClock::install(nullptr);
+}
+
+TEST_F(WeaponPoolTest, ATrailLentByTurnsToShortAndLongLivedHoldersKeepsItsStorage)
+{
+    WeaponPool::PooledTrail long_lived = WeaponPool::take_trail(pool_.get(), 1.0f);
+    qrn::MotionTrail* shared = nullptr;
+    const qrn::MotionTrail::Point* storage = nullptr;
+    {
+        WeaponPool::PooledTrail short_lived = WeaponPool::take_trail(pool_.get(), 0.2f);
+        short_lived->set_position({0, 0, 0});
+        shared = short_lived.get();
+        storage = short_lived->points().data();
+    }
+    WeaponPool::PooledTrail next = WeaponPool::take_trail(pool_.get(), 1.0f);
+    ASSERT_EQ(next.get(), shared);
+    next->set_position({0, 0, 0});
+    EXPECT_EQ(next->points().data(), storage);
 }

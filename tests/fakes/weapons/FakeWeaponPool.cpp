@@ -34,7 +34,7 @@ qrn::Object3D* WeaponPool::get_model(std::string_view folder, std::string_view n
 ChockWave* WeaponPool::shock_wave() { return state_->shock_wave; }
 std::size_t WeaponPool::slot_count() const { return state_->storage.size(); }
 
-WeaponPool::PooledTrail WeaponPool::take_trail(WeaponPool* pool)
+WeaponPool::PooledTrail WeaponPool::take_trail(WeaponPool* pool, float)
 {
     if (pool == nullptr) return PooledTrail(new qrn::MotionTrail, TrailReturn{nullptr});
     pool->state_->trails.push_back(std::make_unique<qrn::MotionTrail>());

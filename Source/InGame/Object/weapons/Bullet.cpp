@@ -36,7 +36,8 @@ void Bullet::init()
     start_time_ = world->game_time();
     const Context* context = Context::instance();
     if (tracer_ && context != nullptr && context->motiontrail) {
-        trail_ = WeaponPool::take_trail(pool);
+        // The trail goes with the bullet, so it holds no more than one flight's points.
+        trail_ = WeaponPool::take_trail(pool, kLifeTime);
         trail_->set_position(position_);
         trail_->width = kTrailWidth;
     }

@@ -48,7 +48,7 @@ void Rocket::init()
     WeaponPool* pool = world->playfield().weapon_pool();
     if (pool != nullptr) model_ = weapon_objects::drawable(pool->get_model("graphics\\weapons", "rapier-missile"));
     launch_time_ = world->game_time();
-    trail_ = WeaponPool::take_trail(pool);
+    trail_ = WeaponPool::take_trail(pool, kTrailLifetime);
     trail_->set_position(position_);
     trail_->lifetime = kTrailLifetime;
 }

@@ -1,5 +1,7 @@
 #include "Source/InGame/Object/weapons/WeaponPool.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -49,6 +51,7 @@ struct WeaponPool::State {
     std::unique_ptr<ChockWave> rings;
     std::vector<std::unique_ptr<qrn::MotionTrail>> trails;  // every trail made, lent or spare
     std::vector<qrn::MotionTrail*> spare_trails;
+    std::size_t trail_room = 0;  // points every lent trail has room for
 
     ObjectManager* object_manager() const { return world ? world->playfield().object_manager() : nullptr; }
 };
@@ -161,7 +164,33 @@ qrn::Object3D* WeaponPool::get_model(std::string_view folder, std::string_view n
 
 ChockWave* WeaponPool::shock_wave() { return state_->rings.get(); }
 
-WeaponPool::PooledTrail WeaponPool::take_trail(WeaponPool* pool)
+namespace {
+
+// Points drawn in seconds at one a frame, the newest not yet expired by the
+// draw, and one for rounding.
+std::size_t trail_points_for(float seconds)
+{
+    if (!(seconds > 0.0f)) return 0;
+    return static_cast<std::size_t>(std::ceil(seconds * WeaponPool::kTrailFramesPerSecond)) + 2;
+}
+
+}  // namespace
+
+WeaponPool::PooledTrail WeaponPool::take_trail(WeaponPool* pool, float seconds)
+{
+    PooledTrail trail = lend_trail(pool);
+    if (pool == nullptr) {
+        trail->reserve(trail_points_for(seconds));
+    } else {
+        // Spare trails go to whichever holder comes next, short-lived or not.
+        std::size_t& room = pool->state_->trail_room;
+        room = std::max(room, trail_points_for(seconds));
+        trail->reserve(room);
+    }
+    return trail;
+}
+
+WeaponPool::PooledTrail WeaponPool::lend_trail(WeaponPool* pool)
 {
     if (pool == nullptr) return PooledTrail(new qrn::MotionTrail, TrailReturn{nullptr});
     State& s = *pool->state_;

@@ -68,7 +68,13 @@ public:
     // lets it go: a spare one when the pool has one, else a new one that the
     // pool keeps until it goes, so shots stop allocating trails once the pool
     // holds as many as fly at once. With a null pool, a trail of the holder's own.
-    static PooledTrail take_trail(WeaponPool* pool);
+    // It has room for the points of `seconds` of frames drawn at
+    // kTrailFramesPerSecond (one point a frame), so a trail that keeps its
+    // points no longer than that does not grow while it is drawn; a pool's
+    // trails have room for the longest time asked of it so far, as a spare
+    // trail may go to a longer-lived holder next.
+    static PooledTrail take_trail(WeaponPool* pool, float seconds);
+    static constexpr float kTrailFramesPerSecond = 64.0f;
     // How many trails the pool has made, lent or spare.
     std::size_t trail_count() const;
 
@@ -80,6 +86,8 @@ private:
     // Frees the slot whose object room is storage; other addresses are ignored.
     void release_storage(const void* storage) noexcept;
     void return_trail(qrn::MotionTrail* trail) noexcept;
+    // take_trail without the room.
+    static PooledTrail lend_trail(WeaponPool* pool);
 
     std::unique_ptr<State> state_;
 };
