@@ -129,8 +129,8 @@ void netClient::send(netPackage& package, uint32_t* asyncHandle, uint32_t contex
     if (!client_) return;
     uint32_t flags = package.sendFlags;
     if (!asyncHandle) flags |= dplay8::DPNSEND_SYNC;
-    netBuffer message(8);
-    writeMessage(package, message);
+    netBuffer spare;
+    const netBuffer& message = writeOutgoing(package, spare);
     countSent(message.size());
     client_->Send(message.data(), message.size(), 0, context, asyncHandle, flags);
 }

@@ -36,13 +36,14 @@ void netCollectionPackage::add(const netPackage& package)
         return;
     }
     ++entryCount;
-    netBuffer scratch(0);
-    package.write(scratch);
-    const uint32_t head[2] = {package.typeId(), package.targetId};
-    const uint32_t length = scratch.size();
+    // The package writes itself straight after its head; its length is filled
+    // in afterwards, so adding copies nothing and needs no buffer of its own.
+    const uint32_t head[3] = {package.typeId(), package.targetId, 0};
     body.writeField(head, sizeof head);
-    body.writeField(&length, sizeof length);
-    body.writeField(scratch.data(), length);
+    const uint32_t start = body.size();
+    package.write(body);
+    const uint32_t length = body.size() - start;
+    if (start >= sizeof length) std::memcpy(body.data() + start - sizeof length, &length, sizeof length);
     byteCount = body.size();
 }
 

@@ -119,8 +119,8 @@ void netHost::sendTo(uint32_t playerId, netPackage& package, uint32_t* asyncHand
     if (!server_) return;
     uint32_t flags = package.sendFlags;
     if (!asyncHandle) flags |= dplay8::DPNSEND_SYNC;
-    netBuffer message(8);
-    writeMessage(package, message);
+    netBuffer spare;
+    const netBuffer& message = writeOutgoing(package, spare);
     countSent(message.size());
     server_->SendTo(playerId, message.data(), message.size(), 0, context, asyncHandle, flags);
 }

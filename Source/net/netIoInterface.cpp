@@ -59,6 +59,14 @@ void netIoInterface::countSent(uint32_t bytes)
     sentPackages_.fetch_add(1, std::memory_order_relaxed);
 }
 
+netBuffer& netIoInterface::writeOutgoing(const netPackage& package, netBuffer& spare)
+{
+    netBuffer& buffer = onOwnerThread() ? outgoing_ : spare;
+    buffer.setSize(0);
+    writeMessage(package, buffer);
+    return buffer;
+}
+
 void netIoInterface::purge()
 {
     // A nested delivery (a handler that processes the queue) must not change

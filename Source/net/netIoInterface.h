@@ -110,6 +110,10 @@ protected:
     // For the transports' receive and send paths.
     void countReceived(uint32_t bytes);
     void countSent(uint32_t bytes);
+    // Writes the message of `package` (header and body) into a buffer that the
+    // owner thread's sends reuse, or into `spare` on any other thread; answers
+    // the buffer written, valid until the next send.
+    netBuffer& writeOutgoing(const netPackage& package, netBuffer& spare);
     // Told of each registration once it is queued; a recording double overrides it.
     virtual void handlerAdded(uint32_t /*typeId*/, uint32_t /*targetId*/, const void* /*owner*/) {}
 
@@ -138,6 +142,7 @@ private:
     std::multimap<Key, std::unique_ptr<netIoPackageHandler>> handlers_;
     std::vector<Pending> pendingHandlers_;
     netQueue queue_;
+    netBuffer outgoing_;  // the owner thread's send buffer, kept between sends
     netMutex mutex_;
     int deliveryDepth_ = 0;
     std::thread::id ownerThread_ = std::this_thread::get_id();  // > 0 while handlers run; nested purges wait

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Source/net/netClient.h"
+#include "Source/net/netCollectionPackage.h"
 #include "Source/net/netEvents.h"
 #include "Source/net/netHost.h"
 #include "tests/net/fake_dplay8.h"
@@ -201,6 +204,26 @@ TEST_F(HostConversion, SendsAreSynchronousWithoutHandle)
     host.processAll();
     ASSERT_EQ(events.sends.size(), 1u);
     EXPECT_EQ(events.sends[0].asyncHandle, handle);
+}
+
+TEST_F(HostConversion, EverySendCarriesExactlyItsOwnMessage)
+{
+    // A long message, a short one after it, then from another thread.
+    net::netCollectionPackage many;
+    for (uint32_t i = 0; i < 20; ++i) many.add(WordPackage(WordPackage::kTypeA, i));
+    WordPackage one(WordPackage::kTypeB, 4);
+    one.targetId = 8;
+    host.sendTo(3, many, nullptr, 0);
+    host.sendTo(3, one, nullptr, 0);
+    std::thread([&] { host.sendTo(3, one, nullptr, 0); }).join();
+    host.sendTo(3, many, nullptr, 0);
+    const net::netPackage* sent[] = {&many, &one, &one, &many};
+    ASSERT_EQ(fake.state.sent.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const auto expected = nettest::messageOf(*sent[i]);
+        EXPECT_EQ(fake.state.sent[i].bytes, std::vector<uint8_t>(expected->data(), expected->data() + expected->size()))
+            << "send " << i;
+    }
 }
 
 TEST_F(HostConversion, LatencyIsHalfTheRoundTripInSeconds)
