@@ -1,7 +1,9 @@
 // The host's broadcast tick: 16 ready players, each sending a car state
 // before every tick, on the transport's recording back end. Per tick the
 // time of Server::update, the bytes of its broadcast and the allocations it
-// made (the goal is none in the steady state).
+// made (the goal is none in the steady state), less the back end's copy of
+// each message it records, which stands for the transport's own copy and is
+// counted apart.
 
 #include <benchmark/benchmark.h>
 
@@ -138,6 +140,7 @@ void server_ticks(benchmark::State& state)
 {
     Hosting hosting;
     long allocations = 0;
+    long recorded = 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -147,11 +150,13 @@ void server_ticks(benchmark::State& state)
         hosting.update();
         state.PauseTiming();
         allocations += corvane_bench::allocations.load() - before;
+        recorded += static_cast<long>(hosting.fake.state.sent.size());
         bytes += hosting.complete_sends();
         state.ResumeTiming();
     }
     const auto ticks = static_cast<double>(state.iterations());
-    state.counters["allocations_per_tick"] = static_cast<double>(allocations) / ticks;
+    state.counters["allocations_per_tick"] = static_cast<double>(allocations - recorded) / ticks;
+    state.counters["backend_copies_per_tick"] = static_cast<double>(recorded) / ticks;
     state.counters["bytes_per_broadcast"] = static_cast<double>(bytes) / ticks;
     state.counters["players"] = kPlayers;
 }

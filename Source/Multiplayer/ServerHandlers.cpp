@@ -285,8 +285,8 @@ void Server::State::on_car_state(net::netPackage* package)
     }
     if (!player->pendingCarState) {
         if (!_carStatePool.empty()) {
-            player->pendingCarState = std::move(_carStatePool.front());
-            _carStatePool.pop_front();
+            player->pendingCarState = std::move(_carStatePool.back());
+            _carStatePool.pop_back();
         } else {
             player->pendingCarState = std::make_unique<AbsoluteCarState>();
         }

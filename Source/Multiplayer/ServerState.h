@@ -127,7 +127,7 @@ struct Server::State {
     net::netHost* _host = nullptr;
     std::vector<SpawnPoint> _spawnPoints;
     std::map<std::uint32_t, PlayerRecord> _players;  // by player id
-    std::deque<std::unique_ptr<AbsoluteCarState>> _carStatePool;
+    std::vector<std::unique_ptr<AbsoluteCarState>> _carStatePool;
     net::netCollectionPackage _queued;
     // Queued packages about players rather than the map (names, archive
     // notices): kept between maps, unlike _queued.
