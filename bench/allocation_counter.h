@@ -10,6 +10,9 @@
 namespace corvane_bench {
 
 inline std::atomic<long> allocations{0};
+// The allocations of the calling thread alone, for benchmarks whose other
+// threads (transports, in-process peers) allocate at the same time.
+inline thread_local long thread_allocations = 0;
 
 }  // namespace corvane_bench
 
@@ -20,6 +23,7 @@ inline std::atomic<long> allocations{0};
 void* operator new(std::size_t size)
 {
     corvane_bench::allocations.fetch_add(1, std::memory_order_relaxed);
+    ++corvane_bench::thread_allocations;
     if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
     throw std::bad_alloc();
 }

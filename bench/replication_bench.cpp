@@ -1,12 +1,15 @@
 // The host's replication cost over the real transport: a hosting server and
 // 16 bare clients in this process on 127.0.0.1, each joined, ready and sending
-// its car state once per tick. Per tick the host main thread's CPU time (its
-// delivery pass and the server's update), and per client and second of game
-// time the bytes and packages the host sent, with the allocations per tick in
-// the steady state (the goal is none).
+// its car state once per tick, the ticks 1/30 s apart in real time. Per tick
+// the host main thread's CPU time (its delivery pass and the server's update)
+// and its allocations in the steady state (the goal is none; the transport's
+// and the clients' threads are not counted); per client and second the bytes
+// and packages the host sent; the broadcasts per second and the time from a
+// broadcast's send until the transport queues its completion for the host.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -36,7 +39,10 @@
 namespace {
 
 constexpr std::uint32_t kClients = 16;
-constexpr float kTick = 1.0f / 30.0f;
+// The server broadcasts at most once per 1/30 s of its clock. The ticks are
+// 1/30 s apart in real time and the game clock moves on 1 % more, so that
+// float rounding never puts a tick just short of the interval.
+constexpr float kTick = 1.01f / 30.0f;
 
 double threadSeconds()
 {
@@ -129,8 +135,31 @@ struct Loopback {
         host.processAll();
         server->update();
     }
+    // After a pass that broadcast, waits (up to the next tick) for the transport
+    // to queue anything for the host, which is then the broadcast's completion
+    // since no client sends meanwhile, and answers the seconds it took; -1 when
+    // nothing came or nothing was broadcast.
+    double awaitCompletion(std::uint32_t updatesBefore, std::chrono::steady_clock::time_point sent,
+                           std::uint32_t queuedBefore)
+    {
+        if (TestAccess::state(*server)._updateCount == updatesBefore) return -1.0;
+        while (std::chrono::steady_clock::now() < nextTick_) {
+            if (host.queuedBytes() != queuedBefore)
+                return std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return -1.0;
+    }
+    // Sleeps until the next tick, 1/30 s after the last one.
+    void pace()
+    {
+        std::this_thread::sleep_until(nextTick_);
+        const auto now = std::chrono::steady_clock::now();
+        nextTick_ = std::max(nextTick_ + std::chrono::microseconds(33333), now);
+    }
     void tick()
     {
+        pace();
         sendStates();
         hostPass();
         drainClients();
@@ -146,6 +175,7 @@ struct Loopback {
     AbsoluteCarState state;
 
 private:
+    std::chrono::steady_clock::time_point nextTick_ = std::chrono::steady_clock::now();
     std::filesystem::path root_;
     std::filesystem::path old_;
     std::unique_ptr<DataFileIndex> index_;
@@ -158,23 +188,42 @@ void replication_over_loopback(benchmark::State& state)
     const std::uint32_t bytesBefore = loopback.host.sentBytes();
     const std::uint32_t packagesBefore = loopback.host.sentPackages();
     const float secondsBefore = loopback.clock.seconds;
+    const std::uint32_t updatesBefore = TestAccess::state(*loopback.server)._updateCount;
+    double latencySum = 0.0;
+    double latencyMax = 0.0;
+    int completions = 0;
     for (auto _ : state) {
+        loopback.pace();
         loopback.sendStates();
-        const long before = corvane_bench::allocations.load();
+        const std::uint32_t updates = TestAccess::state(*loopback.server)._updateCount;
+        const long before = corvane_bench::thread_allocations;
         const double started = threadSeconds();
         loopback.hostPass();
         state.SetIterationTime(threadSeconds() - started);
-        allocations += corvane_bench::allocations.load() - before;
+        allocations += corvane_bench::thread_allocations - before;
+        const auto sent = std::chrono::steady_clock::now();
+        const std::uint32_t queued = loopback.host.queuedBytes();
         loopback.drainClients();
+        const double latency = loopback.awaitCompletion(updates, sent, queued);
+        if (latency >= 0.0) {
+            latencySum += latency;
+            latencyMax = std::max(latencyMax, latency);
+            ++completions;
+        }
     }
     const double ticks = static_cast<double>(state.iterations());
-    const double perClientSecond = static_cast<double>(kClients) * (loopback.clock.seconds - secondsBefore);
+    const double seconds = loopback.clock.seconds - secondsBefore;
+    const double perClientSecond = static_cast<double>(kClients) * seconds;
     state.counters["allocations_per_tick"] = static_cast<double>(allocations) / ticks;
     state.counters["bytes_per_client_s"] = (loopback.host.sentBytes() - bytesBefore) / perClientSecond;
     state.counters["packages_per_client_s"] = (loopback.host.sentPackages() - packagesBefore) / perClientSecond;
     state.counters["players"] = static_cast<double>(TestAccess::state(*loopback.server)._players.size());
+    state.counters["broadcasts_per_s"] =
+        static_cast<double>(TestAccess::state(*loopback.server)._updateCount - updatesBefore) / seconds;
+    state.counters["completion_ms_mean"] = completions > 0 ? 1000.0 * latencySum / completions : -1.0;
+    state.counters["completion_ms_max"] = 1000.0 * latencyMax;
 }
-// 30 s of game time at one tick per 1/30 s.
+// 30 s at one tick per 1/30 s.
 BENCHMARK(replication_over_loopback)->UseManualTime()->Iterations(900)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
