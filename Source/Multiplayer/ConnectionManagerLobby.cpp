@@ -278,10 +278,12 @@ void ConnectionManager::State::on_current_map(net::netPackage* package)
     // is started; any other leaves the session and keeps the menus.
     std::string folder;
     if (!is_plain_data_name(map.mapName)) {
+        report("ConnectionManager::on_current_map - refused a map name that cannot be a folder.");
         self.abandonSession("LEFT THE SESSION: THE HOST NAMED A MAP THAT CANNOT BE LOADED");
         return;
     }
     if (!DataFileIndex::find_file("maps", map.mapName, folder) || folder.empty()) {
+        report("ConnectionManager::on_current_map - refused the map " + map.mapName + ": it is not installed.");
         self.abandonSession("LEFT THE SESSION: THE MAP " + upper(map.mapName) + " IS NOT INSTALLED");
         return;
     }
@@ -322,7 +324,10 @@ void ConnectionManager::State::on_player_score(net::netPackage* package)
 void ConnectionManager::State::on_team_score(net::netPackage* package)
 {
     const auto& score = static_cast<const TeamScorePackage&>(*package);
-    if (score.team < 0 || score.team > 5) return;
+    if (score.team < 0 || score.team > 5) {
+        report("ConnectionManager::on_team_score - refused the score of team " + std::to_string(score.team) + ".");
+        return;
+    }
     const auto team = static_cast<std::uint32_t>(score.team);
     ScriptListBox& box = *_teamList;
     if (box.findLine(team) < 0) box.addLine({_teamNames[team], "0", "0", "0"}, team, 0);

@@ -205,6 +205,19 @@ TEST(TextMessage, ReceivedTextHasOnlyLowerCaseLettersRaised)
     }
 }
 
+TEST(TextMessage, ReceivedTextIsCutToItsLimitSoAMegabyteLineCannotStallTheChat)
+{
+    for (const std::size_t length : {TextMessage::kMaxReceivedLength, TextMessage::kMaxReceivedLength + 1,
+                                     std::size_t(1) << 20}) {
+        TextMessage out;
+        out.text.assign(length, 'q');
+        EXPECT_EQ(bodyOf(out).size(), length + 1) << length;  // the sender's text travels whole
+        TextMessage in;
+        readInto(in, bodyOf(out));
+        EXPECT_EQ(in.text, std::string(std::min(length, TextMessage::kMaxReceivedLength), 'Q')) << length;
+    }
+}
+
 TEST(AbsoluteCarState, BodyIsAlways101BytesAndAllOrNothing)
 {
     AbsoluteCarState state;

@@ -9,6 +9,7 @@
 void TextMessage::read(net::netBuffer& buffer)
 {
     buffer.readString(text);
+    if (text.size() > kMaxReceivedLength) text.resize(kMaxReceivedLength);
     // Only ASCII letters change, whatever the locale.
     for (char& c : text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -3,6 +3,7 @@
 // Every one is sent and handled under target id 0; bodies are their fields
 // in order under the net buffer's field rules.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -101,9 +102,13 @@ public:
 };
 
 // One chat line. Received lines are raised to upper case (ASCII letters
-// only); the sender's text travels unchanged.
+// only) and cut to kMaxReceivedLength bytes, so that a peer's megabyte of
+// text cannot stall the list boxes that show it; the sender's text travels
+// unchanged.
 class TextMessage : public net::netFieldPackage<TextMessage, 0x255c2b39> {
 public:
+    static constexpr std::size_t kMaxReceivedLength = 255;
+
     std::string name() const override { return "TextMessage"; }
     template <class Self, class F>
     static void fields(Self& self, F&& f)

@@ -9,16 +9,31 @@
 //   file "<name>" found <0|1>        (each file answer)
 //   probe <package name>             (an answer to the well-formed request sent last)
 //   ended 0x<reason>                 (the host ended the session)
+//   player "<name>" <handle>          (each player the host announced)
+//   car states <count>                (car states of the host's broadcast)
 // Usage: hostile_peer join <address> <port> <password> <seconds to listen after>
 // Exit 0 when the join worked, 2 on a bad command line, 3 when it failed.
+//
+// As a host it waits for `clients` players on 127.0.0.1 and sends each,
+// once it has told its name, the packages a client must refuse; the map it
+// names last is "..\..\x", or a 200-character name for a player whose name
+// holds "long". Once it listens it writes the file "hosting" in its working
+// folder. It closes once every player has left or `seconds` passed:
+//   joined "<name>" <handle>
+//   sent <what> <count>                (to each player)
+//   left <handle>
+//   closed
+// Usage: hostile_peer host <port> <clients> <seconds>
 
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +42,8 @@
 #include "Source/InGame/Core/MessagePackage.h"
 #include "Source/Multiplayer/Packages/ArchivePackages.h"
 #include "Source/Multiplayer/Packages/GamePackages.h"
+#include "Source/Multiplayer/Packages/MatchPackages.h"
+#include "Source/Multiplayer/Packages/WorldPackages.h"
 #include "Source/Multiplayer/Packages/SessionPackages.h"
 #include "Source/Shell/startup.h"
 #include "Source/net/netBuffer.h"
@@ -66,10 +83,10 @@ dplay8::HRESULT onMessage(void* context, uint32_t id, void* message)
 
 Bytes message(uint32_t typeId, uint32_t targetId, const Bytes& body)
 {
-    Bytes bytes(8);
+    Bytes bytes(8 + body.size());
     std::memcpy(bytes.data(), &typeId, 4);
     std::memcpy(bytes.data() + 4, &targetId, 4);
-    bytes.insert(bytes.end(), body.begin(), body.end());
+    if (!body.empty()) std::memcpy(bytes.data() + 8, body.data(), body.size());
     return bytes;
 }
 
@@ -95,15 +112,22 @@ Bytes floats(float value, size_t count)
     return bytes;
 }
 
+// Sends raw messages and counts them by kind.
 class Peer {
 public:
-    Peer(dplay8::Client& client) : client_(client) {}
+    using Sender = std::function<dplay8::HRESULT(const Bytes&)>;
+    explicit Peer(Sender sender) : sender_(std::move(sender)) {}
+    explicit Peer(dplay8::Client& client)
+        : sender_([&client](const Bytes& bytes) {
+              return client.Send(bytes.empty() ? nullptr : bytes.data(), static_cast<uint32_t>(bytes.size()), 0, 0,
+                                 nullptr, dplay8::DPNSEND_GUARANTEED | dplay8::DPNSEND_SYNC);
+          })
+    {
+    }
 
     void send(const std::string& what, const Bytes& bytes)
     {
-        const dplay8::HRESULT result = client_.Send(bytes.empty() ? nullptr : bytes.data(),
-                                                    static_cast<uint32_t>(bytes.size()), 0, 0, nullptr,
-                                                    dplay8::DPNSEND_GUARANTEED | dplay8::DPNSEND_SYNC);
+        const dplay8::HRESULT result = sender_(bytes);
         if (result != dplay8::DPN_OK) {
             std::printf("refused %s 0x%08x\n", what.c_str(), result);
         }
@@ -121,9 +145,23 @@ public:
     }
 
 private:
-    dplay8::Client& client_;
+    Sender sender_;
     std::map<std::string, int> counts_;
 };
+
+// Collections and game messages whose stated lengths exceed their bodies,
+// and ones claiming 4 GB.
+void sendMalformedContainers(Peer& peer)
+{
+    for (uint32_t stated : {16u, 1000u, 0x7FFFFFFFu, 0xFFFFFFFFu})
+        peer.send("collection", message(net::kCollectionTypeId, 0, words({stated, 3, 1, 2})));
+    for (uint32_t stated : {16u, 1000u, 0xFFFFFFFFu})
+        peer.send("message package", message(MessagePackage::kTypeId, 0, words({stated, 2, 1})));
+    // A collection whose entry states more bytes than the collection holds.
+    peer.send("collection", message(net::kCollectionTypeId, 0, words({16, 1, ReadyToPlay::kTypeId, 0, 400, 1})));
+    // A game message whose batch holds a kind no message has.
+    peer.send("message package", message(MessagePackage::kTypeId, 0, {4, 0, 0, 0, 0xEE, 1, 2, 3}));
+}
 
 void sendHostileMessages(Peer& peer, net::netSystem& system)
 {
@@ -144,14 +182,7 @@ void sendHostileMessages(Peer& peer, net::netSystem& system)
     for (uint32_t typeId : {0u, 2u, 0xFFFFFFFFu, 0x12345678u}) peer.send("unknown", message(typeId, 0, words({7, 7})));
     for (size_t length = 1; length < 8; ++length) peer.send("short", Bytes(length, 0xAB));
 
-    // Collections and game messages whose stated lengths exceed their bodies,
-    // and one claiming 4 GB.
-    for (uint32_t stated : {16u, 1000u, 0x7FFFFFFFu, 0xFFFFFFFFu})
-        peer.send("collection", message(net::kCollectionTypeId, 0, words({stated, 3, 1, 2})));
-    for (uint32_t stated : {16u, 1000u, 0xFFFFFFFFu})
-        peer.send("message package", message(MessagePackage::kTypeId, 0, words({stated, 2, 1})));
-    // A collection whose entry states more bytes than the collection holds.
-    peer.send("collection", message(net::kCollectionTypeId, 0, words({16, 1, ReadyToPlay::kTypeId, 0, 400, 1})));
+    sendMalformedContainers(peer);
 
     // Over the transport's cap: the sender's own transport refuses it.
     peer.send("over cap", Bytes(33u * 1024u * 1024u, 0x41));
@@ -201,12 +232,205 @@ void sendHostileMessages(Peer& peer, net::netSystem& system)
     }
 }
 
+
+// ---------------------------------------------------------------- as a host
+
+Bytes withName(uint32_t typeId, const std::string& name, const Bytes& rest)
+{
+    Bytes body(name.begin(), name.end());
+    body.push_back(0);
+    body.insert(body.end(), rest.begin(), rest.end());
+    return message(typeId, 0, body);
+}
+
+// What a client must refuse from its host, to one player; `mapName` last.
+void sendHostileAnswers(Peer& peer, uint32_t player, const std::string& mapName)
+{
+    // Changeable objects never announced, and commands no object knows.
+    for (uint8_t command : {uint8_t(0), uint8_t(2), uint8_t(4)}) {
+        ChangeableInfoPackage info;
+        info.command = command;
+        info.changeableHandle = 4242 + command;
+        peer.send("changeable unknown handle", message(info));
+    }
+    ChangeableInfoPackage announce;
+    announce.command = ChangeableInfoPackage::kAnnounce;
+    announce.changeableName = "gate";
+    announce.changeableHandle = 7;
+    peer.send("changeable announce", message(announce));
+    for (uint8_t command : {uint8_t(6), uint8_t(77), uint8_t(255)}) {
+        ChangeableInfoPackage info;
+        info.command = command;
+        info.changeableHandle = 7;
+        peer.send("changeable unknown command", message(info));
+    }
+    // Radar ranges no radar can have.
+    for (float range : {std::numeric_limits<float>::quiet_NaN(), 0.0f, -1.0f}) {
+        RadarPackage radar;
+        radar.enabled = 1;
+        radar.range = range;
+        peer.send("radar", message(radar));
+    }
+    // An archive whose byte count exceeds its body, and one nobody asked for.
+    peer.send("archive overlong", withName(ArchivePackage::kTypeId, "data\\profiles\\rover.xml",
+                                           {1, 0x00, 0x10, 0x00, 0x00, 'a', 'b', 'c'}));
+    peer.send("archive overlong", withName(ArchivePackage::kTypeId, "data\\x.xml", {1, 0xFF, 0xFF, 0xFF, 0xFF}));
+    ArchivePackage unasked;
+    unasked.archiveName = "data\\profiles\\never_asked.xml";
+    unasked.found = 1;
+    const char text[] = "<x/>";
+    unasked.data.writeField(text, sizeof text - 1);
+    peer.send("archive unasked", message(unasked));
+    // Scores of teams outside -1 to 5.
+    for (int32_t team : {-2, 6, 1000, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}) {
+        PlayerScorePackage score;
+        score.playerHandle = static_cast<int32_t>(player);
+        score.score = 3;
+        score.team = team;
+        peer.send("player score bad team", message(score));
+        TeamScorePackage teamScore;
+        teamScore.team = team;
+        teamScore.score = 5;
+        peer.send("team score bad team", message(teamScore));
+    }
+    sendMalformedContainers(peer);
+    // The client's own packages cut short at each length.
+    // (The current map is not among them: the first map named is the last
+    // package a client takes from this host.)
+    for (uint32_t typeId : {PlayerScorePackage::kTypeId, TeamScorePackage::kTypeId, ArchivePackage::kTypeId,
+                            ChangeableInfoPackage::kTypeId, RadarPackage::kTypeId}) {
+        Bytes whole;
+        if (typeId == ArchivePackage::kTypeId) {
+            whole = message(unasked);
+        } else {
+            net::netSystem* system = net::netSystem::instance();
+            const auto package = system ? system->createPackage(typeId) : nullptr;
+            if (!package) continue;
+            whole = message(*package);
+        }
+        for (size_t length = 8; length < whole.size(); ++length)
+            peer.send("truncated", Bytes(whole.begin(), whole.begin() + length));
+    }
+    // Last, the map to start: a name no map folder can have.
+    CurrentMapPackage map;
+    map.mapName = mapName;
+    peer.send("current map", message(map));
+}
+
+struct HostState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    struct Arrival {
+        uint32_t player;
+        Bytes bytes;
+    };
+    std::vector<Arrival> arrivals;
+    std::set<uint32_t> present;
+    std::set<uint32_t> left;
+};
+
+dplay8::HRESULT onHostMessage(void* context, uint32_t id, void* message)
+{
+    auto& state = *static_cast<HostState*>(context);
+    std::lock_guard lock(state.mutex);
+    if (id == dplay8::DPN_MSGID_RECEIVE) {
+        const auto& m = *static_cast<dplay8::DPNMSG_RECEIVE*>(message);
+        state.arrivals.push_back({m.dpnidSender, Bytes(m.pReceiveData, m.pReceiveData + m.dwReceiveDataSize)});
+    } else if (id == dplay8::DPN_MSGID_CREATE_PLAYER) {
+        state.present.insert(static_cast<dplay8::DPNMSG_CREATE_PLAYER*>(message)->dpnidPlayer);
+    } else if (id == dplay8::DPN_MSGID_DESTROY_PLAYER) {
+        state.left.insert(static_cast<dplay8::DPNMSG_DESTROY_PLAYER*>(message)->dpnidPlayer);
+    }
+    state.changed.notify_all();
+    return dplay8::DPN_OK;
+}
+
+int host(uint32_t port, size_t clients, int seconds)
+{
+    dplay8::EnetFactory factory;
+    dplay8::HRESULT result = 0;
+    auto server = factory.createServer(result);
+    if (!server) {
+        std::printf("host 0x%08x\n", result);
+        return 3;
+    }
+    HostState state;
+    server->Initialize(&state, &onHostMessage, 0);
+    dplay8::DPN_APPLICATION_DESC description;
+    description.dwFlags = dplay8::DPNSESSION_CLIENT_SERVER;
+    std::memcpy(description.guidApplication.bytes, kApplicationGuid.data(), 16);
+    description.dwMaxPlayers = 8;
+    description.sessionName = dplay8::widen("hostile host", 64);
+    dplay8::Address device;
+    device.SetSP(dplay8::CLSID_DP8SP_TCPIP);
+    device.AddComponent("port", port);
+    result = server->Host(description, device);
+    std::printf("host 0x%08x\n", result);
+    std::fflush(stdout);
+    if (result != dplay8::DPN_OK) return 3;
+    // A file the checks wait for before they start the clients.
+    if (std::FILE* ready = std::fopen("hosting", "wb")) std::fclose(ready);
+
+    std::set<uint32_t> served;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::unique_lock lock(state.mutex);
+    while (std::chrono::steady_clock::now() < deadline) {
+        // Every player that has told its name is answered, then sent the rest.
+        std::vector<HostState::Arrival> arrivals;
+        arrivals.swap(state.arrivals);
+        lock.unlock();
+        for (const auto& arrival : arrivals) {
+            net::netBuffer buffer;
+            if (!buffer.assign(arrival.bytes.data(), static_cast<uint32_t>(arrival.bytes.size()))) continue;
+            buffer.seek(0);
+            const auto package = net::readMessage(buffer);
+            const uint32_t to = arrival.player;
+            Peer toPlayer([&](const Bytes& bytes) {
+                return server->SendTo(to, bytes.data(), static_cast<uint32_t>(bytes.size()), 0, 0, nullptr,
+                                      dplay8::DPNSEND_GUARANTEED | dplay8::DPNSEND_SYNC);
+            });
+            if (package && package->typeId() == WhoAmI::kTypeId) {
+                YouAre answer;
+                answer.playerHandle = to;
+                toPlayer.send("you are", message(answer));
+            }
+            const auto* named = dynamic_cast<const SetPlayerName*>(package.get());
+            if (named == nullptr || !served.insert(to).second) continue;
+            std::printf("joined \"%s\" %u\n", named->playerName.c_str(), to);
+            PlayerInfoPackage info;
+            info.playerName = named->playerName;
+            info.playerHandle = to;
+            toPlayer.send("player info", message(info));
+            const bool longName = named->playerName.find("long") != std::string::npos;
+            sendHostileAnswers(toPlayer, to, longName ? std::string(200, 'm') : "..\\..\\x");
+            toPlayer.report();
+        }
+        lock.lock();
+        bool allLeft = served.size() >= clients;
+        for (uint32_t player : served) allLeft = allLeft && state.left.count(player) != 0;
+        if (allLeft) break;
+        state.changed.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    for (uint32_t player : state.left) std::printf("left %u\n", player);
+    lock.unlock();
+    server->Close(0);
+    std::printf("closed\n");
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::string(argv[1]) == "host") {
+        net::netSystem system;
+        registerGamePackages(system);
+        return host(static_cast<uint32_t>(std::stoul(argv[2])), std::stoul(argv[3]), std::stoi(argv[4]));
+    }
     if (argc != 6 || std::string(argv[1]) != "join") {
-        std::fprintf(stderr, "usage: hostile_peer join <address> <port> <password> <seconds>\n");
+        std::fprintf(stderr, "usage: hostile_peer join <address> <port> <password> <seconds>\n"
+                             "       hostile_peer host <port> <clients> <seconds>\n");
         return 2;
     }
     const std::string address = argv[2];
@@ -258,17 +482,37 @@ int main(int argc, char** argv)
     client->Close(0);
 
     std::lock_guard lock(answers.mutex);
+    int carStates = 0;
+    const auto show = [&](const net::netPackage& package, size_t size) {
+        std::printf("answer %s %zu\n", package.name().c_str(), size);
+        if (const auto* archive = dynamic_cast<const ArchivePackage*>(&package))
+            std::printf("file \"%s\" found %d\n", archive->archiveName.c_str(), archive->found);
+        if (const auto* info = dynamic_cast<const PlayerInfoPackage*>(&package))
+            std::printf("player \"%s\" %u\n", info->playerName.c_str(), info->playerHandle);
+        if (package.typeId() == AbsoluteCarState::kTypeId) ++carStates;
+        if (package.typeId() == YouAre::kTypeId) std::printf("probe %s\n", package.name().c_str());
+    };
     for (const Bytes& bytes : answers.messages) {
         net::netBuffer buffer;
         if (!buffer.assign(bytes.data(), static_cast<uint32_t>(bytes.size()))) continue;
         buffer.seek(0);
         const auto package = net::readMessage(buffer);
-        const std::string name = package ? package->name() : "unknown";
-        std::printf("answer %s %zu\n", name.c_str(), bytes.size());
-        if (const auto* archive = dynamic_cast<const ArchivePackage*>(package.get()))
-            std::printf("file \"%s\" found %d\n", archive->archiveName.c_str(), archive->found);
-        if (package && package->typeId() == YouAre::kTypeId) std::printf("probe %s\n", name.c_str());
+        if (!package) {
+            std::printf("answer unknown %zu\n", bytes.size());
+            continue;
+        }
+        show(*package, bytes.size());
+        // The broadcast bundles its packages: each entry counts on its own.
+        if (auto* collection = dynamic_cast<net::netCollectionPackage*>(package.get())) {
+            net::netQueue entries;
+            collection->unpack(entries);
+            for (const net::netQueueEntry& entry : entries) {
+                entry.buffer->seek(0);
+                if (const auto inner = net::readMessage(*entry.buffer)) show(*inner, entry.buffer->size());
+            }
+        }
     }
+    std::printf("car states %d\n", carStates);
     if (answers.ended) std::printf("ended 0x%08x\n", answers.reason);
     return 0;
 }

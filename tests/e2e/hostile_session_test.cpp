@@ -1,0 +1,429 @@
+// Hostile peers against the real program over 127.0.0.1: a hosting program
+// with a real client joined through the relay takes a peer with a wrong
+// password, random datagrams and half handshakes at its session and query
+// ports, and a peer's whole barrage of malformed and forged packages, and
+// keeps serving; nothing holds the session password but the client's own
+// settings profile. A real client that joins a hostile host refuses what it
+// is sent and stays in the lobby. Both run under the sanitizer build, whose
+// reports fail them; every run also fails on a box line, a crash and a hang.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Source/Multiplayer/Packages/WorldPackages.h"
+#include "Source/Shell/script_database.h"
+#include "tests/e2e/game_run.h"
+#include "tests/e2e/udp_relay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::GameRun;
+using e2e::RunResult;
+using namespace std::chrono_literals;
+
+constexpr char kPassword[] = "Qu1ck Brown Fox";
+constexpr std::uint16_t kSessionPort = 5600;
+constexpr std::uint16_t kQueryPort = 3046;
+
+const std::vector<std::string> kHostOptions = {"-host", "-servername", "ci host", "-name", "hostp", "-mapcycle",
+                                               "sandpit", "-allowed_cars", "rover", "-allowed_weapons", "pulsegun",
+                                               "-mode", "Free For All", "-password", kPassword};
+
+// Leak checking is off for the programs that open GL (Mesa leaks on unload).
+const std::map<std::string, std::string> kSanitizerEnvironment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+
+std::map<std::string, std::string> environment(std::map<std::string, std::string> more)
+{
+    more.insert(kSanitizerEnvironment.begin(), kSanitizerEnvironment.end());
+    return more;
+}
+
+bool has(const RunResult& result, const std::string& line)
+{
+    return std::any_of(result.log.begin(), result.log.end(), [&](const e2e::LogLine& l) { return l.text == line; });
+}
+
+std::size_t count_containing(const RunResult& result, const std::string& text)
+{
+    return static_cast<std::size_t>(std::count_if(result.log.begin(), result.log.end(), [&](const e2e::LogLine& l) {
+        return l.text.find(text) != std::string::npos;
+    }));
+}
+
+void expect_no_sanitizer_report(const RunResult& result, const char* side)
+{
+    for (const char* report : {"AddressSanitizer", "UndefinedBehaviorSanitizer", "LeakSanitizer", "runtime error:"})
+        EXPECT_EQ(count_containing(result, report), 0u) << side << "\n" << result.transcript();
+}
+
+void expect_clean_exit(const RunResult& result, int code, const char* side)
+{
+    EXPECT_FALSE(result.timed_out) << side << "\n" << result.transcript();
+    EXPECT_EQ(result.signal, 0) << side << "\n" << result.transcript();
+    EXPECT_EQ(result.exit_code, code) << side << "\n" << result.transcript();
+    EXPECT_TRUE(result.box_lines().empty()) << side << "\n" << result.transcript();
+    expect_no_sanitizer_report(result, side);
+}
+
+// A probe of a run; a program may be writing it, so a read that fails is tried again.
+std::unique_ptr<ScriptDatabase> probe(const GameRun& run, const std::string& name)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        auto store = std::make_unique<ScriptDatabase>(run.file("data/profiles/").string());
+        store->set_profile(name);
+        if (store->load(false)) return store;
+        std::this_thread::sleep_for(100ms);
+    }
+    ADD_FAILURE() << "no probe " << name << " in " << run.folder();
+    return std::make_unique<ScriptDatabase>(run.file("data/profiles/").string());
+}
+
+void set_autopilot(const GameRun& run, const std::string& name, const std::string& value)
+{
+    ScriptDatabase store(run.file("data/profiles/").string());
+    store.set_profile("autopilot");
+    ASSERT_TRUE(store.load(false));
+    store.setValue("run", name, value);
+    store.save();
+}
+
+void set_autopilot(const GameRun& run, const std::string& name, float value)
+{
+    ScriptDatabase store(run.file("data/profiles/").string());
+    store.set_profile("autopilot");
+    ASSERT_TRUE(store.load(false));
+    store.setValue("run", name, value);
+    store.save();
+}
+
+// Waits until `ready` holds, at most `limit`; the limit only ends a hang.
+template <class Ready>
+bool wait_until(Ready ready, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- a hostile peer as the host
+
+TEST(HostileSession, ClientsOfAHostilePeerRefuseItsPackagesStartNoGameAndStayInTheLobby)
+{
+    GameRun hostile("hostile_as_host_peer");
+    // One client for each map name the peer sends: the first name a client
+    // refuses ends its session.
+    GameRun dots("hostile_as_host_dots", "join");
+    GameRun longname("hostile_as_host_long", "join");
+    for (GameRun* client : {&dots, &longname}) {
+        client->seed({"game"});
+        set_autopilot(*client, "play_time", 20.0f);
+    }
+    auto host = std::async(std::launch::async, [&] {
+        return hostile.run_program(HOSTILE_PEER_PROGRAM, {"host", std::to_string(kSessionPort), "2", "120"}, {},
+                                   kSanitizerEnvironment, 150s);
+    });
+    ASSERT_TRUE(wait_until([&] { return fs::exists(hostile.file("hosting")) || host.wait_for(0s) == std::future_status::ready; }, 60s));
+    ASSERT_TRUE(fs::exists(hostile.file("hosting"))) << host.get().transcript();
+    auto first = std::async(std::launch::async, [&] {
+        return dots.run({"-ip", "127.0.0.1", "-name", "dots"}, kSanitizerEnvironment, 120s);
+    });
+    const RunResult second = longname.run({"-ip", "127.0.0.1", "-name", "longname"}, kSanitizerEnvironment, 120s);
+    const RunResult host_result = host.get();
+    const RunResult first_result = first.get();
+
+    EXPECT_FALSE(host_result.timed_out) << host_result.transcript();
+    EXPECT_EQ(host_result.exit_code, 0) << host_result.transcript();
+    expect_no_sanitizer_report(host_result, "hostile host");
+    EXPECT_EQ(count_containing(host_result, "joined \"dots\""), 1u) << host_result.transcript();
+    EXPECT_EQ(count_containing(host_result, "joined \"longname\""), 1u) << host_result.transcript();
+    EXPECT_EQ(count_containing(host_result, "refused "), 0u) << host_result.transcript();
+    EXPECT_TRUE(has(host_result, "closed")) << host_result.transcript();
+
+    const struct {
+        const GameRun* run;
+        const RunResult* result;
+        std::string refusal;
+    } clients[] = {
+        {&dots, &first_result, "ConnectionManager::on_current_map - refused a map name that cannot be a folder."},
+        {&longname, &second,
+         "ConnectionManager::on_current_map - refused the map " + std::string(200, 'm') + ": it is not installed."},
+    };
+    for (const auto& client : clients) {
+        const std::string side = client.run->folder().string();
+        const RunResult& result = *client.result;
+        // Ended by its autopilot in the lobby, without a game.
+        expect_clean_exit(result, 1, side.c_str());
+        EXPECT_EQ(result.find("PlayfieldDescription"), nullptr) << side << "\n" << result.transcript();
+        EXPECT_FALSE(fs::exists(client.run->file("data/profiles/probe_hud.xml"))) << side << ": a game started";
+        // Each refused package is in the log: the map, the scores of teams
+        // outside 0 to 5 and the changeable objects' commands without a game.
+        EXPECT_EQ(count_containing(result, client.refusal), 1u) << side << "\n" << result.transcript();
+        EXPECT_EQ(count_containing(result, "ConnectionManager::on_current_map - refused"), 1u)
+            << side << "\n" << result.transcript();
+        EXPECT_GE(count_containing(result, "ConnectionManager::on_team_score - refused the score of team"), 5u)
+            << side << "\n" << result.transcript();
+        EXPECT_GE(count_containing(result, "ConnectionManager::on_changeable_info - cant receive this"), 7u)
+            << side << "\n" << result.transcript();
+        const auto lobby = probe(*client.run, "probe_menu");
+        EXPECT_EQ(lobby->get_string("menu", "last_menu"), "multiplayer") << side;
+        // Connected once, then idle for good.
+        const std::string trail = lobby->get_string("lobby", "status_trail");
+        EXPECT_NE(trail.find('2'), std::string::npos) << side << ": " << trail;
+        ASSERT_FALSE(trail.empty()) << side;
+        EXPECT_EQ(trail.back(), '0') << side << ": " << trail;
+        EXPECT_EQ(lobby->get_integer("lobby", "status"), 0) << side;
+        EXPECT_EQ(lobby->get_integer("lobby", "multiplayer_active"), 0) << side;
+        // Its own line and the line of the handle the scores named, nothing more.
+        EXPECT_GE(lobby->get_integer("lobby", "players"), 1) << side;
+        EXPECT_LE(lobby->get_integer("lobby", "players"), 2) << side;
+    }
+}
+
+// ---------------------------------------------------------------- hostile peers at the host
+
+// The forms of the password a check looks for: as written, upper-cased, and both as UTF-16.
+std::vector<std::string> password_forms()
+{
+    std::string upper = kPassword;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::vector<std::string> forms = {kPassword, upper};
+    for (const std::string& form : std::vector<std::string>(forms)) {
+        std::string wide;
+        for (char c : form) wide += {c, '\0'};
+        forms.push_back(wide);
+    }
+    return forms;
+}
+
+bool holds_password(const std::string& bytes)
+{
+    for (const std::string& form : password_forms())
+        if (bytes.find(form) != std::string::npos) return true;
+    return false;
+}
+
+void expect_no_password_in(const RunResult& result, const char* side)
+{
+    for (const e2e::LogLine& line : result.log) EXPECT_FALSE(holds_password(line.text)) << side << ": " << line.text;
+}
+
+// A value of a probe while its program may be writing it; -1 while it cannot be read.
+std::int32_t probe_value(const GameRun& run, const std::string& block, const std::string& name)
+{
+    ScriptDatabase store(run.file("data/profiles/").string());
+    store.set_profile("probe_hud");
+    return fs::exists(run.file("data/profiles/probe_hud.xml")) && store.load(false) ? store.get_integer(block, name)
+                                                                                     : -1;
+}
+
+struct CarPlaces {
+    float x[2] = {0, 0};
+    float z[2] = {0, 0};
+    bool operator==(const CarPlaces&) const = default;
+};
+
+CarPlaces car_places(const ScriptDatabase& probe)
+{
+    CarPlaces places;
+    for (int car = 0; car < 2; ++car) {
+        places.x[car] = probe.get_float("cars", "car" + std::to_string(car) + "_x");
+        places.z[car] = probe.get_float("cars", "car" + std::to_string(car) + "_z");
+    }
+    return places;
+}
+
+// Random datagrams, transport connects abandoned after their first datagram
+// and one completed transport connection that stays silent, at a port.
+void send_garbage(std::uint16_t port, unsigned seed)
+{
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::mt19937 random(seed);
+    for (int i = 0; i < 400; ++i) {
+        std::vector<std::uint8_t> bytes(1 + random() % 1400);
+        for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
+        if (i % 2 && bytes.size() > 4) {
+            bytes[0] = 0x0F;
+            bytes[1] = 0xFF;
+            bytes[4] = 0x82;
+        }
+        // Truncated: a status query's first bytes.
+        if (i % 5 == 0) bytes.assign({0xFE, 0xFD, 0x00});
+        sendto(s, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
+    }
+    close(s);
+    enet_initialize();
+    ENetAddress address{};
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = port;
+    for (int i = 0; i < 4; ++i) {
+        ENetHost* peer = enet_host_create(nullptr, 1, 1, 0, 0);
+        enet_host_connect(peer, &address, 1, 0);
+        enet_host_flush(peer);
+        enet_host_destroy(peer);
+    }
+    ENetHost* silent = enet_host_create(nullptr, 1, 1, 0, 0);
+    enet_host_connect(silent, &address, 1, 0);
+    ENetEvent event;
+    enet_host_service(silent, &event, 2000);
+    enet_host_destroy(silent);
+    enet_deinitialize();
+}
+
+TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeepsItsPasswordSecret)
+{
+    GameRun host("hostile_at_host_host", "host");
+    GameRun client("hostile_at_host_client", "join");
+    GameRun peer("hostile_at_host_peer");
+    host.seed({"game"});
+    client.seed({"game"});
+    set_autopilot(host, "play_time", 50.0f);
+    set_autopilot(client, "play_time", 45.0f);
+    // The host's car drives in circles from the start to the end, so the
+    // client's picture of it moves only while the broadcast reaches it.
+    host.write("circle.inp", "2.0 key_down 17\n2.0 key_down 30\n");
+    // The hostile peers go through the relay, so what they exchange with the host is recorded.
+    e2e::UdpRelay relay(kSessionPort);
+
+    auto hosting = std::async(std::launch::async, [&] {
+        return host.run(kHostOptions, environment({{"CORVANE_INPUT_PLAYBACK", host.file("circle.inp").string()}}),
+                        180s);
+    });
+    std::this_thread::sleep_for(2s);
+    auto joining = std::async(std::launch::async, [&] {
+        return client.run({"-ip", "127.0.0.1", "-name", "clientp", "-password", kPassword}, kSanitizerEnvironment,
+                          180s);
+    });
+    // The hostile peers come once the client plays with both cars.
+    const bool playing = wait_until(
+        [&] {
+            return probe_value(client, "world", "cars_seen") >= 2 ||
+                   joining.wait_for(0s) == std::future_status::ready;
+        },
+        120s);
+    RunResult wrong, barrage;
+    std::int32_t host_frames_before = 0, client_frames_before = 0, host_frames_after = 0, client_frames_after = 0;
+    std::int32_t host_players_after = 0;
+    CarPlaces places_after;
+    if (playing && joining.wait_for(0s) != std::future_status::ready) {
+        host_frames_before = probe(host, "probe_hud")->get_integer("hud", "frames");
+        client_frames_before = probe(client, "probe_hud")->get_integer("hud", "frames");
+        const std::string port = std::to_string(relay.port());
+        wrong = peer.run_program(HOSTILE_PEER_PROGRAM, {"join", "127.0.0.1", port, "wrong", "1"}, {},
+                                 kSanitizerEnvironment, 60s);
+        send_garbage(kSessionPort, 80);
+        send_garbage(kQueryPort, 81);
+        barrage = peer.run_program(HOSTILE_PEER_PROGRAM, {"join", "127.0.0.1", port, kPassword, "3"}, {},
+                                   kSanitizerEnvironment, 120s);
+        // A probe is written once a second: these are from after the flood.
+        const auto host_after = probe(host, "probe_hud");
+        const auto client_after = probe(client, "probe_hud");
+        host_frames_after = host_after->get_integer("hud", "frames");
+        host_players_after = host_after->get_integer("session", "players");
+        client_frames_after = client_after->get_integer("hud", "frames");
+        places_after = car_places(*client_after);
+    }
+    const RunResult client_result = joining.get();
+    const RunResult host_result = hosting.get();
+    ASSERT_TRUE(playing) << "the client never played\n" << client_result.transcript() << host_result.transcript();
+
+    // Both end on their autopilots' time.
+    expect_clean_exit(client_result, 1, "client");
+    expect_clean_exit(host_result, 1, "host");
+    const auto host_probe = probe(host, "probe_hud");
+    const auto client_probe = probe(client, "probe_hud");
+    EXPECT_EQ(host_probe->get_integer("hud", "done"), 1);
+    EXPECT_EQ(client_probe->get_integer("hud", "done"), 1);
+    // Both kept running during the flood and after it.
+    EXPECT_GT(host_frames_after, host_frames_before);
+    EXPECT_GT(client_frames_after, client_frames_before);
+    EXPECT_GT(host_probe->get_integer("hud", "frames"), host_frames_after);
+    EXPECT_GT(client_probe->get_integer("hud", "frames"), client_frames_after);
+    // The client stayed a player and went on receiving the broadcast: the
+    // host's circling car moved on in its picture after the flood.
+    EXPECT_GE(host_players_after, 2);
+    EXPECT_EQ(client_probe->get_integer("session", "multiplayer_active"), 1);
+    EXPECT_EQ(client_probe->get_integer("session", "players"), 2);
+    EXPECT_EQ(client_probe->get_integer("world", "cars"), 2);
+    EXPECT_FALSE(car_places(*client_probe) == places_after);
+    // No NaN or infinity reached the client's cars.
+    const std::string client_record = e2e::read_file(client.file("data/profiles/probe_hud.xml"));
+    for (const char* bad : {"nan", "NaN", "inf"}) EXPECT_EQ(client_record.find(bad), std::string::npos) << bad;
+    const CarPlaces places = car_places(*client_probe);
+    for (int car = 0; car < 2; ++car) {
+        EXPECT_TRUE(std::isfinite(places.x[car]) && std::isfinite(places.z[car])) << car;
+    }
+    EXPECT_TRUE(std::isfinite(client_probe->get_float("car", "max_speed")));
+
+    // The wrong password is refused and never becomes a player.
+    EXPECT_EQ(wrong.exit_code, 3) << wrong.transcript();
+    EXPECT_TRUE(has(wrong, "connect 0x80158410")) << wrong.transcript();
+    // The barrage: the host kept serving, and only the peer itself was added.
+    ASSERT_EQ(barrage.signal, 0) << barrage.transcript();
+    EXPECT_EQ(barrage.exit_code, 0) << barrage.transcript();
+    expect_no_sanitizer_report(barrage, "peer");
+    expect_no_sanitizer_report(wrong, "peer");
+    EXPECT_TRUE(has(barrage, "connect 0x00000000")) << barrage.transcript();
+    EXPECT_TRUE(has(barrage, "probe YouAre")) << barrage.transcript();
+    EXPECT_EQ(count_containing(barrage, "player \"hostp\""), count_containing(barrage, "player \"clientp\""))
+        << barrage.transcript();
+    EXPECT_GE(count_containing(barrage, "player \"clientp\""), 1u) << barrage.transcript();
+    // Every file request was answered, and none found: the names leave the
+    // data folder or name the session's settings.
+    for (const char* name : {"..\\..\\x", "data/../x", "c:\\x", "data\\..\\..\\x",
+                             "data\\profiles\\multiplayer_settings.xml", "data\\ci_link\\passwd"}) {
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(has(barrage, "file \"" + lower + "\" found 0")) << name << "\n" << barrage.transcript();
+    }
+    EXPECT_EQ(count_containing(barrage, "\" found 1"), 0u) << barrage.transcript();
+
+    // The password is nowhere but in the client's settings profile, which
+    // only its user can read.
+    for (const auto& datagram : relay.recorded())
+        ASSERT_FALSE(holds_password(std::string(datagram.bytes.begin(), datagram.bytes.end())))
+            << "a datagram holds the password";
+    expect_no_password_in(host_result, "host");
+    expect_no_password_in(client_result, "client");
+    expect_no_password_in(wrong, "peer");
+    expect_no_password_in(barrage, "peer");
+    const fs::path settings = client.file("data/profiles/multiplayer_settings.xml");
+    ASSERT_TRUE(fs::exists(settings));
+    EXPECT_TRUE(holds_password(e2e::read_file(settings)));
+    EXPECT_EQ(fs::status(settings).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    for (const fs::path& root : {client.folder(), client.registry_folder()}) {
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (!entry.is_regular_file() || entry.path() == settings) continue;
+            EXPECT_FALSE(holds_password(e2e::read_file(entry.path()))) << entry.path();
+        }
+    }
+}
+
+}  // namespace
