@@ -340,8 +340,8 @@ TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeeps
                                  kSanitizerEnvironment, 60s);
         send_garbage(kSessionPort, 80);
         send_garbage(kQueryPort, 81);
-        barrage = peer.run_program(HOSTILE_PEER_PROGRAM, {"join", "127.0.0.1", port, kPassword, "3"}, {},
-                                   kSanitizerEnvironment, 120s);
+        barrage = peer.run_program(HOSTILE_PEER_PROGRAM, {"join", "127.0.0.1", port, kPassword, "90"}, {},
+                                   kSanitizerEnvironment, 150s);
         // A probe is written once a second: these are from after the flood.
         const auto host_after = probe(host, "probe_hud");
         const auto client_after = probe(client, "probe_hud");

@@ -11,7 +11,7 @@
 //   ended 0x<reason>                 (the host ended the session)
 //   player "<name>" <handle>          (each player the host announced)
 //   car states <count>                (car states of the host's broadcast)
-// Usage: hostile_peer join <address> <port> <password> <seconds to listen after>
+// Usage: hostile_peer join <address> <port> <password> <seconds to wait at most for the answers>
 // Exit 0 when the join worked, 2 on a bad command line, 3 when it failed.
 //
 // As a host it waits for `clients` players on 127.0.0.1 and sends each,
@@ -62,6 +62,8 @@ struct Answers {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Bytes> messages;
+    int youAre = 0;
+    int namedFiles = 0;  // file answers that name a file
     bool ended = false;
     dplay8::HRESULT reason = 0;
 };
@@ -73,6 +75,10 @@ dplay8::HRESULT onMessage(void* context, uint32_t id, void* message)
     if (id == dplay8::DPN_MSGID_RECEIVE) {
         const auto& m = *static_cast<dplay8::DPNMSG_RECEIVE*>(message);
         answers.messages.emplace_back(m.pReceiveData, m.pReceiveData + m.dwReceiveDataSize);
+        uint32_t typeId = 0;
+        if (m.dwReceiveDataSize >= 9) std::memcpy(&typeId, m.pReceiveData, 4);
+        if (typeId == YouAre::kTypeId) ++answers.youAre;
+        if (typeId == ArchivePackage::kTypeId && m.pReceiveData[8] != 0) ++answers.namedFiles;
     } else if (id == dplay8::DPN_MSGID_TERMINATE_SESSION) {
         answers.ended = true;
         answers.reason = static_cast<dplay8::DPNMSG_TERMINATE_SESSION*>(message)->hResultCode;
@@ -96,6 +102,9 @@ Bytes message(const net::netPackage& package)
     net::writeMessage(package, buffer);
     return Bytes(buffer.data(), buffer.data() + buffer.size());
 }
+
+// The whole file requests sent, each answered by a host that serves files.
+constexpr int kFileRequests = 6;
 
 Bytes words(std::initializer_list<uint32_t> values)
 {
@@ -213,7 +222,7 @@ void sendHostileMessages(Peer& peer, net::netSystem& system)
         peer.send("event in collection", message(collection));
     }
 
-    // File requests that try to leave the data folder.
+    // File requests that try to leave the data folder (kFileRequests of them).
     for (const char* name : {"..\\..\\x", "data/../x", "c:\\x", "data\\..\\..\\x", "data\\profiles\\multiplayer_settings.xml",
                              "data\\ci_link\\passwd"}) {
         RequestArchivePackage request;
@@ -477,7 +486,11 @@ int main(int argc, char** argv)
 
     {
         std::unique_lock lock(answers.mutex);
-        answers.changed.wait_for(lock, std::chrono::seconds(listenSeconds), [&] { return answers.ended; });
+        // Until the host has answered the last request and every whole file
+        // request, or ended; the time only ends a wait on a host that never does.
+        answers.changed.wait_for(lock, std::chrono::seconds(listenSeconds), [&] {
+            return answers.ended || (answers.youAre > 0 && answers.namedFiles >= kFileRequests);
+        });
     }
     client->Close(0);
 
