@@ -109,7 +109,8 @@ protected:
     net::netSystem system;
     net::netHost host;
     HostSide side;
-    e2e::GameRun run{"hostile_peer"};
+    // A folder of each test's own: ctest runs the tests of this fixture side by side.
+    e2e::GameRun run{std::string("hostile_peer_") + testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
 bool has(const e2e::RunResult& result, const std::string& line)
@@ -249,9 +250,18 @@ public:
         ENetAddress address{};
         enet_address_set_host(&address, "127.0.0.1");
         address.port = port_;
-        enet_host_connect(silent_, &address, 1, 0);
-        ENetEvent event;
-        return enet_host_service(silent_, &event, 10000) > 0 && event.type == ENET_EVENT_TYPE_CONNECT;
+        // The abandoned connects hold their slots until the transport times
+        // them out (30 s at the most), so a slow host may refuse this connect
+        // at first: ask again until that time has surely passed.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(45);
+        ENetPeer* peer = enet_host_connect(silent_, &address, 1, 0);
+        while (peer && std::chrono::steady_clock::now() < end) {
+            ENetEvent event;
+            if (enet_host_service(silent_, &event, 1000) <= 0) continue;
+            if (event.type == ENET_EVENT_TYPE_CONNECT) return true;
+            if (event.type == ENET_EVENT_TYPE_DISCONNECT) peer = enet_host_connect(silent_, &address, 1, 0);
+        }
+        return false;
     }
 
 private:
