@@ -304,7 +304,9 @@ TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeeps
     GameRun peer("hostile_at_host_peer");
     host.seed({"game"});
     client.seed({"game"});
-    set_autopilot(host, "play_time", 50.0f);
+    // The host plays on well after the client: a client that loads slowly (a
+    // sanitizer build) must still end its run inside the session.
+    set_autopilot(host, "play_time", 90.0f);
     set_autopilot(client, "play_time", 45.0f);
     // The host's car drives in circles from the start to the end, so the
     // client's picture of it moves only while the broadcast reaches it.
