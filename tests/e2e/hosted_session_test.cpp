@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Source/Shell/script_database.h"
+#include "tests/e2e/checks.h"
 #include "tests/e2e/game_run.h"
 #include "tests/e2e/udp_relay.h"
 
@@ -28,43 +29,14 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::GameRun;
 using e2e::RunResult;
+using e2e::expect_clean_exit;
+using e2e::number;
+using e2e::read_profile;
+using e2e::set_autopilot;
 using namespace std::chrono_literals;
 
 constexpr std::uint16_t kSessionPort = 5600;
 const char* const kPassword = "kestrel77";
-
-void expect_clean_exit(const RunResult& result, int code, const char* side)
-{
-    EXPECT_FALSE(result.timed_out) << side << "\n" << result.transcript();
-    EXPECT_EQ(result.signal, 0) << side << "\n" << result.transcript();
-    EXPECT_EQ(result.exit_code, code) << side << "\n" << result.transcript();
-    EXPECT_TRUE(result.box_lines().empty()) << side << "\n" << result.transcript();
-}
-
-std::unique_ptr<ScriptDatabase> probe(const GameRun& run, const std::string& name)
-{
-    auto store = std::make_unique<ScriptDatabase>(run.file("data/profiles/").string());
-    store->set_profile(name);
-    EXPECT_TRUE(store->load(false)) << "no probe " << name << " in " << run.folder();
-    return store;
-}
-
-// A number the probe holds, whichever kind the script stored it as.
-double number(const ScriptDatabase& store, const std::string& block, const std::string& name)
-{
-    return store.value_type(block, name) == ScriptDatabase::kFloat ? store.get_float(block, name)
-                                                                   : store.get_integer(block, name);
-}
-
-template <class Value>
-void set_autopilot(const GameRun& run, const std::string& name, Value value)
-{
-    ScriptDatabase store(run.file("data/profiles/").string());
-    store.set_profile("autopilot");
-    ASSERT_TRUE(store.load(false));
-    store.setValue("run", name, value);
-    store.save();
-}
 
 // What one qstat reading of the game list showed.
 struct ListReading {
@@ -206,8 +178,8 @@ TEST(HostedSession, AClientFindsTheHostThroughTheRelayPlaysBothMapsAndLeavesFirs
     expect_clean_exit(client_result, 1, "client");
     expect_clean_exit(host_result, 1, "host");
 
-    const auto host_hud = probe(host, "probe_hud");
-    const auto client_hud = probe(client, "probe_hud");
+    const auto host_hud = read_profile(host, "probe_hud");
+    const auto client_hud = read_profile(client, "probe_hud");
     for (const auto* side : {host_hud.get(), client_hud.get()}) {
         EXPECT_EQ(side->get_integer("session", "multiplayer_active"), 1);
         EXPECT_EQ(side->get_integer("session", "players_seen"), 2);

@@ -31,6 +31,7 @@
 
 #include "Source/Multiplayer/Packages/WorldPackages.h"
 #include "Source/Shell/script_database.h"
+#include "tests/e2e/checks.h"
 #include "tests/e2e/game_run.h"
 #include "tests/e2e/udp_relay.h"
 
@@ -39,6 +40,8 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::GameRun;
 using e2e::RunResult;
+using e2e::read_profile;
+using e2e::set_autopilot;
 using namespace std::chrono_literals;
 
 constexpr char kPassword[] = "Qu1ck Brown Fox";
@@ -76,44 +79,11 @@ void expect_no_sanitizer_report(const RunResult& result, const char* side)
         EXPECT_EQ(count_containing(result, report), 0u) << side << "\n" << result.transcript();
 }
 
-void expect_clean_exit(const RunResult& result, int code, const char* side)
+// A clean exit, and no report of either sanitizer on the way.
+void expect_clean_sanitized_exit(const RunResult& result, int code, const char* side)
 {
-    EXPECT_FALSE(result.timed_out) << side << "\n" << result.transcript();
-    EXPECT_EQ(result.signal, 0) << side << "\n" << result.transcript();
-    EXPECT_EQ(result.exit_code, code) << side << "\n" << result.transcript();
-    EXPECT_TRUE(result.box_lines().empty()) << side << "\n" << result.transcript();
+    e2e::expect_clean_exit(result, code, side);
     expect_no_sanitizer_report(result, side);
-}
-
-// A probe of a run; a program may be writing it, so a read that fails is tried again.
-std::unique_ptr<ScriptDatabase> probe(const GameRun& run, const std::string& name)
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        auto store = std::make_unique<ScriptDatabase>(run.file("data/profiles/").string());
-        store->set_profile(name);
-        if (store->load(false)) return store;
-        std::this_thread::sleep_for(100ms);
-    }
-    ADD_FAILURE() << "no probe " << name << " in " << run.folder();
-    return std::make_unique<ScriptDatabase>(run.file("data/profiles/").string());
-}
-
-void set_autopilot(const GameRun& run, const std::string& name, const std::string& value)
-{
-    ScriptDatabase store(run.file("data/profiles/").string());
-    store.set_profile("autopilot");
-    ASSERT_TRUE(store.load(false));
-    store.setValue("run", name, value);
-    store.save();
-}
-
-void set_autopilot(const GameRun& run, const std::string& name, float value)
-{
-    ScriptDatabase store(run.file("data/profiles/").string());
-    store.set_profile("autopilot");
-    ASSERT_TRUE(store.load(false));
-    store.setValue("run", name, value);
-    store.save();
 }
 
 // Waits until `ready` holds, at most `limit`; the limit only ends a hang.
@@ -175,7 +145,7 @@ TEST(HostileSession, ClientsOfAHostilePeerRefuseItsPackagesStartNoGameAndStayInT
         const std::string side = client.run->folder().string();
         const RunResult& result = *client.result;
         // Ended by its autopilot in the lobby, without a game.
-        expect_clean_exit(result, 1, side.c_str());
+        expect_clean_sanitized_exit(result, 1, side.c_str());
         EXPECT_EQ(result.find("PlayfieldDescription"), nullptr) << side << "\n" << result.transcript();
         EXPECT_FALSE(fs::exists(client.run->file("data/profiles/probe_hud.xml"))) << side << ": a game started";
         // Each refused package is in the log: the map, the scores of teams
@@ -187,7 +157,7 @@ TEST(HostileSession, ClientsOfAHostilePeerRefuseItsPackagesStartNoGameAndStayInT
             << side << "\n" << result.transcript();
         EXPECT_GE(count_containing(result, "ConnectionManager::on_changeable_info - cant receive this"), 7u)
             << side << "\n" << result.transcript();
-        const auto lobby = probe(*client.run, "probe_menu");
+        const auto lobby = read_profile(*client.run, "probe_menu");
         EXPECT_EQ(lobby->get_string("menu", "last_menu"), "multiplayer") << side;
         // Connected once, then idle for good.
         const std::string trail = lobby->get_string("lobby", "status_trail");
@@ -335,8 +305,8 @@ TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeeps
     std::int32_t host_players_after = 0;
     CarPlaces places_after;
     if (playing && joining.wait_for(0s) != std::future_status::ready) {
-        host_frames_before = probe(host, "probe_hud")->get_integer("hud", "frames");
-        client_frames_before = probe(client, "probe_hud")->get_integer("hud", "frames");
+        host_frames_before = read_profile(host, "probe_hud")->get_integer("hud", "frames");
+        client_frames_before = read_profile(client, "probe_hud")->get_integer("hud", "frames");
         const std::string port = std::to_string(relay.port());
         wrong = peer.run_program(HOSTILE_PEER_PROGRAM, {"join", "127.0.0.1", port, "wrong", "1"}, {},
                                  kSanitizerEnvironment, 60s);
@@ -345,8 +315,8 @@ TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeeps
         barrage = peer.run_program(HOSTILE_PEER_PROGRAM, {"join", "127.0.0.1", port, kPassword, "90"}, {},
                                    kSanitizerEnvironment, 150s);
         // A probe is written once a second: these are from after the flood.
-        const auto host_after = probe(host, "probe_hud");
-        const auto client_after = probe(client, "probe_hud");
+        const auto host_after = read_profile(host, "probe_hud");
+        const auto client_after = read_profile(client, "probe_hud");
         host_frames_after = host_after->get_integer("hud", "frames");
         host_players_after = host_after->get_integer("session", "players");
         client_frames_after = client_after->get_integer("hud", "frames");
@@ -357,10 +327,10 @@ TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeeps
     ASSERT_TRUE(playing) << "the client never played\n" << client_result.transcript() << host_result.transcript();
 
     // Both end on their autopilots' time.
-    expect_clean_exit(client_result, 1, "client");
-    expect_clean_exit(host_result, 1, "host");
-    const auto host_probe = probe(host, "probe_hud");
-    const auto client_probe = probe(client, "probe_hud");
+    expect_clean_sanitized_exit(client_result, 1, "client");
+    expect_clean_sanitized_exit(host_result, 1, "host");
+    const auto host_probe = read_profile(host, "probe_hud");
+    const auto client_probe = read_profile(client, "probe_hud");
     EXPECT_EQ(host_probe->get_integer("hud", "done"), 1);
     EXPECT_EQ(client_probe->get_integer("hud", "done"), 1);
     // Both kept running during the flood and after it.

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Source/Shell/script_database.h"
+#include "tests/e2e/checks.h"
 #include "tests/e2e/game_run.h"
 
 namespace {
@@ -23,6 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::GameRun;
 using e2e::RunResult;
+using e2e::expect_clean_exit;
+using e2e::number;
+using e2e::read_profile;
 using namespace std::chrono_literals;
 
 // A single-player run with the HUD fixture: the main menu's autopilot starts
@@ -31,29 +35,6 @@ RunResult single_player(const GameRun& run)
 {
     run.seed({"game"});
     return run.run({}, {{"CORVANE_INPUT_PLAYBACK", run.file("sp_hud.inp").string()}}, 90s);
-}
-
-void expect_clean_exit(const RunResult& result, int code)
-{
-    EXPECT_FALSE(result.timed_out) << result.transcript();
-    EXPECT_EQ(result.signal, 0) << result.transcript();
-    EXPECT_EQ(result.exit_code, code) << result.transcript();
-    EXPECT_TRUE(result.box_lines().empty()) << result.transcript();
-}
-
-std::unique_ptr<ScriptDatabase> probe(const GameRun& run, const std::string& name)
-{
-    auto store = std::make_unique<ScriptDatabase>(run.file("data/profiles/").string());
-    store->set_profile(name);
-    EXPECT_TRUE(store->load(false)) << "no probe " << name;
-    return store;
-}
-
-// A number the probe holds, whichever kind the script stored it as.
-double number(const ScriptDatabase& store, const std::string& block, const std::string& name)
-{
-    return store.value_type(block, name) == ScriptDatabase::kFloat ? store.get_float(block, name)
-                                                                   : store.get_integer(block, name);
 }
 
 // How long the built dialogue's scene "intro" runs: each line its time, or the
@@ -93,7 +74,7 @@ TEST(HudChecks, TheIntroSceneIsPlayedLineByLineWithItsData)
     GameRun run("hud_dialogue", "sp_hud");
     const RunResult result = single_player(run);
     expect_clean_exit(result, 1);
-    const auto hud = probe(run, "probe_hud");
+    const auto hud = read_profile(run, "probe_hud");
     EXPECT_EQ(hud->get_integer("dialog", "scene_started"), 1);
     EXPECT_EQ(hud->get_string("dialog", "last_scene"), "intro");
     EXPECT_EQ(hud->get_integer("dialog", "line_spoken"), 2);
@@ -108,7 +89,7 @@ TEST(HudChecks, TheSpeedBarFollowsTheCarAndTheRadarTakesTheHudsBlip)
     const RunResult result = single_player(run);
     // No box: the blip texture named by the display script was found in its folder.
     expect_clean_exit(result, 1);
-    const auto hud = probe(run, "probe_hud");
+    const auto hud = read_profile(run, "probe_hud");
     // The speed bar, read back from the scene, slid by the share of full
     // speed the car reached.
     const double max_speed = number(*hud, "car", "max_speed");
@@ -126,7 +107,7 @@ TEST(HudChecks, TheConsoleHandsTheTypedTextToTheScripts)
     const RunResult result = single_player(run);
     expect_clean_exit(result, 1);
     // "t" opens the line without being typed into it; Return commits "hi".
-    EXPECT_EQ(probe(run, "probe_hud")->get_string("console", "command"), "hi");
+    EXPECT_EQ(read_profile(run, "probe_hud")->get_string("console", "command"), "hi");
 }
 
 TEST(HudChecks, TheEncipheredScriptsAndDataGiveTheSameRun)
@@ -146,13 +127,13 @@ TEST(HudChecks, TheEncipheredScriptsAndDataGiveTheSameRun)
     fs::remove(enciphered.file("data/profiles/InGame.xml"));
     expect_clean_exit(single_player(enciphered), 1);
 
-    const auto a = probe(plain, "probe_hud"), b = probe(enciphered, "probe_hud");
+    const auto a = read_profile(plain, "probe_hud"), b = read_profile(enciphered, "probe_hud");
     for (const auto& [block, name] : {std::pair{"dialog", "scene_started"}, {"dialog", "line_spoken"},
                                       {"dialog", "scene_ended"}, {"world", "cars_seen"}, {"hud", "done"}})
         EXPECT_EQ(a->get_integer(block, name), b->get_integer(block, name)) << block << "." << name;
     for (const auto& [block, name] : {std::pair{"dialog", "line_data"}, {"console", "command"}, {"car", "weapon_name"}})
         EXPECT_EQ(a->get_string(block, name), b->get_string(block, name)) << block << "." << name;
-    const auto map_a = probe(plain, "probe_map"), map_b = probe(enciphered, "probe_map");
+    const auto map_a = read_profile(plain, "probe_map"), map_b = read_profile(enciphered, "probe_map");
     EXPECT_EQ(map_a->get_integer("probe", "done"), map_b->get_integer("probe", "done"));
     EXPECT_EQ(map_a->get_integer("probe", "cars"), map_b->get_integer("probe", "cars"));
 }

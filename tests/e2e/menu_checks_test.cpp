@@ -14,6 +14,7 @@
 
 #include "Source/Shell/script_database.h"
 #include "platform/win32/registry_store.h"
+#include "tests/e2e/checks.h"
 #include "tests/e2e/game_run.h"
 #include "tests/e2e/picture.h"
 
@@ -22,6 +23,8 @@ namespace {
 using e2e::GameRun;
 using e2e::Picture;
 using e2e::RunResult;
+using e2e::expect_clean_exit;
+using e2e::read_profile;
 
 constexpr char kGameKey[] = "Software\\Pelk\\Corvane";
 constexpr Picture::Colour kBackdrop{32, 64, 128};
@@ -34,15 +37,6 @@ std::string registry_text(const GameRun& run, const std::string& name)
     std::string text = value->data;
     if (!text.empty() && text.back() == '\0') text.pop_back();
     return text;
-}
-
-// A probe file the menu scripts wrote, read as the game reads profiles.
-std::unique_ptr<ScriptDatabase> probe(const GameRun& run, const std::string& name)
-{
-    auto store = std::make_unique<ScriptDatabase>(run.file("data/profiles/").string());
-    store->set_profile(name);
-    EXPECT_TRUE(store->load(false)) << "no probe " << name;
-    return store;
 }
 
 // Input playbacks (seconds since the first pass of the main loop): the quit chord
@@ -58,14 +52,6 @@ std::map<std::string, std::string> playback(const GameRun& run, const std::strin
     return {{"CORVANE_INPUT_PLAYBACK", run.file("playback.inp").string()}};
 }
 
-void expect_clean_exit(const RunResult& result, int code)
-{
-    EXPECT_FALSE(result.timed_out) << result.transcript();
-    EXPECT_EQ(result.signal, 0) << result.transcript();
-    EXPECT_EQ(result.exit_code, code) << result.transcript();
-    EXPECT_TRUE(result.box_lines().empty()) << result.transcript();
-}
-
 // The element of one control in a bindings file, or "" when it has none.
 std::string controll_block(const std::string& bindings, const std::string& name)
 {
@@ -79,7 +65,7 @@ std::string controll_block(const std::string& bindings, const std::string& name)
 void expect_menu_round_trip(const GameRun& run, const RunResult& result)
 {
     expect_clean_exit(result, 0);
-    const auto visits = probe(run, "probe_menu");
+    const auto visits = read_profile(run, "probe_menu");
     EXPECT_EQ(visits->get_integer("menu", "main_visits"), 2);
     EXPECT_EQ(visits->get_integer("menu", "options_visits"), 1);
 

@@ -9,28 +9,15 @@
 #include <string>
 
 #include "Source/Shell/script_database.h"
+#include "tests/e2e/checks.h"
 #include "tests/e2e/game_run.h"
 
 namespace {
 
 using e2e::GameRun;
 using e2e::RunResult;
-
-void expect_clean_exit(const RunResult& result, int code)
-{
-    EXPECT_FALSE(result.timed_out) << result.transcript();
-    EXPECT_EQ(result.signal, 0) << result.transcript();
-    EXPECT_EQ(result.exit_code, code) << result.transcript();
-    EXPECT_TRUE(result.box_lines().empty()) << result.transcript();
-}
-
-std::unique_ptr<ScriptDatabase> profile(const GameRun& run, const std::string& name)
-{
-    auto store = std::make_unique<ScriptDatabase>(run.file("data/profiles/").string());
-    store->set_profile(name);
-    EXPECT_TRUE(store->load(false)) << "no profile " << name;
-    return store;
-}
+using e2e::expect_clean_exit;
+using e2e::read_profile;
 
 TEST(MultiplayerOptions, HostOptionsAreStoredForTheLobbyEvenWhenTheDialogIsCancelled)
 {
@@ -42,7 +29,7 @@ TEST(MultiplayerOptions, HostOptionsAreStoredForTheLobbyEvenWhenTheDialogIsCance
                  "-allowed_cars", "rover", "-allowed_weapons", "pulsegun", "-mode", "Free For All", "-timelimit", "2"},
                 {{"CORVANE_UI_ANSWERS", "cancel"}});
     expect_clean_exit(result, 0);
-    const auto settings = profile(run, "multiplayer_settings");
+    const auto settings = read_profile(run, "multiplayer_settings");
     const struct {
         const char* name;
         const char* value;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Source/Shell/script_database.h"
+#include "tests/e2e/checks.h"
 #include "tests/e2e/game_run.h"
 
 namespace {
@@ -24,6 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::GameRun;
 using e2e::RunResult;
+using e2e::expect_clean_exit;
+using e2e::read_profile;
+using e2e::set_autopilot;
 using namespace std::chrono_literals;
 
 const std::vector<std::string> kHostOptions = {"-host", "-servername", "ci host", "-name", "hostp", "-mapcycle",
@@ -39,42 +43,6 @@ std::vector<std::string> with(std::vector<std::string> options, const std::vecto
 {
     options.insert(options.end(), more.begin(), more.end());
     return options;
-}
-
-void expect_clean_exit(const RunResult& result, int code, const char* side)
-{
-    EXPECT_FALSE(result.timed_out) << side << "\n" << result.transcript();
-    EXPECT_EQ(result.signal, 0) << side << "\n" << result.transcript();
-    EXPECT_EQ(result.exit_code, code) << side << "\n" << result.transcript();
-    EXPECT_TRUE(result.box_lines().empty()) << side << "\n" << result.transcript();
-}
-
-std::unique_ptr<ScriptDatabase> probe(const GameRun& run, const std::string& name)
-{
-    auto store = std::make_unique<ScriptDatabase>(run.file("data/profiles/").string());
-    store->set_profile(name);
-    EXPECT_TRUE(store->load(false)) << "no probe " << name << " in " << run.folder();
-    return store;
-}
-
-// Rewrites the run's autopilot profile with one more value, through the
-// settings store so the file keeps its own form.
-void set_autopilot(const GameRun& run, const std::string& name, std::int32_t value)
-{
-    ScriptDatabase store(run.file("data/profiles/").string());
-    store.set_profile("autopilot");
-    ASSERT_TRUE(store.load(false));
-    store.setValue("run", name, value);
-    store.save();
-}
-
-void set_autopilot(const GameRun& run, const std::string& name, float value)
-{
-    ScriptDatabase store(run.file("data/profiles/").string());
-    store.set_profile("autopilot");
-    ASSERT_TRUE(store.load(false));
-    store.setValue("run", name, value);
-    store.save();
 }
 
 // Host and client side by side: the client starts `delay` after the host.
@@ -111,13 +79,13 @@ TEST(MultiplayerSession, AClientWithoutTheCarsAndProjectilesFilesGetsThemFromThe
     session.run(with(kHostOptions, kOwnPassword), with({"-ip", "127.0.0.1", "-name", "clientp"}, kOwnPassword), 90s);
     expect_clean_exit(session.client_result, 1, "client");
     expect_clean_exit(session.host_result, 1, "host");
-    const auto client = probe(session.client, "probe_hud");
+    const auto client = read_profile(session.client, "probe_hud");
     EXPECT_EQ(client->get_integer("session", "multiplayer_active"), 1);
     EXPECT_EQ(client->get_integer("session", "is_server"), 0);
     EXPECT_EQ(client->get_integer("world", "cars_seen"), 2);
     EXPECT_EQ(client->get_integer("hud", "done"), 1);
     // The host's player list took the client in.
-    EXPECT_EQ(probe(session.host, "probe_hud")->get_integer("session", "players_seen"), 2);
+    EXPECT_EQ(read_profile(session.host, "probe_hud")->get_integer("session", "players_seen"), 2);
     // The files were really missing on the client's side of the run.
     EXPECT_FALSE(fs::exists(session.client.file("data/profiles/rover.xml")));
 }
@@ -131,7 +99,7 @@ TEST(MultiplayerSession, AWrongPasswordIsRefusedOnceAndTheClientNeverJoins)
                 {"-ip", "127.0.0.1", "-name", "clientp", "-password", "guess"}, 60s);
     expect_clean_exit(session.client_result, 1, "client");
     expect_clean_exit(session.host_result, 1, "host");
-    const auto lobby = probe(session.client, "probe_menu");
+    const auto lobby = read_profile(session.client, "probe_menu");
     // The connection states in the order the lobby saw them: refused once, then idle.
     std::istringstream trail(lobby->get_string("lobby", "status_trail"));
     std::vector<int> states;
@@ -142,7 +110,7 @@ TEST(MultiplayerSession, AWrongPasswordIsRefusedOnceAndTheClientNeverJoins)
     EXPECT_EQ(*(refused + 1), 0);
     EXPECT_EQ(states.back(), 0);
     EXPECT_FALSE(fs::exists(session.client.file("data/profiles/probe_hud.xml"))) << "the client reached a game";
-    EXPECT_EQ(probe(session.host, "probe_hud")->get_integer("session", "players_seen"), 1);
+    EXPECT_EQ(read_profile(session.host, "probe_hud")->get_integer("session", "players_seen"), 1);
 }
 
 TEST(MultiplayerSession, TheTeamRulesMakeATeamGameWithEachPlayerInTheTeamHeAskedFor)
@@ -159,14 +127,14 @@ TEST(MultiplayerSession, TheTeamRulesMakeATeamGameWithEachPlayerInTheTeamHeAsked
     expect_clean_exit(session.client_result, 1, "client");
     expect_clean_exit(session.host_result, 1, "host");
     for (const GameRun* side : {&session.host, &session.client}) {
-        const auto hud = probe(*side, "probe_hud");
+        const auto hud = read_profile(*side, "probe_hud");
         EXPECT_EQ(hud->get_integer("session", "team_play"), 1) << side->folder();
         EXPECT_EQ(hud->get_integer("session", "max_teams"), 2) << side->folder();
         EXPECT_EQ(hud->get_integer("session", "players_seen"), 2) << side->folder();
     }
     // Each player is in the team his autopilot asked for; the client has both cars.
-    EXPECT_EQ(probe(session.host, "probe_hud")->get_integer("session", "team"), 0);
-    const auto client = probe(session.client, "probe_hud");
+    EXPECT_EQ(read_profile(session.host, "probe_hud")->get_integer("session", "team"), 0);
+    const auto client = read_profile(session.client, "probe_hud");
     EXPECT_EQ(client->get_integer("session", "team"), 1);
     EXPECT_EQ(client->get_integer("world", "cars_seen"), 2);
     // Each car stands where its team's spawn node is (the level's y is the
@@ -177,7 +145,7 @@ TEST(MultiplayerSession, TheTeamRulesMakeATeamGameWithEachPlayerInTheTeamHeAsked
     } spawns[] = {{"hostp", 10000.0, -26000.0}, {"clientp", 22000.0, -8000.0}};
     // The client leaves first, so its last record still has both cars.
     {
-        const auto hud = probe(session.client, "probe_hud");
+        const auto hud = read_profile(session.client, "probe_hud");
         ASSERT_EQ(hud->get_integer("world", "cars"), 2);
         for (int car = 0; car < 2; ++car) {
             const std::string key = "car" + std::to_string(car);
