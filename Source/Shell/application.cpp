@@ -23,6 +23,7 @@
 #include "platform/win32/debug_output.h"
 #include "platform/win32/event_pump.h"
 #include "platform/win32/file.h"
+#include "platform/win32/performance_counter.h"
 #include "platform/ui/message_box.h"
 
 namespace {
@@ -57,6 +58,22 @@ struct ClockPause {
     }
     ClockPause(const ClockPause&) = delete;
     ClockPause& operator=(const ClockPause&) = delete;
+};
+
+// A world switch takes no input: its time is left out of the clock that times
+// played-back input, as the application clock leaves it out of the world's time.
+struct InputlessStretch {
+    std::int64_t start = 0;
+    InputlessStretch() { win32::QueryPerformanceCounter(&start); }
+    ~InputlessStretch()
+    {
+        std::int64_t now = 0, frequency = 0;
+        win32::QueryPerformanceCounter(&now);
+        win32::QueryPerformanceFrequency(&frequency);
+        if (frequency > 0) win32::add_inputless_seconds(static_cast<double>(now - start) / static_cast<double>(frequency));
+    }
+    InputlessStretch(const InputlessStretch&) = delete;
+    InputlessStretch& operator=(const InputlessStretch&) = delete;
 };
 
 }  // namespace
@@ -215,6 +232,7 @@ void Application::enter_world(World& world)
 // request stays set when the new world cannot be entered.
 void Application::switch_world(bool menu, bool propagate)
 {
+    InputlessStretch inputless;
     unregister_world(state_->current_world);
     state_->current_world = nullptr;
     state_->made_world.reset();

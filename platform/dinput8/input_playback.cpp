@@ -165,8 +165,10 @@ private:
         if (!started_) {
             started_ = true;
             start_ = now;
+            inputless_at_start_ = win32::inputless_seconds();
         }
-        const double elapsed = static_cast<double>(now - start_) / static_cast<double>(frequency);
+        const double elapsed = static_cast<double>(now - start_) / static_cast<double>(frequency) -
+                               (win32::inputless_seconds() - inputless_at_start_);
         while (next_ < events_.size() && events_[next_].seconds <= elapsed) push_playback_event(events_[next_++]);
         if (next_ == events_.size()) win32::remove_pump_hook(hook_);
     }
@@ -175,6 +177,7 @@ private:
     std::size_t next_ = 0;
     bool started_ = false;
     std::int64_t start_ = 0;
+    double inputless_at_start_ = 0.0;
     int hook_ = 0;
 };
 

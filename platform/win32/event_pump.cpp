@@ -21,6 +21,7 @@ struct Pump {
     std::vector<Registration<PumpHook>> hooks;
     int next_id = 1;
     std::optional<int> quit_code;
+    double inputless_seconds = 0.0;
 };
 
 // Never destroyed: listeners and hooks held by other statics may go after it at exit.
@@ -59,6 +60,12 @@ int add_pump_hook(PumpHook hook)
     pump().hooks.push_back({id, std::move(hook)});
     return id;
 }
+
+void add_inputless_seconds(double seconds)
+{
+    if (seconds > 0.0) pump().inputless_seconds += seconds;
+}
+double inputless_seconds() { return pump().inputless_seconds; }
 
 void remove_event_listener(int id) { remove_id(pump().listeners, id); }
 void remove_pump_hook(int id) { remove_id(pump().hooks, id); }

@@ -38,6 +38,14 @@ int pump_events();
 // pump_events. For waits that must not act on window messages.
 int pump_input_events();
 
+// Stretches in which the program takes no input by design (a world being
+// built): the main loop adds the seconds of each, and hooks that time input by
+// the counter (the input playback) leave them out, so that a playback's times
+// count only the time a player could act.
+void add_inputless_seconds(double seconds);
+// The sum of the seconds added so far.
+double inputless_seconds();
+
 // Asks the main loop to end with exit `code` (the quit message): the request is
 // kept until taken, and a quit event goes into SDL's queue when SDL's events run,
 // so a waiting pump wakes. A later post replaces the code of an untaken one.

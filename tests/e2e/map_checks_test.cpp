@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -150,11 +151,92 @@ int lower_half_changes(const Picture& a, const Picture& b)
 
 // The sky seen through the map's fog: the fog's front colour of sandpit_fog.txt.
 constexpr Picture::Colour kFoggedSky{0xa0, 0xb0, 0xc0};
+// The middle of the HUD panel's texture (hud_panel.img).
+constexpr Picture::Colour kPanel{0x58, 0x38, 0x18};
+// The crosshair model's paint (crosshair.scene), drawn at half opacity.
+constexpr Picture::Colour kCrosshair{0xe0, 0xff, 0xe0};
 
-// Off until the run meets every observation: the rover now drives, but it
-// covers about 1500 of the 2000 units in the ten seconds W is held, the nitro
-// pickup lies off its way, and the screenshots taken in the map lack the
-// fogged sky at the probe.
+std::string text(const Picture::Colour& c)
+{
+    char out[48];
+    std::snprintf(out, sizeof out, "(%d, %d, %d)", c.r, c.g, c.b);
+    return out;
+}
+
+// The HUD is seen through its camera (fov 60 across, 10 units away): a HUD
+// point (u, v) lies at these fractions of the screen from its top-left corner.
+constexpr double kHudHalfWidth = 5.7735, kHudHalfHeight = kHudHalfWidth * 3.0 / 4.0;
+double hud_x(double u) { return (u + kHudHalfWidth) / (2.0 * kHudHalfWidth); }
+double hud_y(double v) { return (kHudHalfHeight - v) / (2.0 * kHudHalfHeight); }
+
+// The strip of the panel between its rim and the speed bar's row, which no
+// bar ever slides over (HUD.scene: panel top 3.7 below the centre, rim 0.11,
+// speed bar from 3.95 down).
+constexpr double kPanelStripV = -3.87;
+
+// The radar disc: centred on the HUD's radar_anchor (5.6, 3.7), radius 0.19 of
+// the screen's half width.
+constexpr double kRadarU = 5.6, kRadarV = 3.7, kRadarRadius = 0.19 / 2.0;
+
+// A computer driver's blip (red, blended over the scene): red well above green
+// and blue alike, unlike the orange of the cars' bodies (no blue), the yellow
+// of the player's and the objective's blips, or the unsaturated ground and sky.
+bool blip_red(const Picture::Colour& c) { return c.r >= 200 && c.r - c.g >= 60 && std::abs(c.g - c.b) <= 40; }
+
+int blip_pixels_in_radar(const Picture& shot)
+{
+    const double cx = hud_x(kRadarU) * shot.width, cy = hud_y(kRadarV) * shot.height;
+    const double r = kRadarRadius * shot.width;
+    int count = 0;
+    for (double y = std::max(0.0, cy - r); y < std::min<double>(shot.height, cy + r); y += 1.0)
+        for (double x = std::max(0.0, cx - r); x < std::min<double>(shot.width, cx + r); x += 1.0)
+            if (std::hypot(x - cx, y - cy) <= r && blip_red(shot.at(x / shot.width, y / shot.height))) ++count;
+    return count;
+}
+
+// The crosshair's left tick (2.0 to 3.2 model units left of the centre, 0.2
+// high; HUD matrix 0.0075 across, 0.01 up) where the ring (radius 2.0 to 2.4)
+// does not cover it: its pixel (the greenest in that box, as the tick is about
+// a pixel high) is half the model's paint and half the scene, taken from both
+// sides of the tick.
+void expect_half_opaque_crosshair(const Picture& shot, const std::string& name)
+{
+    const double left = 0.5 - 3.1 * 0.0075 / 2.0, right = 0.5 - 2.6 * 0.0075 / 2.0;
+    const double top = 0.5 - 0.25 * 0.01 / 2.0, bottom = 0.5 + 0.25 * 0.01 / 2.0;
+    Picture::Colour seen = shot.at(left, 0.5);
+    for (double y = top; y <= bottom; y += 0.5 / shot.height)
+        for (double x = left; x <= right; x += 0.5 / shot.width)
+            if (shot.at(x, y).g > seen.g) seen = shot.at(x, y);
+    const Picture::Colour a = shot.at(0.5 - 4.0 * 0.0075 / 2.0, 0.5), b = shot.at(0.5 - 1.0 * 0.0075 / 2.0, 0.5);
+    const Picture::Colour expected{(kCrosshair.r + (a.r + b.r) / 2) / 2, (kCrosshair.g + (a.g + b.g) / 2) / 2,
+                                   (kCrosshair.b + (a.b + b.b) / 2) / 2};
+    EXPECT_TRUE(std::abs(seen.r - expected.r) <= 10 && std::abs(seen.g - expected.g) <= 10 &&
+                std::abs(seen.b - expected.b) <= 10)
+        << name << ": the crosshair shows " << text(seen) << ", half over the scene would be " << text(expected);
+}
+
+// Every observation of the screenshots taken in the map.
+void expect_map_screenshot(const Picture& shot, const std::string& name)
+{
+    // The top row is sky, seen through the fog.
+    for (double x = 0.1; x < 0.95; x += 0.2)
+        EXPECT_TRUE(shot.near(x, 0.005, kFoggedSky, 6)) << name << " at " << x << ": " << text(shot.at(x, 0.005));
+    EXPECT_GT(lower_half_variety(shot), 50) << name;
+    // The player's car from behind, below the centre.
+    EXPECT_GT(rover_pixels(shot, 0.35, 0.55, 0.65, 0.95), 20) << name;
+    for (const double x : {0.1, 0.2, 0.3})
+        EXPECT_TRUE(shot.near(x, hud_y(kPanelStripV), kPanel, 6))
+            << name << ": the panel at " << x << " is " << text(shot.at(x, hud_y(kPanelStripV)));
+    EXPECT_GT(blip_pixels_in_radar(shot), 0) << name << ": no blip inside the radar disc";
+    expect_half_opaque_crosshair(shot, name);
+}
+
+// The minute on sandpit with the mission, the HUD and a player's input: the
+// car drives (turret view off, nitro burnt and picked up again), fires,
+// types into the console, orders the wingmen and takes two screenshots.
+// Off until the run is steady: the watchtower can kill the parked player
+// before the second screenshot, and the blip in the radar disc depends on
+// where the wingmen went.
 TEST(SinglePlayerRun, DISABLED_AMinuteOnSandpitWithTheRaidersTheMortarAndTheScreenshots)
 {
     GameRun run("sp_run");
@@ -179,28 +261,42 @@ TEST(SinglePlayerRun, DISABLED_AMinuteOnSandpitWithTheRaidersTheMortarAndTheScre
     ASSERT_TRUE(at2 && at12);
     EXPECT_GT(distance(at2->car0_x, at2->car0_z, at12->car0_x, at12->car0_z), 2000.0f);
     // The raiders follow their path.
-    const auto at3 = sample_at(all, 3.0f), at20 = sample_at(all, 20.0f);
-    ASSERT_TRUE(at3 && at20);
+    const auto at3 = sample_at(all, 3.0f), at20 = sample_at(all, 20.0f), at40 = sample_at(all, 40.0f);
+    ASSERT_TRUE(at3 && at20 && at40);
     EXPECT_GT(distance(at3->raider_x, at3->raider_z, at20->raider_x, at20->raider_z), 500.0f);
+    EXPECT_GT(distance(at3->raider_x, at3->raider_z, at40->raider_x, at40->raider_z), 500.0f);
 
     // The nitro pickup ahead of the player was taken, and the mortar (fired for
     // the player's car) hurt a raider.
     EXPECT_GE(probe->get_integer("probe", "on_nitro_taken"), 1);
-    EXPECT_EQ(probe->get_string("probe", "player"), "player_one");
     EXPECT_GE(probe->get_integer("probe", "ranged_hit_by_player"), 1);
+    EXPECT_EQ(probe->get_string("probe", "ranged_hit_shooter"), "player_one");
+
+    // The HUD's own probe: one start, the intro's dialogue, the car driven and
+    // its gun fired, and the typed line.
+    auto hud = std::make_unique<ScriptDatabase>(run.file("data/profiles/").string());
+    hud->set_profile("probe_hud");
+    ASSERT_TRUE(hud->load(false)) << "no probe_hud.xml";
+    EXPECT_EQ(hud->get_integer("hud", "init_count"), 1);
+    EXPECT_EQ(hud->get_integer("hud", "done"), 1);
+    EXPECT_EQ(hud->get_integer("dialog", "scene_started"), 1);
+    EXPECT_EQ(hud->get_string("dialog", "last_scene"), "intro");
+    EXPECT_EQ(hud->get_integer("dialog", "line_spoken"), 2);
+    EXPECT_EQ(hud->get_string("dialog", "line_data"), "x1");
+    EXPECT_EQ(hud->get_integer("dialog", "scene_ended"), 1);
+    EXPECT_GT(hud->get_float("car", "max_speed"), 0.0f);
+    EXPECT_GT(hud->get_integer("car", "weapon_ammo_most"), 0);
+    EXPECT_GE(hud->get_integer("car", "weapon_ammo_least"), 0);
+    EXPECT_LT(hud->get_integer("car", "weapon_ammo_least"), hud->get_integer("car", "weapon_ammo_most"));
+    EXPECT_EQ(hud->get_string("console", "command"), "hi");
 
     const Picture first = e2e::read_picture(run.file("dump/shot0000.tga"));
     const Picture second = e2e::read_picture(run.file("dump/shot0001.tga"));
-    // The top row is sky, seen through the fog.
-    for (double x = 0.1; x < 0.95; x += 0.2) EXPECT_TRUE(first.near(x, 0.02, kFoggedSky, 6)) << x;
-    EXPECT_GT(lower_half_variety(first), 50);
-    // The player's car from behind, below the centre.
-    EXPECT_GT(rover_pixels(first, 0.35, 0.55, 0.65, 0.95), 20);
-    EXPECT_GT(lower_half_changes(first, second), 50) << "the car drove on between the screenshots";
+    expect_map_screenshot(first, "shot0000");
+    expect_map_screenshot(second, "shot0001");
+    EXPECT_GT(lower_half_changes(first, second), 50) << "the car backed up between the screenshots";
 }
 
-// Off until the mission script's calls on "Playfield" and "GameWorld" are
-// answered: without them the map start ends before the first probe.
 TEST(SinglePlayerRun, TheQuitChordInTheMapEndsTheProgramCleanly)
 {
     GameRun run("sp_quit");

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 #include "engine/image/pixel_format.h"
 #include "engine/image/targa_image_parser.h"
@@ -43,6 +45,17 @@ Picture read_picture(const std::filesystem::path& file)
     picture.pixels.resize(std::size_t(size.width) * size.height);
     parser.read(picture.pixels.data(), size);
     parser.close();
+    // The engine's reader takes the first stored row as the bottom one, as
+    // textures are stored; a screenshot says in its descriptor (bit 5 of byte
+    // 17) that its first row is the top one.
+    char header[18] = {};
+    std::ifstream in(file, std::ios::binary);
+    if (in.read(header, sizeof header) && (static_cast<unsigned char>(header[17]) & 0x20) != 0) {
+        for (std::uint32_t top = 0, bottom = picture.height - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(picture.pixels.begin() + std::ptrdiff_t(top) * picture.width,
+                             picture.pixels.begin() + std::ptrdiff_t(top + 1) * picture.width,
+                             picture.pixels.begin() + std::ptrdiff_t(bottom) * picture.width);
+    }
     return picture;
 }
 

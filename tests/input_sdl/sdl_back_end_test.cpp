@@ -241,6 +241,30 @@ TEST_F(SdlHubFixture, PlaybackFileDrivesTheKeyboardAtItsTimes)
     EXPECT_EQ(object("KEBD 1", "W").value(), 1.0f);
 }
 
+// A world being built takes no input: the seconds it takes do not bring the
+// playback's next event closer, so an event meant for the world comes after it.
+TEST_F(SdlHubFixture, PlaybackLeavesOutTheStretchesWithoutInput)
+{
+    corvane_test::TempFolder folder;
+    const std::string file = folder.write("run.inp", "0 key_down 30\n1 key_up 30\n");
+    make_hub();
+    win32::testing::HeldPerformanceCounter counter(0);
+    std::int64_t frequency = 1;
+    win32::QueryPerformanceFrequency(&frequency);
+    start_input_playback(file);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), 1.0f);
+    // Four seconds pass, three of them in a world switch: one second of input time.
+    counter.advance(frequency * 3 / 4);
+    win32::add_inputless_seconds(3.0);
+    counter.advance(frequency * 3);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), 1.0f) << "the switch's seconds counted as playback time";
+    counter.advance(frequency / 4);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), -1.0f);
+}
+
 TEST(InputPlayback, FileThatCannotBePlayedWritesOneLineAndPlaysNothing)
 {
     corvane_test::TempFolder folder;
