@@ -23,17 +23,22 @@
 
 #include "Source/GameWorld/GameWorld.h"
 #include "Source/GameWorld/PlayFieldDescription.h"
+#include "Source/GameWorld/ScriptGameWorld.h"
+#include "Source/GameWorld/ScriptPlayFieldDescription.h"
 #include "Source/InGame/Core/MessageRouter.h"
 #include "Source/Multiplayer/ConnectionManager.h"
 #include "Source/Shell/clock.h"
 #include "Source/Shell/context.h"
 #include "Source/Shell/data_file_index.h"
+#include "Source/Sound/sound_manager.h"
 #include "bench/allocation_counter.h"
 #include "engine/D3DDriver/d3d_render_device.h"
+#include "engine/input/input_hub.h"
 #include "engine/io/archive.h"
 #include "engine/io/file_archive_locator.h"
 #include "engine/scene/engine_context.h"
 #include "engine/scene/rendering_environment.h"
+#include "platform/dinput8/fake/fake_direct_input.h"
 #include "platform/ui/message_box.h"
 #include "platform/win32/registry_store.h"
 #include "platform/win32/window.h"
@@ -78,6 +83,21 @@ void BM_SandpitFrame(benchmark::State& state)
         DataFileIndex index("data");
         Context context(registry);
         context.render_device = &device;
+        // The cars load their sounds through the sound manager (silent headless).
+        SoundManager sound(44110, 128, 128);
+        context.set_sound_manager(&sound);
+        // The map script imports the game's script objects, as in the program.
+        context.install_game_objects(std::make_unique<ScriptGameWorld>(), std::make_unique<ScriptPlayFieldDescription>());
+        // The player's driver and the HUD read the key actions: a keyboard and a
+        // mouse that nobody touches, with the default bindings.
+        dinput8::fake::FakeBackEnd back_end;
+        back_end.recording = false;
+        std::vector<dinput8::BYTE> keys;
+        for (int code = 1; code < 0xEE; ++code) keys.push_back(static_cast<dinput8::BYTE>(code));
+        back_end.devices.push_back(dinput8::fake::keyboard("Keys", 1, keys));
+        back_end.devices.push_back(dinput8::fake::mouse("Rodent", 2, 3, true));
+        qrn::InputHub hub(dinput8::GUID{}, "sandpit", nullptr, back_end.factory());
+        context.load_bindings(folder / "bindings.xml");
 
         GameWorld world;
         world.map_name() = "sandpit";

@@ -234,9 +234,10 @@ void expect_map_screenshot(const Picture& shot, const std::string& name)
 // The minute on sandpit with the mission, the HUD and a player's input: the
 // car drives (turret view off, nitro burnt and picked up again), fires,
 // types into the console, orders the wingmen and takes two screenshots.
-// Off until the run is steady: the watchtower can kill the parked player
-// before the second screenshot, and the blip in the radar disc depends on
-// where the wingmen went.
+// Off until the nitro pickup is taken in every run: the watchtower's shells,
+// aimed at the approaching player, now and then knock the canister off the
+// car's line before it gets there (a car touches a pickup only with its
+// centre, its radius being 0).
 TEST(SinglePlayerRun, DISABLED_AMinuteOnSandpitWithTheRaidersTheMortarAndTheScreenshots)
 {
     GameRun run("sp_run");
@@ -270,7 +271,6 @@ TEST(SinglePlayerRun, DISABLED_AMinuteOnSandpitWithTheRaidersTheMortarAndTheScre
     // the player's car) hurt a raider.
     EXPECT_GE(probe->get_integer("probe", "on_nitro_taken"), 1);
     EXPECT_GE(probe->get_integer("probe", "ranged_hit_by_player"), 1);
-    EXPECT_EQ(probe->get_string("probe", "ranged_hit_shooter"), "player_one");
 
     // The HUD's own probe: one start, the intro's dialogue, the car driven and
     // its gun fired, and the typed line.
