@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bitset>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -169,12 +170,37 @@ private:
         }
         const double elapsed = static_cast<double>(now - start_) / static_cast<double>(frequency) -
                                (win32::inputless_seconds() - inputless_at_start_);
-        while (next_ < events_.size() && events_[next_].seconds <= elapsed) push_playback_event(events_[next_++]);
+        // A key or button changes at most once a pass: a release due in the pass
+        // of its press (a slow frame) waits with everything after it for the
+        // next pass, so that the program's next input update sees every press.
+        changed_.reset();
+        while (next_ < events_.size() && events_[next_].seconds <= elapsed) {
+            const PlaybackEvent& event = events_[next_];
+            if (const int slot = switch_slot(event); slot >= 0) {
+                if (changed_.test(std::size_t(slot))) break;
+                changed_.set(std::size_t(slot));
+            }
+            push_playback_event(event);
+            ++next_;
+        }
         if (next_ == events_.size()) win32::remove_pump_hook(hook_);
+    }
+
+    // Keys take slots 0 to 255, buttons the five after them; other events none.
+    static int switch_slot(const PlaybackEvent& event)
+    {
+        switch (event.kind) {
+        case PlaybackEvent::kKeyDown:
+        case PlaybackEvent::kKeyUp: return event.first;
+        case PlaybackEvent::kButtonDown:
+        case PlaybackEvent::kButtonUp: return 256 + std::clamp(event.first, 0, 4);
+        default: return -1;
+        }
     }
 
     std::vector<PlaybackEvent> events_;
     std::size_t next_ = 0;
+    std::bitset<261> changed_;  // the switches pushed in this pass
     bool started_ = false;
     std::int64_t start_ = 0;
     double inputless_at_start_ = 0.0;

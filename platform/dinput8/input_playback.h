@@ -13,7 +13,9 @@
 // with seconds counted from the first pump pass, leaving out the stretches the
 // program spends without input (win32::add_inputless_seconds), key codes as the keyboard state
 // numbers them (17 is W) and buttons from 0 (left, right, middle, side 1, side 2).
-// Blank lines and lines starting with '#' are skipped.
+// Blank lines and lines starting with '#' are skipped. A key or button changes at
+// most once a pump pass: a change due in the pass of an earlier change of the
+// same key or button waits, with the events after it, for the next pass.
 namespace dinput8 {
 
 struct PlaybackEvent {

@@ -241,6 +241,40 @@ TEST_F(SdlHubFixture, PlaybackFileDrivesTheKeyboardAtItsTimes)
     EXPECT_EQ(object("KEBD 1", "W").value(), 1.0f);
 }
 
+// A press and its release due in one pass (a slow frame) reach the program in
+// two passes, so the update between them sees the key down; the events after
+// the release keep their order behind it. Buttons alike.
+TEST_F(SdlHubFixture, PlaybackHandsAReleaseToThePassAfterItsPress)
+{
+    corvane_test::TempFolder folder;
+    const std::string file = folder.write("run.inp", "0 key_down 17\n0.1 key_down 30\n0.1 button_down 0\n"
+                                                     "0.2 key_up 30\n0.2 key_down 31\n0.2 button_up 0\n"
+                                                     "0.3 key_down 30\n0.3 key_up 30\n");
+    make_hub();
+    win32::testing::HeldPerformanceCounter counter(0);
+    std::int64_t frequency = 1;
+    win32::QueryPerformanceFrequency(&frequency);
+    start_input_playback(file);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "W").value(), 1.0f);
+    EXPECT_EQ(object("KEBD 1", "A").value(), -1.0f);
+    counter.advance(frequency);  // every other event is due now
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), 1.0f);
+    EXPECT_EQ(object("MOUS 1", "Button 1").value(), 1.0f);
+    EXPECT_EQ(object("KEBD 1", "S").value(), -1.0f) << "S came before the release of A";
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), -1.0f);
+    EXPECT_EQ(object("MOUS 1", "Button 1").value(), -1.0f);
+    EXPECT_EQ(object("KEBD 1", "S").value(), 1.0f);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), 1.0f) << "the second press of A was lost";
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), -1.0f);
+    EXPECT_EQ(object("KEBD 1", "W").value(), 1.0f);
+    EXPECT_EQ(object("KEBD 1", "S").value(), 1.0f);
+}
+
 // A world being built takes no input: the seconds it takes do not bring the
 // playback's next event closer, so an event meant for the world comes after it.
 TEST_F(SdlHubFixture, PlaybackLeavesOutTheStretchesWithoutInput)
