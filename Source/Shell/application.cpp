@@ -15,6 +15,7 @@
 #include "Source/Shell/key_actions.h"
 #include "Source/Shell/movie_player.h"
 #include "Source/Shell/render_window.h"
+#include "Source/Shell/typed_characters.h"
 #include "Source/Shell/world.h"
 #include "Source/Sound/sound_manager.h"
 #include "engine/input/input_hub.h"
@@ -79,7 +80,7 @@ struct InputlessStretch {
 }  // namespace
 
 struct Application::State {
-    std::array<bool, 256> typed{};
+    TypedCharacters typed;
     std::unique_ptr<FontCache> font_cache;
     std::unique_ptr<ConnectionManager> connection_manager;
     std::unique_ptr<RenderWindow> window;
@@ -186,17 +187,13 @@ void Application::play_movie(const std::string& file)
     }
 }
 
-bool Application::was_typed(std::int32_t code) const
-{
-    return code >= 0 && code <= 255 && state_->typed[static_cast<std::size_t>(code)];
-}
+bool Application::was_typed(std::int32_t code) const { return state_->typed.contains(code); }
 
-void Application::set_typed(std::int32_t code, bool typed)
-{
-    if (code >= 0 && code <= 255) state_->typed[static_cast<std::size_t>(code)] = typed;
-}
+std::string_view Application::typed_in_order() const { return state_->typed.in_order(); }
 
-void Application::clear_typed() { state_->typed.fill(false); }
+void Application::set_typed(std::int32_t code, bool typed) { state_->typed.set(code, typed); }
+
+void Application::clear_typed() { state_->typed.clear(); }
 
 void Application::register_world(World* world)
 {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/io/key_table.h"
 #include "platform/dshow/dshow.h"
@@ -70,7 +71,11 @@ public:
     // True when the window received the character `code` (0 to 255) in the current
     // pass; false for any other value.
     bool was_typed(std::int32_t code) const;
-    // Sets the typed flag of `code`; values outside 0 to 255 are ignored.
+    // The codes the window received in the current pass, in the order they came
+    // (one byte each; repeats kept); at most TypedCharacters::kCapacity of them.
+    std::string_view typed_in_order() const;
+    // Sets (and appends to the order) or clears the typed flag of `code`; values
+    // outside 0 to 255 are ignored.
     void set_typed(std::int32_t code, bool typed);
     // Clears every typed flag.
     void clear_typed();

@@ -33,44 +33,61 @@ void TextInput::begin(TextConsole& target)
     active = true;
 }
 
-// The lowest typed code with a glyph wins at once; Backspace and Enter become the
-// key but a later typed code without a glyph takes them back.
-std::uint32_t TextInput::typed_key() const
+// The keys of this pass in the order they were typed: characters the console
+// can show, Backspace and Enter. A code without a glyph takes back a Backspace
+// or Enter typed just before it; a character typed again straight after itself
+// counts once, as a held key's repeats within one long pass would.
+std::size_t TextInput::typed_keys(std::array<std::uint32_t, TypedCharacters::kCapacity>& keys) const
 {
     const Application* application = Application::instance();
     if (application == nullptr) return 0;
     qrn::Font* font = console->font;
-    std::uint32_t key = 0;
-    for (std::uint32_t code = 0; code < 256; ++code) {
-        if (!application->was_typed(static_cast<std::int32_t>(code))) continue;
+    std::size_t count = 0;
+    for (const char typed : application->typed_in_order()) {
+        const auto code = static_cast<std::uint32_t>(static_cast<unsigned char>(typed));
         const auto character = static_cast<std::uint8_t>(code);
         const bool allowed = !console->digits_only || (character >= '0' && character <= '9');
-        if (font != nullptr && allowed && font->has_glyph(character)) return code;
-        key = code == kBackspace || code == kEnter ? code : 0;
+        const bool shown = font != nullptr && allowed && font->has_glyph(character);
+        if (shown || code == kBackspace || code == kEnter) {
+            if (count == 0 || keys[count - 1] != code) keys[count++] = code;
+        } else if (count > 0 && (keys[count - 1] == kBackspace || keys[count - 1] == kEnter)) {
+            --count;
+        }
     }
-    return key;
+    return count;
+}
+
+void TextInput::take(std::uint32_t key, float now)
+{
+    const bool held = key == last_key && !(now - repeat_delay > last_key_time);
+    if (!held) {
+        last_key_time = now;
+        if (key == kEnter) {
+            active = false;
+            committed = true;
+        } else if (key == kBackspace) {
+            if (cursor > 0) text.erase(static_cast<std::size_t>(--cursor), 1);
+        } else if (text.size() < max_length) {
+            text.insert(static_cast<std::size_t>(cursor++), 1, static_cast<char>(key));
+        }
+        if (key == last_key) repeat_delay = 0.1f;
+    }
+    if (key != last_key) repeat_delay = 0.5f;
+    last_key = key;
 }
 
 void TextInput::update()
 {
     if (!active || console == nullptr) return;
     cursor = std::clamp(cursor, 0, static_cast<std::int32_t>(text.size()));
-    const std::uint32_t key = typed_key();
-    if (key != 0) {
-        const float now = interface_now();
-        const bool held = key == last_key && !(now - repeat_delay > last_key_time);
-        if (!held) {
-            last_key_time = now;
-            if (key == kEnter) {
-                active = false;
-                committed = true;
-            } else if (key == kBackspace) {
-                if (cursor > 0) text.erase(static_cast<std::size_t>(--cursor), 1);
-            } else if (text.size() < max_length) {
-                text.insert(static_cast<std::size_t>(cursor++), 1, static_cast<char>(key));
-            }
-            if (key == last_key) repeat_delay = 0.1f;
-        }
+    std::array<std::uint32_t, TypedCharacters::kCapacity> keys;
+    const std::size_t count = typed_keys(keys);
+    const float now = interface_now();
+    // Every key of the pass in turn; Enter ends the editing and what follows it is dropped.
+    for (std::size_t i = 0; i < count && active; ++i) take(keys[i], now);
+    if (count == 0) {
+        if (last_key != 0) repeat_delay = 0.5f;
+        last_key = 0;
     }
     if (Context* context = Context::instance()) {
         if (context->controll(key_action::ingame_menu)->was_released()) {
@@ -79,8 +96,6 @@ void TextInput::update()
             committed = false;
         }
     }
-    if (key != last_key) repeat_delay = 0.5f;
-    last_key = key;
 
     double whole = 0.0;
     show(active && std::modf(2.0 * double(interface_now()), &whole) > 0.5);

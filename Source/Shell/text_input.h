@@ -1,12 +1,16 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "Source/Shell/typed_characters.h"
+
 class TextConsole;
 
-// The game's one-line keyboard editor. Each pass it takes the character typed
-// in that pass from the application's typed-character flags, edits its text
+// The game's one-line keyboard editor. Each pass it takes the characters typed
+// in that pass, in their typing order, from the application, edits its text
 // and writes the text with a blinking cursor ('-') into the last line of its
 // console, literally. Enter ends the editing with the text committed; the key
 // action "Ingame Menu" ends it and restores the text of the start. It draws
@@ -26,7 +30,7 @@ public:
     bool committed = false;         // Enter ended the editing
     float last_key_time = -1.0f;    // interface-clock seconds of the last accepted key
     float repeat_delay = 0.2f;      // 0.5 after a change of key, 0.1 while a key repeats
-    std::uint32_t last_key = 0;     // the key of the previous pass, 0 for none
+    std::uint32_t last_key = 0;     // the last key taken, 0 after a pass without one
     std::int32_t cursor = 0;        // insertion position in text
     std::string saved;              // the text when editing began
     std::string text;
@@ -34,6 +38,9 @@ public:
     TextConsole* console = nullptr;  // not owned
 
 private:
-    std::uint32_t typed_key() const;
+    // Fills keys with this pass's keys in typing order; answers how many.
+    std::size_t typed_keys(std::array<std::uint32_t, TypedCharacters::kCapacity>& keys) const;
+    // One key through the repeat delay and the edit.
+    void take(std::uint32_t key, float now);
     void show(bool with_cursor);
 };

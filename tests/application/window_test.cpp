@@ -104,6 +104,22 @@ TEST_F(WindowTest, TypedTextAndControlKeysAreSeenUntilTheNextPump)
     }
 }
 
+TEST_F(WindowTest, EveryCharacterTypedBeforeOnePumpIsHandedOnInTypingOrder)
+{
+    push_text("h");
+    push_text("i");
+    push_key(SDLK_BACKSPACE);
+    push_text("i");
+    push_key(SDLK_RETURN);
+    application->pump_messages();
+    EXPECT_EQ(application->typed_in_order(), "hi\bi\r");
+    EXPECT_EQ(typed(), (std::vector<int>{8, 13, 'h', 'i'}));
+    application->set_typed('i', false);
+    EXPECT_EQ(application->typed_in_order(), "h\b\r") << "a cleared code leaves the order";
+    application->pump_messages();
+    EXPECT_EQ(application->typed_in_order(), "");
+}
+
 TEST_F(WindowTest, TheCloseRequestEndsWithZeroAndHidesTheWindowAtOnce)
 {
     window.show();

@@ -70,11 +70,31 @@ TEST(TextInput, Passes)
         std::function<void(InputFixture&)> run;
     };
     const Case cases[] = {
-        {"two characters in one pass insert only the lower code",
+        {"characters typed in one long pass all go in, in their typing order",
          [](InputFixture& f) {
              f.begin("");
              f.pass({'b', 'a'});
-             EXPECT_EQ(f.input.text, "a");
+             EXPECT_EQ(f.input.text, "ba");
+             f.pass({'c', kBackspace, 'd'});
+             EXPECT_EQ(f.input.text, "bad");
+         }},
+        {"letters and Enter typed in one pass commit the whole line; what follows Enter is dropped",
+         [](InputFixture& f) {
+             f.begin("");
+             f.pass({'h', 'i', kEnter, 'x'});
+             EXPECT_FALSE(f.input.active);
+             EXPECT_TRUE(f.input.committed);
+             EXPECT_EQ(f.console.input_text(), "hi");
+         }},
+        {"a character repeating within one pass counts once, as a held key does across passes",
+         [](InputFixture& f) {
+             f.begin("");
+             f.pass({'x', 'x', 'x'});
+             EXPECT_EQ(f.input.text, "x");
+             f.pass({'x', 'x'}, 0.1);
+             EXPECT_EQ(f.input.text, "x") << "still within the first repeat delay";
+             f.pass({'x', 'y'}, 0.1);
+             EXPECT_EQ(f.input.text, "xy") << "the held key waits, the new one goes in";
          }},
         {"Backspace held: one, a wait of 0.5 s, then one every 0.1 s; a pass without a key resets the wait",
          [](InputFixture& f) {

@@ -39,17 +39,13 @@ void Application::play_movie(const std::string& file)
     if (state_->on_movie) state_->on_movie(file);
 }
 
-bool Application::was_typed(std::int32_t code) const
-{
-    return code >= 0 && code <= 255 && state_->typed[static_cast<std::size_t>(code)];
-}
+bool Application::was_typed(std::int32_t code) const { return state_->typed.contains(code); }
 
-void Application::set_typed(std::int32_t code, bool typed)
-{
-    if (code >= 0 && code <= 255) state_->typed[static_cast<std::size_t>(code)] = typed;
-}
+std::string_view Application::typed_in_order() const { return state_->typed.in_order(); }
 
-void Application::clear_typed() { state_->typed.fill(false); }
+void Application::set_typed(std::int32_t code, bool typed) { state_->typed.set(code, typed); }
+
+void Application::clear_typed() { state_->typed.clear(); }
 
 // The real application's table: enciphered files read in tests as in the game.
 const qrn::KeyTable& Application::decipher_table() const noexcept { return qrn::game_key_table(); }

@@ -5,16 +5,17 @@
 #include <string>
 
 #include "Source/Shell/application.h"
+#include "Source/Shell/typed_characters.h"
 #include "tests/fakes/support/CallLog.h"
 #include "tests/fakes/support/TestAccess.h"
 
 // The recording test application: the link fake of the application's services.
 // It records every request and movie, and answers the typed-character test from
-// flags the test sets per pass. Movies "play" by running on_movie when set.
+// the characters the test sets per pass. Movies "play" by running on_movie when set.
 
 struct Application::State {
     CallLog log;
-    std::array<bool, 256> typed{};
+    TypedCharacters typed;  // set by the test per pass, in typing order
     std::function<void(const std::string&)> on_movie;
 };
 
