@@ -327,7 +327,9 @@ public:
     // or, at a foreground level, its window does not have the input focus.
     virtual HRESULT Acquire() = 0;
     virtual HRESULT Unacquire() = 0;
-    // Copies the current state (layout of the data format) into data.
+    // Copies the current state (layout of the data format) into data. A key or
+    // mouse button pressed since the device's last read reads down, even when it
+    // was released again in between, so a press shorter than a frame still counts.
     virtual HRESULT GetDeviceState(DWORD size, void* data) = 0;
     virtual HRESULT SetDataFormat(const DIDATAFORMAT* format) = 0;
     virtual HRESULT SetCooperativeLevel(HWND window, DWORD flags) = 0;

@@ -121,6 +121,71 @@ TEST_F(SdlHubFixture, PushedKeyReadsDownAtTheNextUpdate)
     EXPECT_EQ(object("KEBD 1", "LMENU").value(), 1.0f);
 }
 
+void push_button(Uint8 button, bool down)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = button;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    push(event);
+}
+
+TEST_F(SdlHubFixture, APressReleasedBeforeTheNextUpdateReadsDownForOneUpdate)
+{
+    make_hub();
+    const std::int32_t fire = hub->create_virtual_device("Fire", 1, 0);
+    hub->attach_object(hub->virtual_device(fire), &object("KEBD 1", "K"), hub->devices()[0].get(), false);
+    pass();
+    push_key(SDL_SCANCODE_K, true);
+    push_key(SDL_SCANCODE_K, false);
+    push_button(SDL_BUTTON_LEFT, true);
+    push_button(SDL_BUTTON_LEFT, false);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "K").value(), 1.0f);
+    EXPECT_EQ(object("MOUS 1", "Button 1").value(), 1.0f);
+    EXPECT_TRUE(hub->virtual_device(fire)->was_pressed());
+    pass();
+    EXPECT_EQ(object("KEBD 1", "K").value(), -1.0f);
+    EXPECT_EQ(object("MOUS 1", "Button 1").value(), -1.0f);
+    EXPECT_TRUE(hub->virtual_device(fire)->was_released());
+    pass();
+    EXPECT_FALSE(hub->virtual_device(fire)->was_pressed()) << "one press, one edge";
+    EXPECT_FALSE(hub->virtual_device(fire)->was_released());
+}
+
+TEST_F(SdlHubFixture, AHeldKeyReadsDownUntilReleasedAndItsRepeatsAreNoNewPress)
+{
+    make_hub();
+    push_key(SDL_SCANCODE_K, true);
+    pass();
+    for (int i = 0; i < 3; ++i) {
+        push_key(SDL_SCANCODE_K, true);  // the system's key repeat
+        pass();
+        EXPECT_EQ(object("KEBD 1", "K").value(), 1.0f) << i;
+    }
+    push_key(SDL_SCANCODE_K, false);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "K").value(), -1.0f);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "K").value(), -1.0f);
+}
+
+TEST_F(SdlHubFixture, APressWhileTheDeviceIsLostIsNotReportedAfterwards)
+{
+    make_hub();
+    pass();
+    push_focus(sdl_window, SDL_WINDOWEVENT_FOCUS_LOST);
+    pass();
+    ASSERT_FALSE(hub->devices()[0]->is_acquired());
+    push_key(SDL_SCANCODE_K, true);
+    push_key(SDL_SCANCODE_K, false);
+    pass();
+    push_focus(sdl_window, SDL_WINDOWEVENT_FOCUS_GAINED);
+    pass();
+    ASSERT_TRUE(hub->devices()[0]->is_acquired());
+    EXPECT_EQ(object("KEBD 1", "K").value(), -1.0f);
+}
+
 TEST_F(SdlHubFixture, LosingTheFocusLosesTheDevicesUntilItComesBack)
 {
     make_hub();

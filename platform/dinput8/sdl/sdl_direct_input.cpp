@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/dinput8/input_playback.h"
@@ -68,7 +69,9 @@ void InputState::on_event(const SDL_Event& event)
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         if (const std::uint8_t code = key_code_of(event.key.keysym.scancode)) {
-            keys[code] = event.type == SDL_KEYDOWN ? 0x80 : 0;
+            const bool down = event.type == SDL_KEYDOWN;
+            if (down && keys[code] == 0) ++key_presses[code];
+            keys[code] = down ? 0x80 : 0;
         }
         break;
     case SDL_MOUSEMOTION:
@@ -84,7 +87,9 @@ void InputState::on_event(const SDL_Event& event)
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         if (const int index = button_index(event.button.button); index >= 0) {
-            buttons[index] = event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+            const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            if (down && buttons[index] == 0) ++button_presses[index];
+            buttons[index] = down ? 0x80 : 0;
         }
         break;
     case SDL_WINDOWEVENT:
@@ -245,8 +250,22 @@ public:
     }
 
 private:
-    void fill_state(void* data, DWORD size) override { std::memcpy(data, state_->keys, std::min<DWORD>(size, 256)); }
-    void on_acquire() override { set_grab(true); }
+    void fill_state(void* data, DWORD size) override
+    {
+        BYTE keys[256];
+        for (std::size_t code = 0; code < 256; ++code) {
+            const bool pressed = state_->key_presses[code] != seen_presses_[code];
+            keys[code] = pressed ? BYTE(0x80) : state_->keys[code];
+            seen_presses_[code] = state_->key_presses[code];
+        }
+        std::memcpy(data, keys, std::min<DWORD>(size, 256));
+    }
+    void on_acquire() override
+    {
+        // Presses made while the device was not acquired are not its to report.
+        std::copy(std::begin(state_->key_presses), std::end(state_->key_presses), seen_presses_);
+        set_grab(true);
+    }
     void on_unacquire() override { set_grab(false); }
     void set_grab(bool grab)
     {
@@ -254,6 +273,8 @@ private:
             SDL_SetWindowKeyboardGrab(static_cast<SDL_Window*>(window_), grab ? SDL_TRUE : SDL_FALSE);
         }
     }
+
+    std::uint32_t seen_presses_[256] = {};  // the press counts of the last read
 };
 
 class Mouse final : public Device {
@@ -274,7 +295,11 @@ private:
         mouse.lX = state_->dx;
         mouse.lY = state_->dy;
         mouse.lZ = state_->wheel;
-        std::memcpy(mouse.rgbButtons, state_->buttons, sizeof mouse.rgbButtons);
+        for (std::size_t b = 0; b < 8; ++b) {
+            const bool pressed = state_->button_presses[b] != seen_presses_[b];
+            mouse.rgbButtons[b] = pressed ? BYTE(0x80) : state_->buttons[b];
+            seen_presses_[b] = state_->button_presses[b];
+        }
         std::memcpy(data, &mouse, std::min<DWORD>(size, sizeof mouse));
         forget_movement();
     }
@@ -282,12 +307,15 @@ private:
     void on_acquire() override
     {
         forget_movement();
+        std::copy(std::begin(state_->button_presses), std::end(state_->button_presses), seen_presses_);
         if (window_ && (cooperative_flags_ & DISCL_EXCLUSIVE)) SDL_SetRelativeMouseMode(SDL_TRUE);
     }
     void on_unacquire() override
     {
         if (window_ && (cooperative_flags_ & DISCL_EXCLUSIVE)) SDL_SetRelativeMouseMode(SDL_FALSE);
     }
+
+    std::uint32_t seen_presses_[8] = {};  // the press counts of the last read
 };
 
 }  // namespace

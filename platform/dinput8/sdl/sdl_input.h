@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,11 @@ public:
     // 2 middle, 3 and 4 the side buttons; bit 7 set while down.
     LONG dx = 0, dy = 0, wheel = 0;
     BYTE buttons[8] = {};
+    // How often each key and button went down (wrapping): a device that finds a
+    // count changed since its last read reports the key down once, so a press
+    // released again before that read is not lost.
+    std::uint32_t key_presses[256] = {};
+    std::uint32_t button_presses[8] = {};
 
     // Whether the window has the input focus; a null window always has it. Video
     // drivers without a window system (offscreen, dummy) never give the focus, so
