@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -135,6 +136,24 @@ TEST(CarModels, EveryCarOfATypeFindsTheSixBoxNodesAndNoneIsDrawn)
     }
     EXPECT_EQ(state(*first).fwbox_r, state(*second).fwbox_r);
     EXPECT_EQ(std::count(w.manager().object_list.begin(), w.manager().object_list.end(), &state(*first).model_root), 0);
+}
+
+TEST(CarModels, TheCarsRadiusIsHalfTheDiagonalOfItsChassisBox)
+{
+    struct Size {
+        float x, y, z;
+    };
+    for (const Size size : {Size{200, 60, 100}, Size{420, 90, 180}}) {
+        ModelCarWorld w;
+        w.write_wheels();
+        const std::string dims = std::to_string(size.x) + " " + std::to_string(size.y) + " " + std::to_string(size.z);
+        w.write_model("buggy", "chassis-a.QUORIN", box("chassi", dims) + kBoxes);
+        w.write_model("buggy", "chassis-b.QUORIN", box("chassi", dims));
+        w.add_profile("buggy", car_test::drivable_profile());
+        auto car = w.load("buggy");
+        const float half_diagonal = 0.5f * std::sqrt(size.x * size.x + size.y * size.y + size.z * size.z);
+        EXPECT_NEAR(car->radius(), half_diagonal, 1e-3f * half_diagonal) << dims;
+    }
 }
 
 TEST(CarModels, SocketsAndSpawnPointsAreTheSpecialNodesOfTheFirstLevel)

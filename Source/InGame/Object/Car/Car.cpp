@@ -14,6 +14,7 @@
 #include "Source/InGame/Object/weapons/WeaponRack.h"
 #include "Source/Landscape/ModelLocation.h"
 #include "Source/Landscape/ObjectManager.h"
+#include "Source/Landscape/WorldObjects.h"
 #include "Source/Shell/context.h"
 #include "Source/Sound/sound_manager.h"
 #include "engine/mesh/ffm_box_gp.h"
@@ -139,7 +140,11 @@ bool Car::sound_enabled() const { return state_->sound_enabled; }
 
 float Car::radius() const
 {
+    // The chassis node's own scene bounds are empty (its meshes hang in its
+    // levels); the collision object's box is the car's real size.
     const qrn::Object3D* chassis = state_->chassis_object;
+    if (const auto* collision = dynamic_cast<const CollisionObject3D*>(chassis); collision && collision->built())
+        return collision->bounding_radius();
     const qrn::Bounds* bounds = chassis ? chassis->bounds() : nullptr;
     return bounds ? bounds->radius : 0.0f;
 }

@@ -128,7 +128,8 @@ public:
     // The profile's aim and visual offsets in car coordinates.
     const qrn::Vector3& aim_offset() const;
     const qrn::Vector3& vis_offset() const;
-    // The chassis object's bounding radius.
+    // The chassis object's bounding radius: half the diagonal of its collision
+    // object's bounding box (the scene bounds of any other chassis node).
     float radius() const;
     // The profile's steering limit in radians.
     float max_steering_angle() const;
