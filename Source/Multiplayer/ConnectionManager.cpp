@@ -73,6 +73,7 @@ ConnectionManager::ConnectionManager() : state_(std::make_unique<State>(*this))
     client.addHandler(ChangeableInfoPackage::kTypeId, 0, &s, &State::on_changeable_info);
     client.addHandler(ArchivePackage::kTypeId, 0, &s, &State::on_archive);
     client.addHandler(InvalidateArchivePackage::kTypeId, 0, &s, &State::on_invalidate_archive);
+    client.addHandler(RadarPackage::kTypeId, 0, &s, &State::on_radar);
 
     const dplay8::HRESULT clientResult = client.create();
     s._host = std::make_unique<net::netHost>();

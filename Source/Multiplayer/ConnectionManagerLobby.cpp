@@ -189,14 +189,25 @@ void ConnectionManager::State::on_you_are(net::netPackage* package)
     _localPlayerHandle = static_cast<const YouAre&>(*package).playerHandle;
 }
 
+// A megabyte of name would stall the list boxes that fit it into their
+// columns every frame.
+std::string ConnectionManager::State::receivedName(const std::string& name, const char* handler)
+{
+    if (name.size() <= kMaxPlayerNameLength) return name;
+    report(std::string("ConnectionManager::") + handler + " - cut a player name of " + std::to_string(name.size()) +
+           " bytes to " + std::to_string(kMaxPlayerNameLength) + ".");
+    return name.substr(0, kMaxPlayerNameLength);
+}
+
 void ConnectionManager::State::on_player_info(net::netPackage* package)
 {
     const auto& info = static_cast<const PlayerInfoPackage&>(*package);
+    const std::string name = receivedName(info.playerName, "on_player_info");
     const std::int32_t line = _playerList->findLine(info.playerHandle);
     if (line >= 0)
-        _playerList->setCellText(line, 0, info.playerName);
+        _playerList->setCellText(line, 0, name);
     else
-        _playerList->addLine({info.playerName, "0", "0", "0"}, info.playerHandle, 0);
+        _playerList->addLine({name, "0", "0", "0"}, info.playerHandle, 0);
 }
 
 void ConnectionManager::State::on_remove_player(net::netPackage* package)
@@ -208,12 +219,13 @@ void ConnectionManager::State::on_remove_player(net::netPackage* package)
 void ConnectionManager::State::on_change_player_name(net::netPackage* package)
 {
     const auto& renamed = static_cast<const ChangePlayerName&>(*package);
-    if (renamed.playerHandle == _localPlayerHandle) _playerName = renamed.playerName;
+    const std::string name = receivedName(renamed.playerName, "on_change_player_name");
+    if (renamed.playerHandle == _localPlayerHandle) _playerName = name;
     const std::int32_t line = _playerList->findLine(renamed.playerHandle);
     if (line >= 0)
-        _playerList->setCellText(line, 0, renamed.playerName);
+        _playerList->setCellText(line, 0, name);
     else
-        _playerList->addLine({renamed.playerName, "0", "0", "0"}, renamed.playerHandle, 0);
+        _playerList->addLine({name, "0", "0", "0"}, renamed.playerHandle, 0);
 }
 
 void ConnectionManager::State::scrollMessagesToEnd()
@@ -337,6 +349,15 @@ void ConnectionManager::State::on_team_score(net::netPackage* package)
     box.setCellText(line, 3, std::to_string(score.deaths));
     box.setLineValue(line, score.score);
     box.setLineColor(box.findLine(team), rgba(_teamColors[team + 1]));
+}
+
+void ConnectionManager::State::on_radar(net::netPackage* package)
+{
+    // In a game the radar takes the package (and refuses ranges it cannot use).
+    if (self._gameWorld != nullptr) return;
+    const auto& radar = static_cast<const RadarPackage&>(*package);
+    report("ConnectionManager::on_radar - refused the radar range " + std::to_string(radar.range) +
+           " outside a game.");
 }
 
 void ConnectionManager::State::on_changeable_info(net::netPackage* package)

@@ -153,4 +153,9 @@ struct ConnectionManager::State {
     void on_changeable_info(net::netPackage* package);
     void on_archive(net::netPackage* package);
     void on_invalidate_archive(net::netPackage* package);
+    // Radar settings belong to a game's radar: outside a game they are refused.
+    void on_radar(net::netPackage* package);
+    // A player name as received, cut to kMaxPlayerNameLength with a log line
+    // naming the handler when longer.
+    static std::string receivedName(const std::string& name, const char* handler);
 };

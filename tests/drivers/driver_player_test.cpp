@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "Source/Multiplayer/ConnectionManager.h"
 #include "Source/Multiplayer/Packages/WorldPackages.h"
 #include "Source/net/netEvents.h"
+#include "platform/win32/debug_output.h"
 #include "tests/context/context_support.h"
 #include "tests/drivers/driver_support.h"
 #include "tests/fakes/Multiplayer/FakeConnectionManager.h"
@@ -333,6 +335,33 @@ TEST_F(PeerTest, BrokenStatesAndOtherPackagesAreDropped)
     EXPECT_NEAR(values[0] * values[0] + values[1] * values[1] + values[2] * values[2] + values[3] * values[3], 1.0,
                 1e-6);
     EXPECT_FALSE(peer->remote_primary);
+}
+
+TEST_F(PeerTest, EveryNoteInTheDebugOutputCountsTheStatesAppliedSoFar)
+{
+    std::string debug;
+    win32::testing::set_debug_output_sink([&](std::string_view text) { debug += text; });
+    const std::uint32_t every = NetworkController::kStatesPerNote;
+    AbsoluteCarState good = state(0x00);
+    AbsoluteCarState broken = state(0x00);
+    broken.state[4] = std::numeric_limits<float>::quiet_NaN();
+    std::string notes;
+    for (std::uint32_t i = 1; i <= 2 * every + 1; ++i) {
+        peer->on_state(&good);
+        peer->on_state(&broken);  // dropped, and not counted
+        EXPECT_EQ(peer->states_applied(), i);
+    }
+    win32::testing::set_debug_output_sink({});
+    std::string expected;
+    for (std::uint32_t applied : {every, 2 * every})
+        expected += "NetworkController: " + std::to_string(applied) + " car states applied to player 9\n";
+    std::string noted;
+    for (std::size_t at = debug.find("NetworkController: "); at != std::string::npos;
+         at = debug.find("NetworkController: ", at + 1)) {
+        const std::string line = debug.substr(at, debug.find('\n', at) + 1 - at);
+        if (line.find("applied") != std::string::npos) noted += line;
+    }
+    EXPECT_EQ(noted, expected) << debug;
 }
 
 TEST(PeerDriver, NeedsANetworkInterface)

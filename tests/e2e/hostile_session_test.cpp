@@ -16,9 +16,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -157,6 +159,17 @@ TEST(HostileSession, ClientsOfAHostilePeerRefuseItsPackagesStartNoGameAndStayInT
             << side << "\n" << result.transcript();
         EXPECT_GE(count_containing(result, "ConnectionManager::on_changeable_info - cant receive this"), 7u)
             << side << "\n" << result.transcript();
+        // Radar settings without a game: the three ranges, and the cut-short
+        // packages whose range stayed 0.
+        EXPECT_GE(count_containing(result, "ConnectionManager::on_radar - refused the radar range "), 3u)
+            << side << "\n" << result.transcript();
+        // The names of a megabyte were cut to what a session keeps.
+        for (const char* handler : {"on_player_info", "on_change_player_name"}) {
+            EXPECT_EQ(count_containing(result, std::string("ConnectionManager::") + handler +
+                                                   " - cut a player name of 1048576 bytes to 32."),
+                      1u)
+                << side << "\n" << result.transcript();
+        }
         const auto lobby = read_profile(*client.run, "probe_menu");
         EXPECT_EQ(lobby->get_string("menu", "last_menu"), "multiplayer") << side;
         // Connected once, then idle for good.
@@ -275,23 +288,39 @@ TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeeps
     host.seed({"game"});
     client.seed({"game"});
     // The host plays on well after the client: a client that loads slowly (a
-    // sanitizer build) must still end its run inside the session.
-    set_autopilot(host, "play_time", 90.0f);
-    set_autopilot(client, "play_time", 45.0f);
+    // sanitizer build) must still end its run inside the session, and play on
+    // after the flood long enough to show the broadcast still arriving.
+    set_autopilot(host, "play_time", 110.0f);
+    set_autopilot(client, "play_time", 60.0f);
+    // The client finds the host by the lobby's search at the relay, so its
+    // whole session crosses the relay too.
+    set_autopilot(client, "mode", std::string("search"));
     // The host's car drives in circles from the start to the end, so the
     // client's picture of it moves only while the broadcast reaches it.
     host.write("circle.inp", "2.0 key_down 17\n2.0 key_down 30\n");
-    // The hostile peers go through the relay, so what they exchange with the host is recorded.
+    // The client and the hostile peers go through the relay, so what they
+    // exchange with the host is recorded.
     e2e::UdpRelay relay(kSessionPort);
+    // The most car states the client has applied, as its driver of the host's
+    // car notes them in its log.
+    std::atomic<std::int64_t> states_applied{0};
+    const auto watch_client = [&](const e2e::LogLine& line) {
+        static const std::string note = "NetworkController: ";
+        if (line.text.rfind(note, 0) != 0 || line.text.find(" car states applied") == std::string::npos) return;
+        const std::int64_t count = std::atoll(line.text.c_str() + note.size());
+        for (std::int64_t seen = states_applied; count > seen && !states_applied.compare_exchange_weak(seen, count);) {
+        }
+    };
 
     auto hosting = std::async(std::launch::async, [&] {
         return host.run(kHostOptions, environment({{"CORVANE_INPUT_PLAYBACK", host.file("circle.inp").string()}}),
-                        180s);
+                        200s);
     });
     std::this_thread::sleep_for(2s);
     auto joining = std::async(std::launch::async, [&] {
-        return client.run({"-ip", "127.0.0.1", "-name", "clientp", "-password", kPassword}, kSanitizerEnvironment,
-                          180s);
+        return client.run({"-name", "clientp", "-password", kPassword},
+                          environment({{"CORVANE_ENUM_TARGET", "127.0.0.1:" + std::to_string(relay.port())}}), 200s,
+                          watch_client);
     });
     // The hostile peers come once the client plays with both cars.
     const bool playing = wait_until(
@@ -303,10 +332,14 @@ TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeeps
     RunResult wrong, barrage;
     std::int32_t host_frames_before = 0, client_frames_before = 0, host_frames_after = 0, client_frames_after = 0;
     std::int32_t host_players_after = 0;
+    std::int64_t states_after = 0;
+    std::vector<e2e::RelayedDatagram> client_datagrams;
     CarPlaces places_after;
     if (playing && joining.wait_for(0s) != std::future_status::ready) {
         host_frames_before = read_profile(host, "probe_hud")->get_integer("hud", "frames");
         client_frames_before = read_profile(client, "probe_hud")->get_integer("hud", "frames");
+        // Until now only the client used the relay.
+        client_datagrams = relay.recorded();
         const std::string port = std::to_string(relay.port());
         wrong = peer.run_program(HOSTILE_PEER_PROGRAM, {"join", "127.0.0.1", port, "wrong", "1"}, {},
                                  kSanitizerEnvironment, 60s);
@@ -321,6 +354,7 @@ TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeeps
         host_players_after = host_after->get_integer("session", "players");
         client_frames_after = client_after->get_integer("hud", "frames");
         places_after = car_places(*client_after);
+        states_after = states_applied;
     }
     const RunResult client_result = joining.get();
     const RunResult host_result = hosting.get();
@@ -345,6 +379,9 @@ TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeeps
     EXPECT_EQ(client_probe->get_integer("session", "players"), 2);
     EXPECT_EQ(client_probe->get_integer("world", "cars"), 2);
     EXPECT_FALSE(car_places(*client_probe) == places_after);
+    EXPECT_GT(states_applied.load(), states_after)
+        << "no car state reached the client after the flood (" << states_after << " before its end)\n"
+        << client_result.transcript();
     // No NaN or infinity reached the client's cars.
     const std::string client_record = e2e::read_file(client.file("data/profiles/probe_hud.xml"));
     for (const char* bad : {"nan", "NaN", "inf"}) EXPECT_EQ(client_record.find(bad), std::string::npos) << bad;
@@ -353,6 +390,16 @@ TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeeps
         EXPECT_TRUE(std::isfinite(places.x[car]) && std::isfinite(places.z[car])) << car;
     }
     EXPECT_TRUE(std::isfinite(client_probe->get_float("car", "max_speed")));
+
+    // The client found the host at the relay and played through it: its
+    // search, its join and its car states each way.
+    std::set<std::uint16_t> client_ports;
+    for (const auto& datagram : client_datagrams) client_ports.insert(datagram.clientPort);
+    std::size_t to_host = 0, to_client = 0;
+    for (const auto& datagram : relay.recorded())
+        if (client_ports.count(datagram.clientPort) != 0) (datagram.toHost ? to_host : to_client) += 1;
+    EXPECT_GT(to_host, 100u);
+    EXPECT_GT(to_client, 100u);
 
     // The wrong password is refused and never becomes a player.
     EXPECT_EQ(wrong.exit_code, 3) << wrong.transcript();

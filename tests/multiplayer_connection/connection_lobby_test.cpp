@@ -1,6 +1,7 @@
 // The lobby: server records and "ServerList", the ip box, chat lines, player
 // and team lines, the current map and the changeable map objects.
 #include <bit>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -332,19 +333,111 @@ public:
     void render(qrn::RenderDevice&) override {}
 };
 
-class Changeables : public Lobby {
+// A lobby whose debug output is kept, with a game world to enter.
+class Logged : public Lobby {
+protected:
+    Logged() { win32::testing::set_debug_output_sink([this](std::string_view text) { debug += text; }); }
+    ~Logged() override
+    {
+        win32::testing::set_debug_output_sink({});
+        connection->_gameWorld = nullptr;
+    }
+    std::size_t logged(const std::string& text) const
+    {
+        std::size_t count = 0;
+        for (std::size_t at = debug.find(text); at != std::string::npos; at = debug.find(text, at + 1)) ++count;
+        return count;
+    }
+
+    // The world's map models (Changeables), made before the world and gone after it.
+    Model model;
+    Model node;
+    GameWorld world;
+    std::string debug;
+};
+
+TEST_F(Logged, PlayerNamesLongerThanTheSessionKeepsAreCutWithALogLine)
+{
+    joinSession();
+    YouAre you;
+    you.playerHandle = 7;
+    deliver(you);
+    deliver(info(9, "Hawk"));
+    struct Case {
+        std::string what;
+        bool rename;      // a ChangePlayerName, else a PlayerInfoPackage
+        uint32_t handle;  // 7 the local player, 9 listed, others new
+        std::size_t length;
+        std::string handler;
+    };
+    const Case cases[] = {
+        {"a new line at the limit", false, 20, kMaxPlayerNameLength, ""},
+        {"a new line one over", false, 21, kMaxPlayerNameLength + 1, "on_player_info"},
+        {"a listed line of a megabyte", false, 9, 1024 * 1024, "on_player_info"},
+        {"a rename of a megabyte", true, 9, 1024 * 1024, "on_change_player_name"},
+        {"a rename of a new player", true, 22, 4096, "on_change_player_name"},
+        {"the local player renamed at the limit", true, 7, kMaxPlayerNameLength, ""},
+        {"the local player renamed one over", true, 7, kMaxPlayerNameLength + 1, "on_change_player_name"},
+    };
+    char letter = 'a';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        debug.clear();
+        const std::string name(c.length, ++letter);
+        if (c.rename) {
+            ChangePlayerName renamed;
+            renamed.playerHandle = c.handle;
+            renamed.playerName = name;
+            deliver(renamed);
+        } else {
+            deliver(info(c.handle, name));
+        }
+        const std::string kept = name.substr(0, kMaxPlayerNameLength);
+        const std::int32_t line = s()._playerList->findLine(c.handle);
+        ASSERT_GE(line, 0);
+        EXPECT_EQ(s()._playerList->line(line).texts[0], kept);
+        if (c.handle == 7) EXPECT_EQ(s()._playerName, kept);
+        if (c.handler.empty()) {
+            EXPECT_TRUE(debug.empty()) << debug;
+        } else {
+            EXPECT_EQ(logged("ConnectionManager::" + c.handler + " - cut a player name of " + std::to_string(c.length) +
+                             " bytes to 32."),
+                      1u)
+                << debug;
+        }
+    }
+    // One line per handle, none added by the cut names.
+    EXPECT_EQ(s()._playerList->lineCount(), 5);
+}
+
+TEST_F(Logged, RadarSettingsOutsideAGameAreRefusedWithALogLineAndLeftToTheRadarInOne)
+{
+    joinSession();
+    for (float range : {std::numeric_limits<float>::quiet_NaN(), 0.0f, -1.0f, 6000.0f}) {
+        RadarPackage radar;
+        radar.enabled = 1;
+        radar.range = range;
+        deliver(radar);
+    }
+    EXPECT_EQ(logged("ConnectionManager::on_radar - refused the radar range "), 4u) << debug;
+    EXPECT_EQ(logged("ConnectionManager::on_radar - refused the radar range 6000.000000 outside a game."), 1u) << debug;
+    EXPECT_EQ(connection->state(), ConnectionManager::kConnected);
+
+    connection->_gameWorld = &world;
+    debug.clear();
+    RadarPackage radar;
+    radar.range = 6000.0f;
+    deliver(radar);
+    EXPECT_TRUE(debug.empty()) << debug;
+}
+
+class Changeables : public Logged {
 protected:
     Changeables()
     {
         auto objects = std::make_unique<ObjectManager>(nullptr);
         ::fake(*objects).animated_objects.push_back({"gate", AnimatedObject{&model, &node, {}, 4.0f, false}});
         test_world::install_object_manager(world.playfield(), std::move(objects));
-        win32::testing::set_debug_output_sink([this](std::string_view text) { debug += text; });
-    }
-    ~Changeables() override
-    {
-        win32::testing::set_debug_output_sink({});
-        connection->_gameWorld = nullptr;
     }
     AnimatedObject& gate() { return ::fake(*world.playfield().object_manager()).animated_objects[0].second; }
     void command(uint8_t code, uint32_t handle, const std::string& name = {})
@@ -356,10 +449,6 @@ protected:
         deliver(package);
     }
 
-    Model model;
-    Model node;
-    GameWorld world;
-    std::string debug;
 };
 
 TEST_F(Changeables, AnnouncedObjectsFollowTheServersCommands)

@@ -61,6 +61,10 @@ public:
     std::string name() const override { return "RemovePlayerPackage"; }
 };
 
+// The longest player name a session keeps, in bytes: the server cuts the
+// names it is given to it, and a client cuts the names it is sent.
+inline constexpr std::size_t kMaxPlayerNameLength = 32;
+
 // A client's player name, sent once its connection completes.
 class SetPlayerName : public net::netFieldPackage<SetPlayerName, 0x6d2a4057> {
 public:

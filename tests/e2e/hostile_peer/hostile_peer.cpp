@@ -15,7 +15,7 @@
 // Exit 0 when the join worked, 2 on a bad command line, 3 when it failed.
 //
 // As a host it waits for `clients` players on 127.0.0.1 and sends each,
-// once it has told its name, the packages a client must refuse; the map it
+// once it has told its name, the packages a client must refuse or cut; the map it
 // names last is "..\..\x", or a 200-character name for a player whose name
 // holds "long". Once it listens it writes the file "hosting" in its working
 // folder. It closes once every player has left or `seconds` passed:
@@ -290,6 +290,15 @@ void sendHostileAnswers(Peer& peer, uint32_t player, const std::string& mapName)
     const char text[] = "<x/>";
     unasked.data.writeField(text, sizeof text - 1);
     peer.send("archive unasked", message(unasked));
+    // A megabyte of name for the player itself, announced and as a rename.
+    PlayerInfoPackage bigInfo;
+    bigInfo.playerName.assign(1024 * 1024, 'n');
+    bigInfo.playerHandle = player;
+    peer.send("large player info", message(bigInfo));
+    ChangePlayerName bigRename;
+    bigRename.playerHandle = player;
+    bigRename.playerName.assign(1024 * 1024, 'r');
+    peer.send("large player rename", message(bigRename));
     // Scores of teams outside -1 to 5.
     for (int32_t team : {-2, 6, 1000, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}) {
         PlayerScorePackage score;

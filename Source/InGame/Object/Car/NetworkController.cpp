@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "Source/GameWorld/GameWorld.h"
@@ -73,6 +74,12 @@ void NetworkController::on_state(net::netPackage* package)
     }
     for (int i = 0; i < 4; ++i) values[static_cast<std::size_t>(i)] /= length;
     car()->set_state(values);
+    if (++states_applied_ % kStatesPerNote == 0) {
+        char note[96];
+        const int size = std::snprintf(note, sizeof note, "NetworkController: %u car states applied to player %u\n",
+                                       states_applied_, net_key);
+        win32::OutputDebugStringA(std::string_view(note, static_cast<std::size_t>(size)));
+    }
 
     remote_primary = (state.controls & 1) != 0;
     remote_secondary = (state.controls & 2) != 0;

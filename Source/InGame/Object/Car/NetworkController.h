@@ -35,9 +35,15 @@ public:
 
     // A received AbsoluteCarState: applied only when every value is finite
     // (the rotation normalised); anything else is dropped with a log line.
+    // Every kStatesPerNote-th state applied is noted in the debug output with
+    // the count so far, so a run's log shows the broadcast still arriving.
     void on_state(net::netPackage* package);
+    static constexpr std::uint32_t kStatesPerNote = 64;
+    // Car states applied since construction.
+    std::uint32_t states_applied() const { return states_applied_; }
 
 private:
     void fire();
     net::netIoPackageHandler* state_handler_ = nullptr;
+    std::uint32_t states_applied_ = 0;
 };
