@@ -10,18 +10,18 @@ namespace {
 // Off under AddressSanitizer: a block kept in the list would hide a use after free.
 constexpr bool kPooled = !QRN_ADDRESS_SANITIZER;
 
-// A thread's freed blocks, linked through their first bytes. The list is kept
-// short so a burst of numbers does not hold memory for good. When the thread
-// ends the blocks go back to the heap and the list closes: values released later
-// in the thread's (or the program's) teardown go straight to the heap.
+// A thread's freed blocks of one size, linked through their first bytes. The list
+// is kept short so a burst of values does not hold memory for good. When the
+// thread ends the blocks go back to the heap and the list closes: values released
+// later in the thread's (or the program's) teardown go straight to the heap.
 class FreeList {
 public:
-    FreeList() = default;
+    explicit FreeList(std::size_t block_size) noexcept : block_size_(block_size) {}
     FreeList(const FreeList&) = delete;
     FreeList& operator=(const FreeList&) = delete;
     ~FreeList()
     {
-        while (head_ != nullptr) ::operator delete(pop(), SmallBlocks::kBlockSize);
+        while (head_ != nullptr) ::operator delete(pop(), block_size_);
         count_ = kMaxCount;
     }
 
@@ -43,6 +43,7 @@ public:
     }
 
     bool empty() const noexcept { return head_ == nullptr; }
+    std::size_t block_size() const noexcept { return block_size_; }
 
 private:
     struct Link {
@@ -50,32 +51,40 @@ private:
     };
     static constexpr int kMaxCount = 4096;
 
+    std::size_t block_size_;
     Link* head_ = nullptr;
     int count_ = 0;
 };
 
-FreeList& free_list() noexcept
+// The list for blocks of size bytes, null for sizes that are not pooled.
+FreeList* free_list(std::size_t size) noexcept
 {
-    thread_local FreeList list;
-    return list;
+    if (!kPooled || size > SmallBlocks::kLargeBlockSize) return nullptr;
+    thread_local FreeList small(SmallBlocks::kBlockSize);
+    thread_local FreeList large(SmallBlocks::kLargeBlockSize);
+    return size <= SmallBlocks::kBlockSize ? &small : &large;
 }
 
 }  // namespace
 
 void* SmallBlocks::allocate(std::size_t size)
 {
-    if (kPooled && size == kBlockSize) {
-        FreeList& list = free_list();
-        if (!list.empty()) return list.pop();
-    }
-    return ::operator new(size);
+    FreeList* list = free_list(size);
+    if (list == nullptr) return ::operator new(size);
+    if (!list->empty()) return list->pop();
+    // The whole block, so that it can serve any size of its list later.
+    return ::operator new(list->block_size());
 }
 
 void SmallBlocks::release(void* block, std::size_t size) noexcept
 {
     if (block == nullptr) return;
-    if (kPooled && size == kBlockSize && free_list().push(block)) return;
-    ::operator delete(block, size);
+    FreeList* list = free_list(size);
+    if (list == nullptr) {
+        ::operator delete(block, size);
+        return;
+    }
+    if (!list->push(block)) ::operator delete(block, list->block_size());
 }
 
 }  // namespace qrn

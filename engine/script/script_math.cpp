@@ -15,6 +15,10 @@ namespace {
 using VectorValue = ScriptMath::VectorValue;
 using RotationValue = ScriptMath::RotationValue;
 
+// Both kinds are made per script call; larger ones would bypass the recycled blocks.
+static_assert(sizeof(VectorValue) <= SmallBlocks::kLargeBlockSize);
+static_assert(sizeof(RotationValue) <= SmallBlocks::kLargeBlockSize);
+
 // Degrees to radians as the game computes them: times pi, then times 1/180.
 float radians(float degrees) { return degrees * 3.1415927f * 0.0055555557f; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/small_blocks.h"
 #include "engine/math/gquat.h"
 #include "engine/math/vector3.h"
 #include "engine/script/scriptable.h"
@@ -24,6 +25,10 @@ public:
     public:
         static constexpr std::uint32_t type_id = 0x2cde4e3e;
 
+        // A vector comes with every position read and every vector sum: blocks are recycled.
+        static void* operator new(std::size_t size) { return SmallBlocks::allocate(size); }
+        static void operator delete(void* block, std::size_t size) noexcept { SmallBlocks::release(block, size); }
+
         static ValueHandle create(const Vector3& vector) { return make_handle<VectorValue>(vector); }
         explicit VectorValue(const Vector3& vector) : vector_(vector) {}
 
@@ -46,6 +51,9 @@ public:
     class RotationValue final : public Value {
     public:
         static constexpr std::uint32_t type_id = 0x50c56489;
+
+        static void* operator new(std::size_t size) { return SmallBlocks::allocate(size); }
+        static void operator delete(void* block, std::size_t size) noexcept { SmallBlocks::release(block, size); }
 
         static ValueHandle create(const GQuat& rotation) { return make_handle<RotationValue>(rotation); }
         explicit RotationValue(const GQuat& rotation) : rotation_(rotation) {}

@@ -33,6 +33,38 @@ TEST(SmallBlocks, AFreedBlockIsReusedByItsThreadAndOtherSizesPassThrough)
     SmallBlocks::release(nullptr, SmallBlocks::kBlockSize);
 }
 
+// Each size is served by the smallest block that holds it; a block freed under one
+// size comes back for another size of the same block, never for the other block
+// size, and is whole (written to its last byte).
+TEST(SmallBlocks, SizesShareTheBlockThatHoldsThemAndNoOther)
+{
+    struct Case {
+        std::size_t freed;
+        std::size_t asked;
+        bool same_block;
+    };
+    const Case cases[] = {
+        {SmallBlocks::kBlockSize, 8, true},
+        {8, SmallBlocks::kBlockSize, true},
+        {24, SmallBlocks::kLargeBlockSize, true},
+        {SmallBlocks::kLargeBlockSize, SmallBlocks::kBlockSize + 1, true},
+        {SmallBlocks::kLargeBlockSize, SmallBlocks::kBlockSize, false},
+        {SmallBlocks::kBlockSize, 24, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "freed " << c.freed << ", asked " << c.asked);
+        void* freed = SmallBlocks::allocate(c.freed);
+        std::memset(freed, 0x5A, c.freed);
+        SmallBlocks::release(freed, c.freed);
+        void* taken = SmallBlocks::allocate(c.asked);
+        std::memset(taken, 0xA5, c.asked);
+        if (kPooled) {
+            EXPECT_EQ(taken == freed, c.same_block);
+        }
+        SmallBlocks::release(taken, c.asked);
+    }
+}
+
 #if QRN_ADDRESS_SANITIZER
 // Under AddressSanitizer (GCC or clang) a released block goes back to the heap at
 // once, so touching it afterwards is reported instead of hidden in the list.
@@ -47,19 +79,21 @@ TEST(SmallBlocks, AReleasedBlockIsPoisonedUnderAddressSanitizer)
 
 TEST(SmallBlocks, BlocksMayBeFreedOnAnotherThreadAndInBulk)
 {
-    std::vector<void*> blocks;
-    for (int i = 0; i < 10000; ++i) {
-        blocks.push_back(SmallBlocks::allocate(SmallBlocks::kBlockSize));
-        std::memset(blocks.back(), i & 0xFF, SmallBlocks::kBlockSize);
+    for (const std::size_t size : {SmallBlocks::kBlockSize, SmallBlocks::kLargeBlockSize}) {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 10000; ++i) {
+            blocks.push_back(SmallBlocks::allocate(size));
+            std::memset(blocks.back(), i & 0xFF, size);
+        }
+        // More than a thread's list keeps: the rest goes back to the heap.
+        std::thread([&] {
+            for (void* block : blocks) SmallBlocks::release(block, size);
+            // Reused from this thread's list, then dropped with the thread.
+            void* reused = SmallBlocks::allocate(size);
+            std::memset(reused, 0, size);
+            SmallBlocks::release(reused, size);
+        }).join();
     }
-    // More than a thread's list keeps: the rest goes back to the heap.
-    std::thread([&] {
-        for (void* block : blocks) SmallBlocks::release(block, SmallBlocks::kBlockSize);
-        // Reused from this thread's list, then dropped with the thread.
-        void* reused = SmallBlocks::allocate(SmallBlocks::kBlockSize);
-        std::memset(reused, 0, SmallBlocks::kBlockSize);
-        SmallBlocks::release(reused, SmallBlocks::kBlockSize);
-    }).join();
 }
 
 }  // namespace
