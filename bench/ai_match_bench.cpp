@@ -47,6 +47,7 @@
 #include "platform/win32/debug_output.h"
 #include "platform/win32/performance_counter.h"
 #include "tests/context/context_support.h"
+#include "tests/fakes/Interface/FakeInterface.h"
 #include "tests/render/recording_device.h"
 #include "tests/support/temp_folder.h"
 
@@ -127,9 +128,10 @@ void BM_SandpitMatchTick(benchmark::State& state)
             loop.step();
             router.flush();
         };
-        // The fake back ends' call logs are not the game's work.
+        // The fake back ends' and the fake HUD's call logs are not the game's work.
         sound.set_recording(false);
         input.back_end.recording = false;
+        if (HUD* hud = world.playfield().hud()) fake_interface::state(*hud).log.recording = false;
         for (int i = 0; i < kWarmUpSeconds * kTicksPerSecond; ++i) tick();
         // The computer drivers' cars, sampled once a game second: how far they
         // drove shows that their orders keep them busy.

@@ -1,10 +1,13 @@
 #include "Source/GameWorld/Statistics.h"
 
+#include <algorithm>
+
 #include "Source/InGame/Core/MessageRouter.h"
 #include "Source/InGame/Core/Messages.h"
 
 Statistics::Statistics(GameWorld* world) : world_(world)
 {
+    log_.reserve(kReservedRecords);
     if (MessageRouter* router = MessageRouter::instance()) router->add_receiver(this);
 }
 
@@ -15,8 +18,11 @@ Statistics::~Statistics()
 
 void Statistics::record(ObjectHandle object, float time, std::int32_t event, std::int32_t success)
 {
-    // A multimap inserts after the equal keys, so equal times keep arrival order.
-    log_.emplace(time, Record{time, object, event, success});
+    // After the records of equal time, so equal times keep arrival order; times
+    // mostly come in order, so this is mostly the end.
+    const auto after = std::upper_bound(log_.begin(), log_.end(), time,
+                                        [](float t, const Log::value_type& entry) { return t < entry.first; });
+    log_.emplace(after, time, Record{time, object, event, success});
 }
 
 void Statistics::on_ranged_miss(RangedMissMessage& message) { record(message.shooter, message.time, kRangedAttack, 0); }

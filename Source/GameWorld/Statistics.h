@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "Source/InGame/Core/MessageReceiver.h"
 #include "Source/InGame/Core/ObjectHandle.h"
@@ -29,9 +31,13 @@ public:
         std::int32_t event = 0;
         std::int32_t success = 0;  // 1 for an event that happened, 0 for a missed shot
     };
-    using Log = std::multimap<float, Record>;
+    // (time, record) in time order; a vector so that logging a record
+    // allocates only when the log outgrows its room, which doubles.
+    using Log = std::vector<std::pair<float, Record>>;
+    // The room the log has from the start: a long game's worth of combat.
+    static constexpr std::size_t kReservedRecords = 4096;
 
-    // An empty log; registers with the router when one exists.
+    // An empty log with its room; registers with the router when one exists.
     explicit Statistics(GameWorld* world);
     // Leaves the router and drops the log.
     ~Statistics();

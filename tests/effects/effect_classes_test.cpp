@@ -191,6 +191,47 @@ TEST_F(EffectClassesTest, RestartingFinishedHalosGroupsAndChoicesAllocatesNothin
     EXPECT_TRUE(EffectWorld::state(*manager).live.empty());
 }
 
+// A halo producer has instances ready from its load, and a burst far beyond
+// them adds chunks as large as all instances so far, never one per halo.
+TEST_F(EffectClassesTest, HalosStartReadyFromTheLoadAndABurstGrowsTheirPoolInDoublingChunks)
+{
+    using EffectClasses::HaloEffect;
+    auto manager = world_.load(file_of(R"E(<effect name="h"><halo image="spark" time="1"/></effect>
+        <effect name="w"><halo image="spark" time="1"/></effect>)E"));
+    const int id = manager->find_effect("h");
+    const auto& live = EffectWorld::state(*manager).live;
+    const EffectTransform at{{1, 2, 3}, {}, {0, 1, 0}};
+    // The manager's own list of live effects grows first, with other halos.
+    world_.set_time(0.0f);
+    for (int i = 0; i < 2000; ++i) ASSERT_TRUE(manager->spawn_effect(manager->find_effect("w"), &at, 0.0f));
+    world_.set_time(2.0f);
+    manager->update();
+    ASSERT_TRUE(live.empty());
+
+    const auto starts = [&](std::size_t count) {
+        allocations = 0;
+        counting = true;
+        for (std::size_t i = 0; i < count; ++i) manager->spawn_effect(id, &at, 0.0f);
+        counting = false;
+        return allocations.load();
+    };
+    EXPECT_EQ(starts(HaloEffect::kReadyInstances), 0);
+    // 64 -> 1088 instances: the pool doubles five times, each a chunk and a longer free list.
+    static_assert(HaloEffect::kReadyInstances == 64);
+    EXPECT_LE(starts(1024), 2 * 5);
+    ASSERT_EQ(live.size(), 1088u);
+    EXPECT_EQ(std::set<EffectInstance*>(live.begin(), live.end()).size(), 1088u);
+    manager->update();
+    EXPECT_EQ(live.size(), 1088u);
+
+    // Once they end, as many start again without allocating.
+    world_.set_time(4.0f);
+    manager->update();
+    ASSERT_TRUE(live.empty());
+    EXPECT_EQ(starts(1088), 0);
+    EXPECT_EQ(live.size(), 1088u);
+}
+
 struct StreakCase {
     const char* what;
     const char* trail;

@@ -7,6 +7,7 @@
 
 #include "Source/GameWorld/Statistics.h"
 #include "tests/rules/rule_support.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -78,5 +79,37 @@ TEST_P(StatisticsCases, LogsTheEventsInTimeOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, StatisticsCases, ::testing::ValuesIn(kCases));
+
+// Every shot and hit of a game is logged: within the log's room, records in
+// any time order are logged without allocating, sorted by time with equal
+// times in arrival order.
+TEST(StatisticsLog, RecordsWithinTheRoomAllocateNothingAndStaySortedWithEqualTimesInArrivalOrder)
+{
+    Statistics statistics(nullptr);
+    // Times 0 to 9 in a scrambled order, each repeated; the handle is the arrival number.
+    const int kRecords = static_cast<int>(Statistics::kReservedRecords);
+    corvane_test::allocations = 0;
+    corvane_test::counting_allocations = true;
+    for (int i = 0; i < kRecords; ++i)
+        statistics.record(static_cast<ObjectHandle>(i), static_cast<float>((i * 7) % 10), i % 6, 1);
+    corvane_test::counting_allocations = false;
+    EXPECT_EQ(corvane_test::allocations, 0);
+
+    const Statistics::Log& log = statistics.log();
+    ASSERT_EQ(log.size(), Statistics::kReservedRecords);
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        const auto& [time, record] = log[i];
+        EXPECT_EQ(time, record.time);
+        EXPECT_EQ(record.time, static_cast<float>((static_cast<int>(record.object) * 7) % 10));
+        EXPECT_EQ(record.event, static_cast<std::int32_t>(record.object) % 6);
+        if (i == 0) continue;
+        const auto& [previous_time, previous] = log[i - 1];
+        ASSERT_LE(previous_time, time) << "at " << i;
+        if (previous_time == time) EXPECT_LT(previous.object, record.object) << "at " << i;
+    }
+    // Beyond the room the log still takes every record.
+    statistics.record(5, 3.5f, Statistics::kKill, 1);
+    EXPECT_EQ(log.size(), Statistics::kReservedRecords + 1);
+}
 
 }  // namespace

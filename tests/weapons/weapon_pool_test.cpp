@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "tests/fakes/Landscape/FakeObjectManager.h"
 #include "tests/fakes/effects/FakeEffects.h"
 #include "tests/render/recording_device.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -145,6 +147,43 @@ TEST_F(WeaponPoolTest, RequestsUpToTheObjectLimitSucceedAndLargerOnesThrowAlloca
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(pool_->allocate(8)) % weapon_slot_alignment, 0u);
     // The pool has no objects in these slots to destroy: free them before it goes.
     for (int slot = 0; slot < 3; ++slot) pool_->release(slot);
+}
+
+// Slots are made in chunks: those of a first fire fight come with the pool,
+// and a pool grown far beyond allocates only when a chunk as large as all
+// slots so far runs out (and its slot list doubles), never once per slot.
+TEST_F(WeaponPoolTest, SlotsComeReadyWithThePoolAndGrowInDoublingChunks)
+{
+    std::vector<void*> storage;
+    storage.reserve(2048);
+    const auto take = [&](int count) {
+        corvane_test::allocations = 0;
+        corvane_test::counting_allocations = true;
+        for (int i = 0; i < count; ++i) storage.push_back(pool_->allocate(WeaponPool::kObjectLimit));
+        corvane_test::counting_allocations = false;
+        return corvane_test::allocations;
+    };
+    EXPECT_EQ(take(64), 0);
+    // 64 -> 1088 slots: the slots double five times, each a chunk and a longer slot list.
+    EXPECT_LE(take(1024), 2 * 5);
+    ASSERT_EQ(pool_->slot_count(), 1088u);
+
+    // Every slot is its own aligned room of the object limit.
+    std::vector<std::uintptr_t> sorted;
+    for (void* room : storage) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(room) % weapon_slot_alignment, 0u);
+        std::memset(room, 0xCD, WeaponPool::kObjectLimit);
+        sorted.push_back(reinterpret_cast<std::uintptr_t>(room));
+    }
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 1; i < sorted.size(); ++i) EXPECT_GE(sorted[i] - sorted[i - 1], WeaponPool::kObjectLimit);
+
+    // Given back and taken again, slots are reused without allocating.
+    for (int slot = 0; slot < 1088; ++slot) pool_->release(slot);
+    storage.clear();
+    EXPECT_EQ(take(1088), 0);
+    EXPECT_EQ(pool_->slot_count(), 1088u);
+    for (int slot = 0; slot < 1088; ++slot) pool_->release(slot);
 }
 
 TEST_F(WeaponPoolTest, AWeaponEndedByItsInitIsUpdatedOnceInTheNextPassThenDestroyed)

@@ -53,10 +53,15 @@ std::string text(T* pointer)
 
 class CallLog {
 public:
+    // Off, add records nothing and builds no text: for benchmarks, where the
+    // fake's log is not the work measured.
+    bool recording = true;
+
     template <class... Args>
-    void add(std::string name, const Args&... args)
+    void add(std::string_view name, const Args&... args)
     {
-        calls_.push_back(Call{std::move(name), {call_arg::text(args)...}});
+        if (!recording) return;
+        calls_.push_back(Call{std::string(name), {call_arg::text(args)...}});
     }
 
     const std::vector<Call>& calls() const { return calls_; }

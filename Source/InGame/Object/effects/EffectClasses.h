@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -71,6 +73,59 @@ public:
 private:
     std::vector<std::unique_ptr<Instance>> made_;
     std::vector<Instance*> free_;
+};
+
+// The instances of a default-constructible kind, made in chunks: one
+// allocation per chunk, each chunk (after the first) as large as all before
+// it, so a pool that reaches n instances has allocated about log2(n) times
+// (twice that counting its free list). Instances never move; the free list
+// always has room for every instance made, so giving back allocates nothing.
+template <class Instance>
+class ChunkedInstancePool {
+public:
+    static constexpr std::size_t kFirstChunk = 16;
+
+    // A finished instance, or one of a new chunk; set_up(instance) runs once
+    // on every instance of a new chunk.
+    template <class SetUp>
+    Instance* take(SetUp set_up)
+    {
+        if (free_.empty()) grow(std::max(made_, kFirstChunk), set_up);
+        Instance* reused = free_.back();
+        free_.pop_back();
+        return reused;
+    }
+    // Makes instances ahead of use until at least count exist.
+    template <class SetUp>
+    void reserve(std::size_t count, SetUp set_up)
+    {
+        if (count > made_) grow(count - made_, set_up);
+    }
+    void give_back(Instance* instance) { free_.push_back(instance); }
+    std::size_t made() const noexcept { return made_; }
+    std::size_t free() const noexcept { return free_.size(); }
+
+private:
+    template <class SetUp>
+    void grow(std::size_t count, SetUp set_up)
+    {
+        auto chunk = std::make_unique<Instance[]>(count);
+        // Chunks double, so the list of them never needs to grow past this.
+        if (chunks_.empty()) chunks_.reserve(32);
+        free_.reserve(made_ + count);
+        chunks_.push_back(std::move(chunk));
+        Instance* first = chunks_.back().get();
+        // The lowest address is handed out first.
+        for (std::size_t i = count; i-- > 0;) {
+            set_up(first[i]);
+            free_.push_back(&first[i]);
+        }
+        made_ += count;
+    }
+
+    std::vector<std::unique_ptr<Instance[]>> chunks_;
+    std::vector<Instance*> free_;
+    std::size_t made_ = 0;
 };
 
 // The instance of effects that act only when they start: never alive, no

@@ -9,11 +9,12 @@ HaloEffect::HaloEffect(GameWorld* world, qrn::BillboardGroup* group, std::uint32
     : world_(world), group_(group), blend_mode_(blend_mode), settings_(settings), channels_(channels)
 {
     default_billboard_.size = settings_.size;
+    pool_.reserve(kReadyInstances, [this](Instance& made) { made.owner_ = this; });
 }
 
 EffectInstance* HaloEffect::create_instance(const EffectTransform* transform, float age)
 {
-    Instance* halo = pool_.take([this] { return std::make_unique<Instance>(*this); });
+    Instance* halo = pool_.take([this](Instance& made) { made.owner_ = this; });
     halo->billboard_ = default_billboard_;
     const EffectTransform at = transform != nullptr ? *transform : EffectTransform{};
     if (settings_.align) {
@@ -42,7 +43,7 @@ EffectInstance* HaloEffect::create_instance(const EffectTransform* transform, fl
 
 void HaloEffect::Instance::update()
 {
-    const Channels& channels = owner_.channels_;
+    const Channels& channels = owner_->channels_;
     qrn::Vector3 position = start_;
     if (channels.position != nullptr) {
         qrn::Vector3 p;
@@ -57,24 +58,24 @@ void HaloEffect::Instance::update()
         channels.opacity->value_at(&ramp_, &opacity);
         // Kept within a byte: key values outside 0..1 would spill into the other channels.
         const auto k = static_cast<std::uint32_t>(std::fmin(std::fmax(255.0f * opacity, 0.0f), 255.0f));
-        billboard_.colour = owner_.blend_mode_ == kPremultiplied ? k * 0x010101u : k * 0x01000000u + 0xFFFFFFu;
+        billboard_.colour = owner_->blend_mode_ == kPremultiplied ? k * 0x010101u : k * 0x01000000u + 0xFFFFFFu;
     }
     if (channels.size != nullptr) channels.size->value_at(&ramp_, &billboard_.size);
     if (channels.rotation != nullptr) channels.rotation->value_at(&ramp_, &billboard_.angle);
 }
 
-bool HaloEffect::Instance::is_alive() { return game_time(owner_.world_) <= end_time_; }
+bool HaloEffect::Instance::is_alive() { return game_time(owner_->world_) <= end_time_; }
 
 void HaloEffect::Instance::render(qrn::RenderDevice&)
 {
-    if (is_visible() && is_alive() && owner_.group_ != nullptr) owner_.group_->billboards.push_back(billboard_);
+    if (is_visible() && is_alive() && owner_->group_ != nullptr) owner_->group_->billboards.push_back(billboard_);
 }
 
 void HaloEffect::Instance::destroy()
 {
     if (!in_use_) return;
     in_use_ = false;
-    owner_.pool_.give_back(this);
+    owner_->pool_.give_back(this);
 }
 
 }  // namespace EffectClasses

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Source/InGame/Object/effects/EffectClasses.h"
@@ -32,9 +33,12 @@ public:
         bool align = false;     // offsets in a frame whose Y axis is the start direction
     };
 
+    // Instances made at load, so that the first halos of a game allocate
+    // nothing; the pool grows in chunks beyond that.
+    static constexpr std::size_t kReadyInstances = 64;
+
     class Instance final : public EffectInstance {
     public:
-        explicit Instance(HaloEffect& owner) : owner_(owner) {}
         // Adds the current billboard to the group while visible and alive.
         void render(qrn::RenderDevice& device) override;
         // Evaluates the channels at the animation time.
@@ -47,7 +51,7 @@ public:
 
     private:
         friend class HaloEffect;
-        HaloEffect& owner_;
+        HaloEffect* owner_ = nullptr;  // set once, when the pool makes the instance
         qrn::Billboard billboard_;
         // The frame's axes; the identity unless the halo aligns to the direction.
         qrn::Vector3 x_axis_{1, 0, 0};
@@ -78,7 +82,7 @@ private:
     Settings settings_;
     Channels channels_;
     qrn::Billboard default_billboard_;
-    InstancePool<Instance> pool_;
+    ChunkedInstancePool<Instance> pool_;
 };
 
 }  // namespace EffectClasses

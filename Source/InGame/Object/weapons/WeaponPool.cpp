@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -27,9 +28,10 @@ struct SlotHeader {
 constexpr std::size_t kHeaderSize =
     (sizeof(SlotHeader) + weapon_slot_alignment - 1) / weapon_slot_alignment * weapon_slot_alignment;
 constexpr std::size_t kSlotSize = kHeaderSize + weapon_slot_size;
-// Slot blocks come from the ordinary heap, whose blocks suit every weapon class.
+// Slot blocks are cut from chunks of the ordinary heap, whose blocks suit every
+// weapon class; every slot size keeps the next slot aligned.
 static_assert(weapon_slot_alignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ &&
-              alignof(SlotHeader) <= weapon_slot_alignment);
+              alignof(SlotHeader) <= weapon_slot_alignment && kSlotSize % weapon_slot_alignment == 0);
 
 SlotHeader& header_of(std::byte* slot) { return *std::launder(reinterpret_cast<SlotHeader*>(slot)); }
 void* storage_of(std::byte* slot) { return slot + kHeaderSize; }
@@ -43,9 +45,24 @@ struct CachedModel {
 
 }  // namespace
 
+// Slots are cut from chunks, each (after the first, made with the pool) as
+// large as all slots before it, so a pool grown to n slots has allocated
+// about log2(n) times.
+constexpr std::size_t kFirstChunkSlots = 64;
+
 struct WeaponPool::State {
     std::int32_t free_head = 0;
     std::vector<std::byte*> slots;  // blocks of kSlotSize bytes, in index order
+    std::vector<std::unique_ptr<std::byte[]>> chunks;
+    std::byte* chunk_next = nullptr;  // the newest chunk's first slot not yet in slots
+    std::size_t chunk_left = 0;       // and how many follow it
+
+    void add_chunk(std::size_t count)
+    {
+        chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(count * kSlotSize));
+        chunk_next = chunks.back().get();
+        chunk_left = count;
+    }
     GameWorld* world = nullptr;
     std::vector<CachedModel> models;
     std::unique_ptr<ChockWave> rings;
@@ -64,6 +81,10 @@ WeaponPool::WeaponPool(GameWorld* world) : state_(std::make_unique<State>())
 {
     state_->world = world;
     state_->rings = std::make_unique<ChockWave>(world);
+    // Room for the first fire fight, so that it allocates nothing.
+    state_->chunks.reserve(32);
+    state_->slots.reserve(kFirstChunkSlots);
+    state_->add_chunk(kFirstChunkSlots);
 }
 
 WeaponPool::~WeaponPool()
@@ -76,8 +97,8 @@ WeaponPool::~WeaponPool()
         object_of(slot)->~Weapon();
         release(static_cast<int>(i));
     }
-    for (std::byte* slot : state_->slots) ::operator delete(slot);
     state_->slots.clear();
+    state_->chunks.clear();
     ObjectManager* objects = state_->object_manager();
     if (objects != nullptr)
         for (const CachedModel& cached : state_->models) objects->unregister_object(cached.model);
@@ -96,8 +117,12 @@ void* WeaponPool::allocate(std::size_t size)
         state_->free_head = header.next_free;
         return storage_of(slot);
     }
-    slots.reserve(slots.size() + 1);
-    auto* slot = static_cast<std::byte*>(::operator new(kSlotSize));
+    State& s = *state_;
+    if (slots.size() == slots.capacity()) slots.reserve(std::max(2 * slots.size(), kFirstChunkSlots));
+    if (s.chunk_left == 0) s.add_chunk(std::max(slots.size(), kFirstChunkSlots));
+    std::byte* slot = s.chunk_next;
+    s.chunk_next += kSlotSize;
+    --s.chunk_left;
     SlotHeader* header = new (slot) SlotHeader;
     slots.push_back(slot);
     header->next_free = static_cast<std::int32_t>(slots.size());
