@@ -19,6 +19,12 @@ bool peekTypeId(const netBuffer* buffer, uint32_t& typeId)
     return true;
 }
 
+// Messages up to this size leave their package for reuse; a larger one (a
+// peer's megabyte of text, say) would keep its storage alive for good.
+constexpr uint32_t kReusedMessageSize = 4096;
+// Instances kept per type: one per level of nested delivery that needs it.
+constexpr size_t kSparesPerType = 4;
+
 // Keeps the depth counter right when a handler throws.
 struct DepthGuard {
     explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
@@ -94,7 +100,6 @@ void netIoInterface::handOut(netPackage& package)
 
 void netIoInterface::deliverQueue(netQueue& local)
 {
-    netSystem* system = netSystem::instance();
     try {
         while (!local.empty()) {
             netQueueEntry entry = std::move(local.front());
@@ -104,17 +109,20 @@ void netIoInterface::deliverQueue(netQueue& local)
             // A peer may send data, never the library's own events: those
             // would let it fake a player leaving or a send completing.
             if (entry.origin == netOrigin::received && isEventTypeId(header.typeId)) continue;
-            std::unique_ptr<netPackage> package = system ? system->createPackage(header.typeId) : nullptr;
+            netPackageType made;
+            std::unique_ptr<netPackage> package = takePackage(header.typeId, made);
             if (!package) continue;
             package->read(*entry.buffer);
+            const bool reusable = entry.buffer->size() <= kReusedMessageSize;
             entry.buffer.reset();
             package->targetId = header.targetId;
             package->senderId = entry.sender;
             if (header.typeId == kCollectionTypeId) {
                 static_cast<netCollectionPackage&>(*package).unpack(local, entry.origin);
-                continue;
+            } else {
+                handOut(*package);
             }
-            handOut(*package);
+            if (reusable) keepPackage(header.typeId, made, std::move(package));
         }
     } catch (...) {
         {
@@ -129,16 +137,58 @@ void netIoInterface::deliverQueue(netQueue& local)
     }
 }
 
+std::unique_ptr<netPackage> netIoInterface::takePackage(uint32_t typeId, netPackageType& made)
+{
+    const netSystem* system = netSystem::instance();
+    const netPackageType* type = system ? system->packageType(typeId) : nullptr;
+    if (!type) return nullptr;
+    made = *type;
+    if (const auto found = spares_.find(typeId); found != spares_.end()) {
+        Spares& spares = found->second;
+        const bool sameClass = spares.made.factory == type->factory && spares.made.renew == type->renew;
+        if (!sameClass) spares.packages.clear();
+        if (sameClass && !spares.packages.empty()) {
+            std::unique_ptr<netPackage> package = std::move(spares.packages.back());
+            spares.packages.pop_back();
+            return package;
+        }
+    }
+    return type->factory();
+}
+
+void netIoInterface::keepPackage(uint32_t typeId, const netPackageType& made, std::unique_ptr<netPackage> package)
+{
+    // A handler may have changed anything: the reset comes before the keeping.
+    if (!made.renew || !made.renew(*package)) return;
+    Spares& spares = spares_[typeId];  // only registered type ids get here
+    if (spares.made.factory != made.factory || spares.made.renew != made.renew) {
+        spares.packages.clear();
+        spares.made = made;
+    }
+    if (spares.packages.size() < kSparesPerType) spares.packages.push_back(std::move(package));
+}
+
 void netIoInterface::processAll()
 {
     assert(onOwnerThread());
     purge();
-    netQueue local;
-    {
-        netCriticalSectionHolder hold(mutex_);
-        local.swap(queue_);
+    if (deliveryDepth_ > 0) {
+        // A handler's nested pass: the outer pass still holds delivering_.
+        netQueue local;
+        {
+            netCriticalSectionHolder hold(mutex_);
+            local.swap(queue_);
+        }
+        deliverQueue(local);
+    } else {
+        // The swap hands the queue the emptied storage of the last pass, so
+        // neither side allocates a new queue per pass.
+        {
+            netCriticalSectionHolder hold(mutex_);
+            delivering_.swap(queue_);
+        }
+        deliverQueue(delivering_);
     }
-    deliverQueue(local);
     purge();
 }
 

@@ -17,6 +17,7 @@
 #include "Source/net/netCollectionPackage.h"
 #include "Source/net/netMutex.h"
 #include "Source/net/netPackage.h"
+#include "Source/net/netSystem.h"
 
 namespace net {
 
@@ -80,7 +81,9 @@ public:
     virtual void processType(uint32_t typeId);
     // Delivers every queued message, unpacking collections at the end of the
     // pass. A handler's exception puts the undelivered rest back at the
-    // front of the queue and then leaves this call. Main thread.
+    // front of the queue and then leaves this call. Main thread. A package
+    // handed to a handler is valid during that call only: the instance of a
+    // reusable type (see netSystem) is reset and decodes a later message.
     virtual void processAll();
     // Whether a message of `typeId` waits in the queue; delivers nothing.
     bool holdsQueued(uint32_t typeId);
@@ -132,6 +135,19 @@ private:
     void purge();
     void deliverQueue(netQueue& local);
     void handOut(netPackage& package);
+    // A package for a message of `typeId`: a kept instance when there is one,
+    // else a new one; null without a registration. `made` answers the
+    // registration it belongs to.
+    std::unique_ptr<netPackage> takePackage(uint32_t typeId, netPackageType& made);
+    // Resets a delivered package and keeps it for the next message of its type.
+    void keepPackage(uint32_t typeId, const netPackageType& made, std::unique_ptr<netPackage> package);
+
+    // The delivered instances kept per type id, with the registration that
+    // made them (a new net system may register another class under the id).
+    struct Spares {
+        netPackageType made;
+        std::vector<std::unique_ptr<netPackage>> packages;
+    };
 
     std::atomic<uint32_t> queuedBytes_{0};
     uint32_t deliveredPackages_ = 0;
@@ -142,6 +158,8 @@ private:
     std::multimap<Key, std::unique_ptr<netIoPackageHandler>> handlers_;
     std::vector<Pending> pendingHandlers_;
     netQueue queue_;
+    netQueue delivering_;  // the outermost processAll's messages; keeps its storage between passes
+    std::map<uint32_t, Spares> spares_;
     netBuffer outgoing_;  // the owner thread's send buffer, kept between sends
     netMutex mutex_;
     int deliveryDepth_ = 0;

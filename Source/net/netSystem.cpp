@@ -12,31 +12,25 @@ namespace {
 
 netSystem* instance_ = nullptr;
 
-template <class T>
-std::unique_ptr<netPackage> make()
-{
-    return std::unique_ptr<netPackage>(new (std::nothrow) T());
-}
-
 }  // namespace
 
 netSystem::netSystem()
 {
     if (instance_) throw std::logic_error("netSystem: a net system exists already");
     instance_ = this;
-    registerPackage(kCollectionTypeId, &make<netCollectionPackage>);
-    registerPackage(kEnumHostResponseTypeId, &make<netEnumHostResponse>);
-    registerPackage(kAsynOpCompleteTypeId, &make<netAsynOpComplete>);
-    registerPackage(kConnectionCompleteTypeId, &make<netConnectionComplete>);
-    registerPackage(kSendCompleteTypeId, &make<netSendComplete>);
-    registerPackage(kTerminateSessionTypeId, &make<netTerminateSession>);
-    registerPackage(kCreatePlayerTypeId, &make<netCreatePlayer>);
-    registerPackage(kDestroyPlayerTypeId, &make<netDestroyPlayer>);
-    registerPackage(kClientInfoTypeId, &make<netClientInfo>);
-    registerPackage(kCreateGroupTypeId, &make<netCreateGroup>);
-    registerPackage(kDestroyGroupTypeId, &make<netDestroyGroup>);
-    registerPackage(kAddPlayerToGroupTypeId, &make<netAddPlayerToGroup>);
-    registerPackage(kRemovePlayerFromGroupTypeId, &make<netRemovePlayerFromGroup>);
+    registerPackage<netCollectionPackage>(kCollectionTypeId);
+    registerPackage<netEnumHostResponse>(kEnumHostResponseTypeId);
+    registerPackage<netAsynOpComplete>(kAsynOpCompleteTypeId);
+    registerPackage<netConnectionComplete>(kConnectionCompleteTypeId);
+    registerPackage<netSendComplete>(kSendCompleteTypeId);
+    registerPackage<netTerminateSession>(kTerminateSessionTypeId);
+    registerPackage<netCreatePlayer>(kCreatePlayerTypeId);
+    registerPackage<netDestroyPlayer>(kDestroyPlayerTypeId);
+    registerPackage<netClientInfo>(kClientInfoTypeId);
+    registerPackage<netCreateGroup>(kCreateGroupTypeId);
+    registerPackage<netDestroyGroup>(kDestroyGroupTypeId);
+    registerPackage<netAddPlayerToGroup>(kAddPlayerToGroupTypeId);
+    registerPackage<netRemovePlayerFromGroup>(kRemovePlayerFromGroupTypeId);
 }
 
 netSystem::~netSystem()
@@ -46,16 +40,22 @@ netSystem::~netSystem()
 
 netSystem* netSystem::instance() { return instance_; }
 
-void netSystem::registerPackage(uint32_t typeId, netPackageFactory factory)
+void netSystem::registerPackage(uint32_t typeId, netPackageFactory factory, netPackageRenewer renew)
 {
-    if (factory) factories_.emplace(typeId, factory);  // emplace keeps an existing entry
+    if (factory) factories_.emplace(typeId, netPackageType{factory, renew});  // emplace keeps an existing entry
 }
 
 std::unique_ptr<netPackage> netSystem::createPackage(uint32_t typeId) const
 {
     const auto found = factories_.find(typeId);
     if (found == factories_.end()) return nullptr;
-    return found->second();
+    return found->second.factory();
+}
+
+const netPackageType* netSystem::packageType(uint32_t typeId) const
+{
+    const auto found = factories_.find(typeId);
+    return found == factories_.end() ? nullptr : &found->second;
 }
 
 std::string netSystem::hostName() const

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
 
 #include "Source/net/netLog.h"
 #include "Source/net/netMutex.h"
@@ -17,6 +19,33 @@ namespace net {
 
 // Makes a new package with default fields, or null when memory is short.
 using netPackageFactory = std::unique_ptr<netPackage> (*)();
+// Puts a package its type's factory made back to that factory's defaults, so a
+// receiver can decode the next message into it; false when it cannot.
+using netPackageRenewer = bool (*)(netPackage&);
+
+template <class T>
+std::unique_ptr<netPackage> netMakePackage()
+{
+    return std::unique_ptr<netPackage>(new (std::nothrow) T());
+}
+
+template <class T>
+bool netRenewPackage(netPackage& package)
+{
+    if constexpr (std::is_move_assignable_v<T>) {
+        // Assigning a fresh instance clears every field, a string keeping its storage.
+        static_cast<T&>(package) = T();
+        return true;
+    } else {
+        return false;
+    }
+}
+
+// What the net system knows of one package type.
+struct netPackageType {
+    netPackageFactory factory = nullptr;
+    netPackageRenewer renew = nullptr;  // null: instances are not reused
+};
 
 class netSystem {
 public:
@@ -30,11 +59,20 @@ public:
     // The one net system, or null when none exists.
     static netSystem* instance();
 
-    // Enters `factory` under `typeId` unless that id has one already (the
-    // first registration stays). Start-up only; not locked.
-    void registerPackage(uint32_t typeId, netPackageFactory factory);
+    // Enters `factory` (and `renew`, made for the same class) under `typeId`
+    // unless that id has one already (the first registration stays).
+    // Start-up only; not locked.
+    void registerPackage(uint32_t typeId, netPackageFactory factory, netPackageRenewer renew = nullptr);
+    // Registers class T under `typeId`, its instances reusable.
+    template <class T>
+    void registerPackage(uint32_t typeId)
+    {
+        registerPackage(typeId, &netMakePackage<T>, &netRenewPackage<T>);
+    }
     // A new package for `typeId`, owned by the caller; null without factory.
     std::unique_ptr<netPackage> createPackage(uint32_t typeId) const;
+    // The registration of `typeId`, or null without one.
+    const netPackageType* packageType(uint32_t typeId) const;
 
     // The announced session name, copied under mutex() (a transport thread
     // reads it while the main thread may change it).
@@ -54,7 +92,7 @@ public:
 
 private:
     std::unique_ptr<netLog> log_;
-    std::map<uint32_t, netPackageFactory> factories_;
+    std::map<uint32_t, netPackageType> factories_;
     std::string hostName_;
     mutable netMutex mutex_;
 };

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
 #include <stdexcept>
 #include <thread>
 
@@ -258,6 +261,154 @@ TEST_F(Delivering, ConcurrentQueueingLosesAndDuplicatesNothing)
     ASSERT_EQ(log.size(), kCount);
     for (uint32_t i = 0; i < kCount; ++i) ASSERT_EQ(log[i].value, i);
     EXPECT_EQ(io.deliveredPackages(), kCount);
+}
+
+// A reusable package kind (registered with its reset): a word, a text and a
+// counted list, each read only when it is all there.
+class ListPackage : public net::netPackage {
+public:
+    static constexpr uint32_t kTypeId = 0x7e570010;
+    uint32_t typeId() const override { return kTypeId; }
+    void write(net::netBuffer& buffer) const override
+    {
+        buffer.write(value);
+        buffer.writeString(text);
+        buffer.write(static_cast<uint32_t>(entries.size()));
+        for (uint32_t e : entries) buffer.write(e);
+    }
+    void read(net::netBuffer& buffer) override
+    {
+        buffer.read(value);
+        buffer.readString(text);
+        uint32_t count = 0;
+        if (!buffer.read(count)) return;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t e = 0;
+            if (!buffer.read(e)) return;
+            entries.push_back(e);
+        }
+    }
+    uint32_t value = 3;
+    std::string text = "default";
+    std::vector<uint32_t> entries;
+};
+
+struct ListSeen {
+    const net::netPackage* instance;
+    uint32_t value;
+    std::string text;
+    std::vector<uint32_t> entries;
+};
+
+class ReusingPackages : public Delivering {
+protected:
+    ReusingPackages() { system.registerPackage<ListPackage>(ListPackage::kTypeId); }
+    void listen() { io.addHandler(ListPackage::kTypeId, 0, this, &ReusingPackages::onList); }
+    // Records what each handled package holds, then scribbles over it as a
+    // careless handler might.
+    void onList(net::netPackage* package)
+    {
+        auto& list = static_cast<ListPackage&>(*package);
+        seen.push_back({package, list.value, list.text, list.entries});
+        if (onCall) onCall();
+        list.value = 99;
+        list.text = "left by the handler";
+        list.entries.push_back(77);
+    }
+    // The message of a list package, cut to `bodyBytes` of its body.
+    void queueCut(const ListPackage& package, uint32_t bodyBytes)
+    {
+        auto message = messageOf(package);
+        message->setSize(net::kMessageHeaderSize + bodyBytes);
+        io.queueBuffer(std::move(message), 1, net::netOrigin::received);
+    }
+    std::vector<ListSeen> seen;
+    std::function<void()> onCall;
+};
+
+ListPackage listOf(uint32_t value, std::string text, std::vector<uint32_t> entries)
+{
+    ListPackage p;
+    p.value = value;
+    p.text = std::move(text);
+    p.entries = std::move(entries);
+    return p;
+}
+
+TEST_F(ReusingPackages, EveryMessageDecodesIntoDefaultsWhateverTheOneBeforeLeft)
+{
+    listen();
+    const ListPackage full = listOf(7, "the first message's text", {1, 2, 3, 4});
+    queue(full, 1, net::netOrigin::received);
+    queueCut(listOf(8, "cut off", {5}), 4);  // the word alone
+    queue(listOf(9, "", {6}), 1, net::netOrigin::received);
+    queueCut(full, 0);  // an empty body
+    for (int pass = 0; pass < 2; ++pass) io.processAll();  // also across passes
+    queue(listOf(10, "x", {}), 1, net::netOrigin::received);
+    io.processAll();
+
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0].value, 7u);
+    EXPECT_EQ(seen[0].text, "the first message's text");
+    EXPECT_EQ(seen[0].entries, (std::vector<uint32_t>{1, 2, 3, 4}));
+    const struct {
+        uint32_t value;
+        const char* text;
+        std::vector<uint32_t> entries;
+    } expected[] = {{8, "default", {}}, {9, "", {6}}, {3, "default", {}}, {10, "x", {}}};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(seen[i + 1].value, expected[i].value);
+        EXPECT_EQ(seen[i + 1].text, expected[i].text);
+        EXPECT_EQ(seen[i + 1].entries, expected[i].entries);
+    }
+    // One instance served them all, so the checks above are about reuse.
+    for (const ListSeen& s : seen) EXPECT_EQ(s.instance, seen[0].instance);
+}
+
+TEST_F(ReusingPackages, NestedDeliveryOfTheSameTypeLeavesTheOuterPackageAlone)
+{
+    listen();
+    io.processAll();  // registers the handler
+    const ListPackage* outer = nullptr;
+    ListSeen outerAfter{};
+    onCall = [&] {
+        if (seen.size() != 1) return;
+        outer = static_cast<const ListPackage*>(seen[0].instance);
+        queue(listOf(2, "inner", {20}), 1, net::netOrigin::received);
+        io.processAll();
+        outerAfter = {outer, outer->value, outer->text, outer->entries};
+    };
+    queue(listOf(1, "outer", {10, 11}), 1, net::netOrigin::received);
+    io.processAll();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NE(seen[1].instance, outer);
+    EXPECT_EQ(seen[1].text, "inner");
+    EXPECT_EQ(outerAfter.value, 1u);
+    EXPECT_EQ(outerAfter.text, "outer");
+    EXPECT_EQ(outerAfter.entries, (std::vector<uint32_t>{10, 11}));
+}
+
+TEST_F(ReusingPackages, CollectionEntriesAndThrowingHandlersStillDecodeCleanly)
+{
+    onCall = [&] {
+        if (seen.size() == 1) throw std::runtime_error("handler failed");
+    };
+    listen();
+    io.processAll();
+    net::netCollectionPackage collection;
+    collection.add(listOf(1, "first", {1}));
+    collection.add(listOf(2, "second", {2, 2}));
+    queue(collection, 1, net::netOrigin::received);
+    EXPECT_THROW(io.processAll(), std::runtime_error);
+    queueCut(listOf(4, "cut", {4}), 4);
+    io.processAll();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].text, "second");
+    EXPECT_EQ(seen[1].entries, (std::vector<uint32_t>{2, 2}));
+    EXPECT_EQ(seen[2].value, 4u);
+    EXPECT_EQ(seen[2].text, "default");
+    EXPECT_TRUE(seen[2].entries.empty());
 }
 
 }  // namespace
