@@ -21,6 +21,11 @@ thread_local EnetEndpoint* serviced = nullptr;
 constexpr int kTickMs = 10;
 // Datagrams kept between two service rounds; more are dropped.
 constexpr size_t kMaxDatagrams = 256;
+// Message copies kept for later sends: as many as a burst of sends between
+// two service rounds needs, none of them larger than the storage a big
+// message would otherwise hold on to for good.
+constexpr size_t kSpareSends = 64;
+constexpr size_t kSpareBytesLimit = 64 * 1024;
 
 bool enetReady()
 {
@@ -65,7 +70,10 @@ HRESULT EnetEndpoint::start(const ENetAddress* bind, size_t peers)
         std::lock_guard lock(mutex_);
         running_ = true;
         stopping_ = false;
+        commands_.reserve(kSpareSends);
+        spareBytes_.reserve(kSpareSends);
     }
+    runningCommands_.reserve(kSpareSends);
     thread_ = std::thread([this] { serviceLoop(); });
     return DPN_OK;
 }
@@ -96,7 +104,9 @@ bool EnetEndpoint::post(std::function<void()> work)
     {
         std::lock_guard lock(mutex_);
         if (!running_ || stopping_) return false;
-        commands_.push_back(std::move(work));
+        Command command;
+        command.work = std::move(work);
+        commands_.push_back(std::move(command));
     }
     const uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
@@ -133,14 +143,28 @@ HRESULT EnetEndpoint::queueSend(const uint8_t* bytes, uint32_t size, Context con
     const bool async = asyncHandle && !(flags & DPNSEND_SYNC);
     if (!async && size > wire::kMaxMessage) return DPNERR_SENDTOOLARGE;
     const DPNHANDLE handle = async ? newHandle() : 0;
+    std::vector<uint8_t> copy;
+    {
+        std::lock_guard lock(mutex_);
+        if (!spareBytes_.empty()) {
+            copy = std::move(spareBytes_.back());
+            spareBytes_.pop_back();
+        }
+    }
     // Too large a message is not copied; its send fails on the service thread.
-    auto copy = std::make_shared<std::vector<uint8_t>>();
-    if (size <= wire::kMaxMessage && size > 0) copy->assign(bytes, bytes + size);
-    const bool queued = post([this, copy, size, context, handle, pick = std::move(pick)] {
-        std::vector<ENetPeer*> peers;
-        const HRESULT failure = host_ ? pick(peers) : DPNERR_USERCANCEL;
-        sendMessage(peers, copy->data(), size, context, handle, failure);
-    });
+    if (size <= wire::kMaxMessage && size > 0) copy.assign(bytes, bytes + size);
+    bool queued = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (running_ && !stopping_) {
+            commands_.push_back(Command{{}, std::move(copy), size, context, handle, std::move(pick)});
+            queued = true;
+        }
+    }
+    if (queued) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+    }
     if (async) *asyncHandle = queued ? handle : 0;
     return queued ? DPN_OK : DPNERR_NOCONNECTION;
 }
@@ -156,7 +180,9 @@ HRESULT EnetEndpoint::sendMessage(const std::vector<ENetPeer*>& peers, const uin
 {
     if (failure == DPN_OK && size > wire::kMaxMessage) failure = DPNERR_SENDTOOLARGE;
     if (handle) sends_[handle] = Send{context, 1, DPN_OK};
-    for (ENetPeer* peer : failure ? std::vector<ENetPeer*>{} : peers) {
+    const size_t count = failure ? 0 : peers.size();
+    for (size_t i = 0; i < count; ++i) {
+        ENetPeer* peer = peers[i];
         ENetPacket* packet = enet_packet_create(nullptr, size_t{size} + 1, ENET_PACKET_FLAG_RELIABLE);
         if (!packet) {
             failure = E_OUTOFMEMORY;
@@ -250,14 +276,37 @@ int EnetEndpoint::intercept(ENetHost* host, ENetEvent*)
     return 1;
 }
 
+void EnetEndpoint::runCommand(Command& command)
+{
+    if (command.work) {
+        command.work();
+        return;
+    }
+    peers_.clear();
+    const HRESULT failure = host_ ? command.pick(peers_) : DPNERR_USERCANCEL;
+    sendMessage(peers_, command.bytes.data(), command.size, command.context, command.handle, failure);
+}
+
+void EnetEndpoint::runAll(std::vector<Command>& work)
+{
+    for (Command& command : work) runCommand(command);
+    std::lock_guard lock(mutex_);
+    for (Command& command : work) {
+        if (command.work || command.bytes.capacity() == 0) continue;
+        if (spareBytes_.size() < kSpareSends && command.bytes.capacity() <= kSpareBytesLimit) {
+            spareBytes_.push_back(std::move(command.bytes));
+        }
+    }
+    work.clear();
+}
+
 void EnetEndpoint::runCommands()
 {
-    std::deque<std::function<void()>> work;
     {
         std::lock_guard lock(mutex_);
-        work.swap(commands_);
+        runningCommands_.swap(commands_);
     }
-    for (auto& command : work) command();
+    runAll(runningCommands_);
 }
 
 void EnetEndpoint::serviceLoop()
@@ -296,7 +345,7 @@ void EnetEndpoint::serviceLoop()
     enet_host_destroy(host_);
     host_ = nullptr;
     raiseCompletions();
-    std::deque<std::function<void()>> late;
+    std::vector<Command> late;
     {
         std::lock_guard lock(mutex_);
         running_ = false;
@@ -304,7 +353,7 @@ void EnetEndpoint::serviceLoop()
     }
     // Commands posted after the last round still get their answer (and
     // sends their completion), now that nothing can be posted any more.
-    for (auto& command : late) command();
+    runAll(late);
     raiseCompletions();
     serviced = nullptr;
     serviceId_ = std::thread::id{};

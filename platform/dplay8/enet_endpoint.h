@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <future>
 #include <map>
@@ -100,18 +99,37 @@ private:
     void runCommands();
     void raiseCompletions();
 
+    // Work for the service thread: a posted function, or (without one) a
+    // queued send with its own copy of the message.
+    struct Command {
+        std::function<void()> work;
+        std::vector<uint8_t> bytes;  // storage handed from send to send
+        uint32_t size = 0;
+        Context context = 0;
+        DPNHANDLE handle = 0;
+        PeerPicker pick;
+    };
+    void runCommand(Command& command);
+    // Runs `work` in order, then hands the message storage back to the spares.
+    void runAll(std::vector<Command>& work);
+
     void* context_ = nullptr;
     MessageHandler handler_ = nullptr;
     int wakeFd_ = -1;
     std::thread thread_;
     std::atomic<std::thread::id> serviceId_{};
 
-    mutable std::mutex mutex_;  // guards commands_, running_ and stopping_
-    std::deque<std::function<void()>> commands_;
+    mutable std::mutex mutex_;  // guards commands_, spareBytes_, running_ and stopping_
+    // The caller's thread appends, the service thread swaps it with running_:
+    // both keep their storage, so a steady stream of sends allocates nothing.
+    std::vector<Command> commands_;
+    std::vector<Command> runningCommands_;  // service thread only
+    std::vector<std::vector<uint8_t>> spareBytes_;
     bool running_ = false;
     bool stopping_ = false;
 
     std::map<DPNHANDLE, Send> sends_;
+    std::vector<ENetPeer*> peers_;  // the peers of the send being made
     std::vector<DPNMSG_SEND_COMPLETE> completions_;
     std::vector<std::pair<ENetAddress, std::vector<uint8_t>>> datagrams_;
     std::atomic<DPNHANDLE> nextHandle_{1};

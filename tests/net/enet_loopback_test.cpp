@@ -219,6 +219,47 @@ TEST_F(Loopback, MessagesArriveInOrderBothWaysAndLargeOnesWhole)
     EXPECT_TRUE(p.seen.lastText == big);
 }
 
+// The transport hands the storage of one sent message copy to later sends:
+// each message still arrives with its own text and exactly its own length,
+// whether it follows a longer or a shorter one, in one burst or across
+// service rounds, and whether or not it is too large to be kept.
+TEST_F(Loopback, MessagesOfChangingLengthsArriveWithExactlyTheirOwnBytes)
+{
+    struct Texts {
+        void on(net::netPackage* p) { seen.push_back(static_cast<WordPackage*>(p)->text); }
+        std::vector<std::string> seen;
+    } atHost, atClient;
+    host.addHandler(WordPackage::kTypeB, 0, &atHost, &Texts::on);
+    hostSession();
+    Player& p = join();
+    p.client.addHandler(WordPackage::kTypeB, 0, &atClient, &Texts::on);
+    ASSERT_TRUE(pump([&] { return hostSeen.created.size() == 1; }));
+    const uint32_t playerId = hostSeen.created[0];
+
+    const std::vector<std::vector<size_t>> rounds = {{3000, 10}, {5, 2000, 0}, {100 * 1024, 1}, {40, 3000, 2}};
+    std::vector<std::string> sent;
+    for (const auto& lengths : rounds) {
+        const uint32_t hostBytes = host.receivedBytes();
+        const uint32_t clientBytes = p.client.receivedBytes();
+        uint32_t expectedBytes = 0;
+        for (size_t length : lengths) {
+            std::string text(length, '\0');
+            for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + (sent.size() + i) % 26);
+            WordPackage w(WordPackage::kTypeB, 1, text);
+            uint32_t handle = 0;
+            p.client.send(w, &handle, 9);
+            host.sendTo(playerId, w, nullptr, 0);
+            sent.push_back(text);
+            expectedBytes += static_cast<uint32_t>(net::kMessageHeaderSize + 4 + length + 1);
+        }
+        ASSERT_TRUE(pump([&] { return atHost.seen.size() == sent.size() && atClient.seen.size() == sent.size(); }));
+        EXPECT_EQ(host.receivedBytes() - hostBytes, expectedBytes);
+        EXPECT_EQ(p.client.receivedBytes() - clientBytes, expectedBytes);
+    }
+    EXPECT_EQ(atHost.seen, sent);
+    EXPECT_EQ(atClient.seen, sent);
+}
+
 TEST_F(Loopback, GroupSendsReachExactlyTheMembers)
 {
     hostSession();
