@@ -13,7 +13,7 @@ void netCollectionPackage::write(netBuffer& buffer) const
 
 void netCollectionPackage::read(netBuffer& buffer)
 {
-    body.release();
+    body.setSize(0);
     entryCount = 0;
     byteCount = 0;
     uint32_t head[2] = {0, 0};
@@ -22,7 +22,10 @@ void netCollectionPackage::read(netBuffer& buffer)
     // remains, so the collection then carries no entries.
     if (head[0] > buffer.remaining()) return;
     if (head[0] > 0) {
-        if (!body.assign(buffer.data() + buffer.cursor(), head[0])) return;
+        if (!body.writeField(buffer.data() + buffer.cursor(), head[0])) {
+            body.setSize(0);
+            return;
+        }
         buffer.skip(head[0]);
     }
     byteCount = head[0];
@@ -61,7 +64,7 @@ void netCollectionPackage::clear()
     byteCount = entryCount = 0;
 }
 
-void netCollectionPackage::unpack(netQueue& queue, netOrigin origin)
+void netCollectionPackage::unpack(netQueue& queue, netOrigin origin, std::vector<std::unique_ptr<netBuffer>>* spares)
 {
     const uint8_t* data = body.data();
     const uint64_t size = body.size();
@@ -78,7 +81,14 @@ void netCollectionPackage::unpack(netQueue& queue, netOrigin origin)
         if (head[0] == kCollectionTypeId) continue;
         // length < size <= 2^32 - 1, and the entry's own 12-byte head came
         // out of that size too, so length + 8 fits.
-        auto message = std::make_unique<netBuffer>(length + 8);
+        std::unique_ptr<netBuffer> message;
+        if (spares && !spares->empty()) {
+            message = std::move(spares->back());
+            spares->pop_back();
+            message->setSize(0);
+        } else {
+            message = std::make_unique<netBuffer>(length + 8);
+        }
         message->writeField(head, 8);
         message->writeField(bytes, length);
         queue.push_back(netQueueEntry{senderId, std::move(message), origin});

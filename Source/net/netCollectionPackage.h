@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "Source/net/netBuffer.h"
 #include "Source/net/netPackage.h"
@@ -33,7 +34,7 @@ public:
     uint32_t typeId() const override { return kCollectionTypeId; }
     void write(netBuffer& buffer) const override;
     // A stated byte count larger than what remains leaves the collection
-    // empty.
+    // empty. The body keeps its storage from an earlier read.
     void read(netBuffer& buffer) override;
 
     // Appends `package` as one entry; a collection is merged entry by entry.
@@ -44,8 +45,10 @@ public:
     // collection's senderId and `origin`, in the order added. Stops at the
     // first entry that does not fit in the rest of the body. Nested
     // collection entries are dropped: add() merges collections, so only a
-    // forged message nests them.
-    void unpack(netQueue& queue, netOrigin origin = netOrigin::local);
+    // forged message nests them. With `spares`, the entries' buffers are
+    // taken from there (emptied first) while any are left.
+    void unpack(netQueue& queue, netOrigin origin = netOrigin::local,
+                std::vector<std::unique_ptr<netBuffer>>* spares = nullptr);
 
     uint32_t byteCount = 0;
     uint32_t entryCount = 0;

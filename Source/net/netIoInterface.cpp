@@ -24,6 +24,8 @@ bool peekTypeId(const netBuffer* buffer, uint32_t& typeId)
 constexpr uint32_t kReusedMessageSize = 4096;
 // Instances kept per type: one per level of nested delivery that needs it.
 constexpr size_t kSparesPerType = 4;
+// Message buffers kept for the entries of later collections: a broadcast's worth.
+constexpr size_t kSpareBuffers = 64;
 
 // Keeps the depth counter right when a handler throws.
 struct DepthGuard {
@@ -114,11 +116,11 @@ void netIoInterface::deliverQueue(netQueue& local)
             if (!package) continue;
             package->read(*entry.buffer);
             const bool reusable = entry.buffer->size() <= kReusedMessageSize;
-            entry.buffer.reset();
+            keepBuffer(std::move(entry.buffer));
             package->targetId = header.targetId;
             package->senderId = entry.sender;
             if (header.typeId == kCollectionTypeId) {
-                static_cast<netCollectionPackage&>(*package).unpack(local, entry.origin);
+                static_cast<netCollectionPackage&>(*package).unpack(local, entry.origin, &spareBuffers_);
             } else {
                 handOut(*package);
             }
@@ -154,6 +156,13 @@ std::unique_ptr<netPackage> netIoInterface::takePackage(uint32_t typeId, netPack
         }
     }
     return type->factory();
+}
+
+void netIoInterface::keepBuffer(std::unique_ptr<netBuffer> buffer)
+{
+    if (buffer->capacity() <= kReusedMessageSize && spareBuffers_.size() < kSpareBuffers) {
+        spareBuffers_.push_back(std::move(buffer));
+    }
 }
 
 void netIoInterface::keepPackage(uint32_t typeId, const netPackageType& made, std::unique_ptr<netPackage> package)

@@ -139,6 +139,8 @@ private:
     // else a new one; null without a registration. `made` answers the
     // registration it belongs to.
     std::unique_ptr<netPackage> takePackage(uint32_t typeId, netPackageType& made);
+    // Keeps a read message's buffer for the entries of later collections.
+    void keepBuffer(std::unique_ptr<netBuffer> buffer);
     // Resets a delivered package and keeps it for the next message of its type.
     void keepPackage(uint32_t typeId, const netPackageType& made, std::unique_ptr<netPackage> package);
 
@@ -160,6 +162,7 @@ private:
     netQueue queue_;
     netQueue delivering_;  // the outermost processAll's messages; keeps its storage between passes
     std::map<uint32_t, Spares> spares_;
+    std::vector<std::unique_ptr<netBuffer>> spareBuffers_;
     netBuffer outgoing_;  // the owner thread's send buffer, kept between sends
     netMutex mutex_;
     int deliveryDepth_ = 0;

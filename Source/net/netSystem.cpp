@@ -12,13 +12,24 @@ namespace {
 
 netSystem* instance_ = nullptr;
 
+// A collection's reset keeps its body's storage for the next read.
+bool renewCollection(netPackage& package)
+{
+    auto& collection = static_cast<netCollectionPackage&>(package);
+    netBuffer body = std::move(collection.body);
+    collection = netCollectionPackage();
+    body.setSize(0);
+    collection.body = std::move(body);
+    return true;
+}
+
 }  // namespace
 
 netSystem::netSystem()
 {
     if (instance_) throw std::logic_error("netSystem: a net system exists already");
     instance_ = this;
-    registerPackage<netCollectionPackage>(kCollectionTypeId);
+    registerPackage(kCollectionTypeId, &netMakePackage<netCollectionPackage>, &renewCollection);
     registerPackage<netEnumHostResponse>(kEnumHostResponseTypeId);
     registerPackage<netAsynOpComplete>(kAsynOpCompleteTypeId);
     registerPackage<netConnectionComplete>(kConnectionCompleteTypeId);

@@ -411,4 +411,52 @@ TEST_F(ReusingPackages, CollectionEntriesAndThrowingHandlersStillDecodeCleanly)
     EXPECT_TRUE(seen[2].entries.empty());
 }
 
+// The first field of a list package alone, under the list's type id.
+class ListHead : public net::netPackage {
+public:
+    explicit ListHead(uint32_t value) : value(value) {}
+    uint32_t typeId() const override { return ListPackage::kTypeId; }
+    void write(net::netBuffer& buffer) const override { buffer.write(value); }
+    void read(net::netBuffer& buffer) override { buffer.read(value); }
+    uint32_t value;
+};
+
+// The entries of a collection are unpacked into buffers kept from earlier
+// messages: each entry reads only its own bytes, never what a longer
+// message left in the buffer.
+TEST_F(ReusingPackages, CollectionEntriesInKeptBuffersReadOnlyTheirOwnBytes)
+{
+    listen();
+    io.processAll();
+    net::netCollectionPackage first;
+    for (uint32_t i = 0; i < 3; ++i) first.add(listOf(i, std::string(500 + i, 'a' + i), {i, i + 1, i + 2}));
+    queue(first, 1, net::netOrigin::received);
+    io.processAll();
+    net::netCollectionPackage second;
+    second.add(ListHead(5));
+    second.add(ListHead(6));
+    second.add(listOf(7, "seven", {7}));
+    queue(second, 1, net::netOrigin::received);
+    queue(ListHead(8), 1, net::netOrigin::received);
+    io.processAll();
+
+    ASSERT_EQ(seen.size(), 7u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(seen[i].text, std::string(500 + i, 'a' + i));
+        EXPECT_EQ(seen[i].entries, (std::vector<uint32_t>{i, i + 1, i + 2}));
+    }
+    // The lone message comes first: collections are unpacked at the end of the pass.
+    const struct {
+        uint32_t value;
+        const char* text;
+        std::vector<uint32_t> entries;
+    } expected[] = {{8, "default", {}}, {5, "default", {}}, {6, "default", {}}, {7, "seven", {7}}};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i + 3);
+        EXPECT_EQ(seen[i + 3].value, expected[i].value);
+        EXPECT_EQ(seen[i + 3].text, expected[i].text);
+        EXPECT_EQ(seen[i + 3].entries, expected[i].entries);
+    }
+}
+
 }  // namespace
