@@ -18,6 +18,8 @@
 #include "Source/Shell/script_database.h"
 #include "tests/e2e/checks.h"
 #include "tests/e2e/game_run.h"
+#include "tests/e2e/hud_picture.h"
+#include "tests/e2e/picture.h"
 
 namespace {
 
@@ -30,10 +32,11 @@ using e2e::read_profile;
 using namespace std::chrono_literals;
 
 // A single-player run with the HUD fixture: the main menu's autopilot starts
-// sandpit, the mission script ends the run after the play time (exit 1).
+// sandpit, the mission script ends the run after the play time (exit 1). The
+// display is full screen, as only a full-screen device takes screenshots.
 RunResult single_player(const GameRun& run)
 {
-    run.seed({"game"});
+    run.seed({"game", "1.000000", "fullscreen"});
     return run.run({}, {{"CORVANE_INPUT_PLAYBACK", run.file("sp_hud.inp").string()}}, 90s);
 }
 
@@ -83,7 +86,7 @@ TEST(HudChecks, TheIntroSceneIsPlayedLineByLineWithItsData)
     EXPECT_DOUBLE_EQ(number(*hud, "dialog", "intro_time"), intro_scene_time(run));
 }
 
-TEST(HudChecks, TheSpeedBarFollowsTheCarAndTheRadarTakesTheHudsBlip)
+TEST(HudChecks, TheSpeedBarFollowsTheCarAndTheScreenshotShowsThePanelAndABlipInTheRadar)
 {
     GameRun run("hud_bars", "sp_hud");
     const RunResult result = single_player(run);
@@ -99,6 +102,22 @@ TEST(HudChecks, TheSpeedBarFollowsTheCarAndTheRadarTakesTheHudsBlip)
                 number(*hud, "bars", "left") + share * number(*hud, "bars", "width"), 1e-3);
     EXPECT_EQ(hud->get_string("car", "weapon_name"), "pulsegun");
     EXPECT_EQ(hud->get_integer("world", "cars_seen"), 6);
+
+    // The screenshot the fixture's input takes in the map: the panel's colour
+    // at its probe pixels, and a blip (the wingmen beside the player) inside
+    // the radar disc where the display's script put it, all of it on the screen.
+    const e2e::Picture shot = e2e::read_picture(run.file("dump/shot0000.tga"));
+    for (const e2e::Spot& spot : e2e::panel_probes())
+        EXPECT_TRUE(shot.near(spot.x, spot.y, e2e::kPanelColour, 3))
+            << "the panel at " << spot.x << ", " << spot.y << " shows " << e2e::text(shot.at(spot.x, spot.y));
+    const auto disc = e2e::radar_disc(shot, number(*hud, "radar", "anchor_x"), number(*hud, "radar", "anchor_y"));
+    EXPECT_TRUE(disc.x - disc.radius >= 0 && disc.x + disc.radius <= shot.width && disc.y - disc.radius >= 0 &&
+                disc.y + disc.radius <= shot.height)
+        << "the radar disc at " << disc.x << ", " << disc.y << " leaves the screen";
+    EXPECT_GT(e2e::blip_pixels(shot, disc, 0.0, disc.radius), 0) << "no blip inside the radar disc";
+    // Beside the disc, where the scene alone shows, nothing has a blip's colour.
+    const auto beside = e2e::radar_disc(shot, number(*hud, "radar", "anchor_x") - 2.5, number(*hud, "radar", "anchor_y"));
+    EXPECT_EQ(e2e::blip_pixels(shot, beside, 0.0, beside.radius), 0) << "blip colours where the scene alone shows";
 }
 
 TEST(HudChecks, TheConsoleHandsTheTypedTextToTheScripts)
