@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -19,9 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Source/Shell/script_database.h"
 #include "tests/e2e/checks.h"
 #include "tests/e2e/game_run.h"
+#include "tests/e2e/hud_picture.h"
+#include "tests/e2e/picture.h"
 #include "tests/e2e/udp_relay.h"
 
 namespace {
@@ -36,7 +42,15 @@ using e2e::set_autopilot;
 using namespace std::chrono_literals;
 
 constexpr std::uint16_t kSessionPort = 5600;
-const char* const kPassword = "kestrel77";
+// A password of this run's own, so that no other program on the machine that
+// searches for a session can join this one, nor this client another host.
+const std::string kPassword = "kestrel" + std::to_string(::getpid());
+// The radar's range in a session whose rules set none: the server's, which the
+// display's own range does not override.
+constexpr double kSessionRadarRange = 25000.0;
+// Both screenshots are taken well after the client has stopped driving in the
+// second map, and the display records where the cars stand a little later.
+constexpr float kSnapshotAt = 47.0f;
 
 // What one qstat reading of the game list showed.
 struct ListReading {
@@ -131,6 +145,47 @@ private:
     std::vector<ListReading> readings_;
 };
 
+// Where the display recorded car `index` at its snapshot.
+std::pair<double, double> snapped(const ScriptDatabase& hud, int index)
+{
+    const std::string key = "snap" + std::to_string(index);
+    return {number(hud, "cars", key + "_x"), number(hud, "cars", key + "_z")};
+}
+
+// A side's screenshot: the display's panel at its probe pixels and, as the
+// radar leaves out the player's own car, one blip inside the disc: the other
+// car's, as far from the centre as the cars stood apart, and nothing else.
+void expect_screenshot(const GameRun& run, const ScriptDatabase& hud, const std::string& side)
+{
+    SCOPED_TRACE(side);
+    e2e::Picture shot;
+    try {
+        shot = e2e::read_picture(run.file("dump/shot0000.tga"));
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
+        return;
+    }
+    for (const e2e::Spot& spot : e2e::panel_probes())
+        EXPECT_TRUE(shot.near(spot.x, spot.y, e2e::kPanelColour, 3))
+            << "the panel at " << spot.x << ", " << spot.y << " shows " << e2e::text(shot.at(spot.x, spot.y));
+
+    ASSERT_TRUE(hud.has_value("cars", "snap1_x")) << "the display saw one car at its snapshot";
+    const auto [ax, az] = snapped(hud, 0);
+    const auto [bx, bz] = snapped(hud, 1);
+    const double apart = std::hypot(ax - bx, az - bz);
+    const auto disc = e2e::radar_disc(shot, number(hud, "radar", "anchor_x"), number(hud, "radar", "anchor_y"));
+    // Every two spawn places of the map lie near enough for the other car to
+    // show well inside the disc, where its blip has not faded towards the rim.
+    const double expected = apart / kSessionRadarRange * disc.radius;
+    EXPECT_LE(expected, 0.85 * disc.radius) << "the cars stood " << apart << " apart";
+    const double from = std::max(0.0, expected - 1.5 * disc.blip), to = expected + 1.5 * disc.blip;
+    EXPECT_GT(e2e::blip_pixels(shot, disc, from, to), 0)
+        << "no blip " << expected << " pixels from the radar's centre, where the other car (" << apart
+        << " away) shows";
+    EXPECT_EQ(e2e::blip_pixels(shot, disc, 0.0, from - 1.0), 0) << "a blip nearer the centre than the other car";
+    EXPECT_EQ(e2e::blip_pixels(shot, disc, to + 1.0, disc.radius), 0) << "a blip farther out than the other car";
+}
+
 TEST(HostedSession, AClientFindsTheHostThroughTheRelayPlaysBothMapsAndLeavesFirst)
 {
     ASSERT_FALSE(qstat_program().empty()) << "qstat is not installed (scripts/install-deps installs it)";
@@ -138,8 +193,9 @@ TEST(HostedSession, AClientFindsTheHostThroughTheRelayPlaysBothMapsAndLeavesFirs
 
     GameRun host("mp_hosted_host", "host");
     GameRun client("mp_hosted_client", "join");
-    host.seed({"game"});
-    client.seed({"game"});
+    // Full screen: only a full-screen device takes screenshots.
+    host.seed({"game", "1.000000", "fullscreen"});
+    client.seed({"game", "1.000000", "fullscreen"});
     // The host reloads the map 20 s into its run; the client searches the
     // network from the lobby and joins the first server listed.
     set_autopilot(host, "load_map_at", 20.0f);
@@ -147,9 +203,17 @@ TEST(HostedSession, AClientFindsTheHostThroughTheRelayPlaysBothMapsAndLeavesFirs
     // reached its game sooner, so that it sees the client leave.
     set_autopilot(host, "play_time", 80.0f);
     set_autopilot(client, "mode", std::string("search"));
-    // The client holds W through most of its run, so it drives in whichever
-    // map it is when the key goes down.
-    client.write("drive.inp", "10.0 key_down 17\n30.0 key_up 17\n");
+    // The host asks to spawn once the client's car is in the field, so each
+    // side's request comes when the other player is there to be seen.
+    set_autopilot(host, "spawn_after_cars", std::int32_t(1));
+    set_autopilot(host, "snapshot_at", kSnapshotAt);
+    set_autopilot(client, "snapshot_at", kSnapshotAt);
+    // The client holds W for 15 s, so it drives in whichever map it is when
+    // the key goes down, and stands still again long before both screenshots.
+    // The screenshot key is held a second, so that a slow pass still sees it
+    // go down and up in two passes.
+    client.write("drive.inp", "10.0 key_down 17\n25.0 key_up 17\n45.0 key_down 183\n46.0 key_up 183\n");
+    host.write("shot.inp", "45.0 key_down 183\n46.0 key_up 183\n");
 
     GameListWatch list;
     std::atomic<bool> host_running{true};
@@ -159,7 +223,7 @@ TEST(HostedSession, AClientFindsTheHostThroughTheRelayPlaysBothMapsAndLeavesFirs
         RunResult result =
             host.run({"-host", "-servername", "ci host", "-name", "hostp", "-password", kPassword, "-mapcycle",
                       "sandpit", "-allowed_cars", "rover", "-allowed_weapons", "pulsegun", "-mode", "Free For All"},
-                     {}, 200s,
+                     {{"CORVANE_INPUT_PLAYBACK", host.file("shot.inp").string()}}, 200s,
                      [&](const e2e::LogLine& line) { list.host_line(line); });
         host_running = false;
         return result;
@@ -185,6 +249,18 @@ TEST(HostedSession, AClientFindsTheHostThroughTheRelayPlaysBothMapsAndLeavesFirs
         EXPECT_EQ(side->get_integer("session", "players_seen"), 2);
         EXPECT_EQ(side->get_integer("world", "cars_seen"), 2);
         EXPECT_EQ(side->get_integer("hud", "done"), 1);
+    }
+    // On each side the player list and the field hold both players within
+    // 15 s (game time) after that side's display asked to spawn.
+    for (const auto& [name, side] : {std::pair{"host", host_hud.get()}, {"client", client_hud.get()}}) {
+        const double spawn = number(*side, "session", "spawn_at");
+        const double players = number(*side, "session", "players_two_at");
+        const double cars = number(*side, "session", "cars_two_at");
+        EXPECT_GE(spawn, 0.0) << name << ": the display never asked to spawn";
+        EXPECT_GE(players, 0.0) << name << ": the player list never held two";
+        EXPECT_GE(cars, spawn) << name << ": the field never held two cars after the spawn request";
+        EXPECT_LE(players - spawn, 15.0) << name;
+        EXPECT_LE(cars - spawn, 15.0) << name;
     }
     EXPECT_EQ(host_hud->get_integer("session", "is_server"), 1);
     EXPECT_EQ(client_hud->get_integer("session", "is_server"), 0);
@@ -216,6 +292,9 @@ TEST(HostedSession, AClientFindsTheHostThroughTheRelayPlaysBothMapsAndLeavesFirs
     }
     EXPECT_TRUE(both_playing) << seen.str();
     EXPECT_TRUE(between_maps) << seen.str();
+
+    expect_screenshot(host, *host_hud, "host");
+    expect_screenshot(client, *client_hud, "client");
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST(MultiplayerSession, TheTeamRulesMakeATeamGameWithEachPlayerInTheTeamHeAsked
     const struct {
         const char* driver;
         double x, z;
-    } spawns[] = {{"hostp", 10000.0, -26000.0}, {"clientp", 22000.0, -8000.0}};
+    } spawns[] = {{"hostp", 12500.0, -18500.0}, {"clientp", 21500.0, -11500.0}};
     // The client leaves first, so its last record still has both cars.
     {
         const auto hud = read_profile(session.client, "probe_hud");
