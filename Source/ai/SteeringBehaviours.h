@@ -77,7 +77,7 @@ class FormationArrival final : public SteeringBehaviour<0x09f2480d> {
 public:
     using SteeringBehaviour::SteeringBehaviour;
     void step() override;
-    // The place relative to the leader: x across, z along its heading (y unused).
+    // The place relative to the leader: x along its heading, z across it (y unused).
     void set_offset(float x, float y, float z) { offset = {x, y, z}; }
     // The heading starts as the leader's forward axis when it is alive.
     void set_leader(ObjectHandle handle);
