@@ -111,11 +111,12 @@ double hue(const Picture::Colour& c)
 bool saturated(const Picture::Colour& c)
 {
     const int high = std::max({c.r, c.g, c.b}), low = std::min({c.r, c.g, c.b});
-    return high >= 64 && high - low >= high / 2;
+    return high >= 64 && high - low >= high * 3 / 4;
 }
 
-// The rover's body is orange (its model's vertex colour, hue about 25 degrees);
-// no terrain, fog or sky colour of the map is that saturated.
+// The rover's body is orange (its model's vertex colour ff6a00, hue about 25
+// degrees, lit or shaded); no terrain, fog or sky colour of the map is that
+// saturated, though the ground's darker streaks come close to half.
 constexpr double kRoverHue = 25.0;
 constexpr double kHueTolerance = 15.0;
 
@@ -233,11 +234,13 @@ void expect_map_screenshot(const Picture& shot, const std::string& name)
 
 // The minute on sandpit with the mission, the HUD and a player's input: the
 // car drives (turret view off, nitro burnt and picked up again), fires,
-// types into the console, orders the wingmen and takes two screenshots.
-// Off until the nitro pickup is taken in every run: the watchtower's shells,
-// aimed at the approaching player, now and then knock the canister off the
-// car's line before it gets there (a car touches a pickup only with its
-// centre, its radius being 0).
+// types into the console, orders the wingmen and takes two screenshots. The
+// watchtower ahead fires at the player all the minute, and how many of its
+// shells hit a car standing in its range depends on the frame rate; the
+// overlay's player therefore has four times the life, so that it is still
+// there for the second screenshot. Off until the second screenshot is steady
+// on a busy machine: now and then no raider is in radar range at 50 s, and
+// the car, bumped by a wingman while it backs up, faces away from the track.
 TEST(SinglePlayerRun, DISABLED_AMinuteOnSandpitWithTheRaidersTheMortarAndTheScreenshots)
 {
     GameRun run("sp_run");
