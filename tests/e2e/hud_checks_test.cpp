@@ -1,8 +1,8 @@
 // The in-game display over a single-player run of sandpit with the HUD
 // fixture's input: the dialogue's events and timing, the speed bar and the
-// radar's blip texture, the console, and the same run over the enciphered
-// scripts and data files. Every run also fails on a message box it
-// did not expect, on a crash and on a hang.
+// radar's blip texture, the console and the order menu, and the same run over
+// the enciphered scripts and data files. Every run also fails on a message box
+// it did not expect, on a crash and on a hang.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 
 #include "Source/Shell/script_database.h"
 #include "tests/e2e/checks.h"
@@ -120,13 +121,50 @@ TEST(HudChecks, TheSpeedBarFollowsTheCarAndTheScreenshotShowsThePanelAndABlipInT
     EXPECT_EQ(e2e::blip_pixels(shot, beside, 0.0, beside.radius), 0) << "blip colours where the scene alone shows";
 }
 
-TEST(HudChecks, TheConsoleHandsTheTypedTextToTheScripts)
+// Where the display recorded car `index` in its record `key` ("typed" when
+// the console line was committed, "snap" at the snapshot, "car" at the end).
+std::pair<double, double> place(const ScriptDatabase& hud, const std::string& key, int index)
+{
+    const std::string name = key + std::to_string(index);
+    return {number(hud, "cars", name + "_x"), number(hud, "cars", name + "_z")};
+}
+
+double apart(std::pair<double, double> a, std::pair<double, double> b)
+{
+    return std::hypot(a.first - b.first, a.second - b.second);
+}
+
+TEST(HudChecks, TheConsoleHandsTheTypedTextToTheScriptsAndTheHaltOrderStopsTheWingmen)
 {
     GameRun run("hud_console", "sp_hud");
     const RunResult result = single_player(run);
     expect_clean_exit(result, 1);
+    const auto hud = read_profile(run, "probe_hud");
     // "t" opens the line without being typed into it; Return commits "hi".
-    EXPECT_EQ(read_profile(run, "probe_hud")->get_string("console", "command"), "hi");
+    EXPECT_EQ(hud->get_string("console", "command"), "hi");
+
+    // After the line, the order keys pick "ALL" (Issue), step four items down
+    // the order menu to "HALT" (Select x4) and issue it to the player's team.
+    // The wingmen drive in formation until then; once halted they stand
+    // still. The snapshot comes seconds after the keys, the last record three
+    // seconds later: a wingman still in formation would drive on (some
+    // hundred units a second), a halted one moves by no more than a nudge.
+    constexpr double kDroveBeforeOrder = 150.0;
+    constexpr double kHaltedDrift = 100.0;
+    int wingmen = 0;
+    double farthest_before = 0.0;
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = hud->get_string("cars", "car" + std::to_string(i) + "_name");
+        if (name != "wingman") continue;
+        ++wingmen;
+        ASSERT_EQ(hud->get_string("cars", "typed" + std::to_string(i) + "_name"), name) << "car " << i;
+        ASSERT_EQ(hud->get_string("cars", "snap" + std::to_string(i) + "_name"), name) << "car " << i;
+        const auto typed = place(*hud, "typed", i), snapped = place(*hud, "snap", i), last = place(*hud, "car", i);
+        farthest_before = std::max(farthest_before, apart(typed, snapped));
+        EXPECT_LT(apart(snapped, last), kHaltedDrift) << "wingman " << i << " drove on after the halt order";
+    }
+    EXPECT_EQ(wingmen, 2);
+    EXPECT_GT(farthest_before, kDroveBeforeOrder) << "no wingman was driving before the order, so none was halted";
 }
 
 TEST(HudChecks, TheEncipheredScriptsAndDataGiveTheSameRun)
