@@ -178,12 +178,23 @@ void expect_screenshot(const GameRun& run, const ScriptDatabase& hud, const std:
     // show well inside the disc, where its blip has not faded towards the rim.
     const double expected = apart / kSessionRadarRange * disc.radius;
     EXPECT_LE(expected, 0.85 * disc.radius) << "the cars stood " << apart << " apart";
-    const double from = std::max(0.0, expected - 1.5 * disc.blip), to = expected + 1.5 * disc.blip;
-    EXPECT_GT(e2e::blip_pixels(shot, disc, from, to), 0)
-        << "no blip " << expected << " pixels from the radar's centre, where the other car (" << apart
-        << " away) shows";
-    EXPECT_EQ(e2e::blip_pixels(shot, disc, 0.0, from - 1.0), 0) << "a blip nearer the centre than the other car";
-    EXPECT_EQ(e2e::blip_pixels(shot, disc, to + 1.0, disc.radius), 0) << "a blip farther out than the other car";
+    // One blob of blip colour: its centre as far from the disc's as the cars
+    // stood apart (within a blip's width, as a car may still roll a little
+    // between the snapshot and the screenshot), and no pixel of it farther
+    // from that centre than the corners of a square blip (drawn to the car's
+    // size, a little larger than the display's default) reach.
+    const std::vector<e2e::Spot> blips = e2e::blip_places(shot, disc);
+    ASSERT_FALSE(blips.empty()) << "no blip in the radar disc, where the other car (" << apart << " away) shows";
+    e2e::Spot centre;
+    for (const e2e::Spot& place : blips) {
+        centre.x += place.x / static_cast<double>(blips.size());
+        centre.y += place.y / static_cast<double>(blips.size());
+    }
+    EXPECT_NEAR(std::hypot(centre.x - disc.x, centre.y - disc.y), expected, disc.blip)
+        << "the blip's distance from the radar's centre, where the other car (" << apart << " away) shows";
+    double spread = 0.0;
+    for (const e2e::Spot& place : blips) spread = std::max(spread, std::hypot(place.x - centre.x, place.y - centre.y));
+    EXPECT_LE(spread, 2.5 * disc.blip) << "blip colour far from the other car's blip: a second blip";
 }
 
 TEST(HostedSession, AClientFindsTheHostThroughTheRelayPlaysBothMapsAndLeavesFirst)

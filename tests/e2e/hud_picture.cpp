@@ -51,6 +51,19 @@ int blip_pixels(const Picture& shot, const RadarDiscOnPicture& disc, double from
     return count;
 }
 
+std::vector<Spot> blip_places(const Picture& shot, const RadarDiscOnPicture& disc)
+{
+    std::vector<Spot> places;
+    for (double y = std::floor(disc.y - disc.radius); y <= disc.y + disc.radius; y += 1.0) {
+        for (double x = std::floor(disc.x - disc.radius); x <= disc.x + disc.radius; x += 1.0) {
+            if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) continue;
+            if (std::hypot(x + 0.5 - disc.x, y + 0.5 - disc.y) > disc.radius) continue;
+            if (blip_coloured(shot.at((x + 0.5) / shot.width, (y + 0.5) / shot.height))) places.push_back({x + 0.5, y + 0.5});
+        }
+    }
+    return places;
+}
+
 std::string text(const Picture::Colour& c)
 {
     char out[48];

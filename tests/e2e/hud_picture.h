@@ -42,6 +42,9 @@ bool blip_coloured(const Picture::Colour& colour);
 // lies from `from` to `to` pixels.
 int blip_pixels(const Picture& shot, const RadarDiscOnPicture& disc, double from, double to);
 
+// Every pixel of blip colour inside the disc, as the place of its centre in pixels.
+std::vector<Spot> blip_places(const Picture& shot, const RadarDiscOnPicture& disc);
+
 // "(r, g, b)" for failure messages.
 std::string text(const Picture::Colour& colour);
 
