@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "platform/dinput8/input_playback.h"
 #include "platform/win32/debug_output.h"
 #include "platform/win32/event_pump.h"
@@ -285,22 +289,41 @@ TEST_F(SdlHubFixture, VirtualGameControllerIsAGamepadThatGoesAndComesBack)
     SDL_JoystickClose(pad);
 }
 
-TEST_F(SdlHubFixture, PlaybackFileDrivesTheKeyboardAtItsTimes)
-{
+// A hub whose keyboard and mouse a playback file drives, on a performance
+// counter held where each test moves it.
+class PlaybackOnAHub : public SdlHubFixture {
+protected:
+    void TearDown() override
+    {
+        counter.reset();
+        SdlHubFixture::TearDown();
+    }
+
+    // Makes the hub, holds the counter at 0, starts playing `events` (the
+    // lines of a playback file) and runs the first pass.
+    void play(const std::string& events)
+    {
+        make_hub();
+        counter.emplace(0);
+        win32::QueryPerformanceFrequency(&frequency);
+        start_input_playback(folder.write("run.inp", events));
+        pass();
+    }
+
     corvane_test::TempFolder folder;
-    const std::string file = folder.write("run.inp", "# hold A, then W\r\n0 key_down 30\r\n0.5 key_up 30\r\n0.5 key_down 17\r\n");
-    make_hub();
-    win32::testing::HeldPerformanceCounter counter(0);
+    std::optional<win32::testing::HeldPerformanceCounter> counter;
     std::int64_t frequency = 1;
-    win32::QueryPerformanceFrequency(&frequency);
-    start_input_playback(file);
-    pass();
+};
+
+TEST_F(PlaybackOnAHub, FileDrivesTheKeyboardAtItsTimes)
+{
+    play("# hold A, then W\r\n0 key_down 30\r\n0.5 key_up 30\r\n0.5 key_down 17\r\n");
     EXPECT_EQ(object("KEBD 1", "A").value(), 1.0f);
     EXPECT_EQ(object("KEBD 1", "W").value(), -1.0f);
-    counter.advance(frequency / 4);
+    counter->advance(frequency / 4);
     pass();
     EXPECT_EQ(object("KEBD 1", "A").value(), 1.0f);
-    counter.advance(frequency / 4);
+    counter->advance(frequency / 4);
     pass();
     EXPECT_EQ(object("KEBD 1", "A").value(), -1.0f);
     EXPECT_EQ(object("KEBD 1", "W").value(), 1.0f);
@@ -309,21 +332,14 @@ TEST_F(SdlHubFixture, PlaybackFileDrivesTheKeyboardAtItsTimes)
 // A press and its release due in one pass (a slow frame) reach the program in
 // two passes, so the update between them sees the key down; the events after
 // the release keep their order behind it. Buttons alike.
-TEST_F(SdlHubFixture, PlaybackHandsAReleaseToThePassAfterItsPress)
+TEST_F(PlaybackOnAHub, HandsAReleaseToThePassAfterItsPress)
 {
-    corvane_test::TempFolder folder;
-    const std::string file = folder.write("run.inp", "0 key_down 17\n0.1 key_down 30\n0.1 button_down 0\n"
+    play("0 key_down 17\n0.1 key_down 30\n0.1 button_down 0\n"
                                                      "0.2 key_up 30\n0.2 key_down 31\n0.2 button_up 0\n"
                                                      "0.3 key_down 30\n0.3 key_up 30\n");
-    make_hub();
-    win32::testing::HeldPerformanceCounter counter(0);
-    std::int64_t frequency = 1;
-    win32::QueryPerformanceFrequency(&frequency);
-    start_input_playback(file);
-    pass();
     EXPECT_EQ(object("KEBD 1", "W").value(), 1.0f);
     EXPECT_EQ(object("KEBD 1", "A").value(), -1.0f);
-    counter.advance(frequency);  // every other event is due now
+    counter->advance(frequency);  // every other event is due now
     pass();
     EXPECT_EQ(object("KEBD 1", "A").value(), 1.0f);
     EXPECT_EQ(object("MOUS 1", "Button 1").value(), 1.0f);
@@ -342,24 +358,17 @@ TEST_F(SdlHubFixture, PlaybackHandsAReleaseToThePassAfterItsPress)
 
 // A world being built takes no input: the seconds it takes do not bring the
 // playback's next event closer, so an event meant for the world comes after it.
-TEST_F(SdlHubFixture, PlaybackLeavesOutTheStretchesWithoutInput)
+TEST_F(PlaybackOnAHub, LeavesOutTheStretchesWithoutInput)
 {
-    corvane_test::TempFolder folder;
-    const std::string file = folder.write("run.inp", "0 key_down 30\n1 key_up 30\n");
-    make_hub();
-    win32::testing::HeldPerformanceCounter counter(0);
-    std::int64_t frequency = 1;
-    win32::QueryPerformanceFrequency(&frequency);
-    start_input_playback(file);
-    pass();
+    play("0 key_down 30\n1 key_up 30\n");
     EXPECT_EQ(object("KEBD 1", "A").value(), 1.0f);
     // Four seconds pass, three of them in a world switch: one second of input time.
-    counter.advance(frequency * 3 / 4);
+    counter->advance(frequency * 3 / 4);
     win32::add_inputless_seconds(3.0);
-    counter.advance(frequency * 3);
+    counter->advance(frequency * 3);
     pass();
     EXPECT_EQ(object("KEBD 1", "A").value(), 1.0f) << "the switch's seconds counted as playback time";
-    counter.advance(frequency / 4);
+    counter->advance(frequency / 4);
     pass();
     EXPECT_EQ(object("KEBD 1", "A").value(), -1.0f);
 }
