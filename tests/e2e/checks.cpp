@@ -1,5 +1,6 @@
 #include "tests/e2e/checks.h"
 
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -30,6 +31,19 @@ double number(const ScriptDatabase& store, const std::string& block, const std::
 {
     return store.value_type(block, name) == ScriptDatabase::kFloat ? store.get_float(block, name)
                                                                    : store.get_integer(block, name);
+}
+
+std::vector<std::string> secret_forms(const std::string& secret)
+{
+    std::string upper = secret;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::vector<std::string> forms = {secret, upper};
+    for (const std::string& form : std::vector<std::string>(forms)) {
+        std::string wide;
+        for (char c : form) wide += {c, '\0'};
+        forms.push_back(wide);
+    }
+    return forms;
 }
 
 }  // namespace e2e

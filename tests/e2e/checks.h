@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,10 @@ std::unique_ptr<ScriptDatabase> read_profile(const GameRun& run, const std::stri
 
 // A number a profile holds, whichever kind the script stored it as.
 double number(const ScriptDatabase& store, const std::string& block, const std::string& name);
+
+// The forms a secret (a password, say) could take in a file or on the wire:
+// as written, upper-cased, and both as UTF-16.
+std::vector<std::string> secret_forms(const std::string& secret);
 
 // Rewrites one value of the run's autopilot profile through the settings
 // store, so the file keeps its own form. `Value` is one the store keeps

@@ -29,6 +29,7 @@
 #include "Source/net/netHost.h"
 #include "Source/net/netSystem.h"
 #include "platform/dplay8/enet_factory.h"
+#include "tests/e2e/checks.h"
 #include "tests/e2e/game_run.h"
 #include "tests/e2e/udp_relay.h"
 
@@ -161,21 +162,6 @@ TEST_F(HostilePeer, HostKeepsServingThroughMalformedAndForgedMessages)
     EXPECT_GE(side.ready, 500);
 }
 
-// The forms a password could take in transit: as written, upper-cased, and
-// both as UTF-16.
-std::vector<std::string> passwordForms()
-{
-    std::string upper = kPassword;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::vector<std::string> forms = {kPassword, upper};
-    for (const std::string& form : std::vector<std::string>(forms)) {
-        std::string wide;
-        for (char c : form) wide += {c, '\0'};
-        forms.push_back(wide);
-    }
-    return forms;
-}
-
 TEST_F(HostilePeer, JoinThroughTheRelayCarriesThePasswordInNoForm)
 {
     e2e::UdpRelay relay(static_cast<uint16_t>(host.hostedPort()));
@@ -189,7 +175,7 @@ TEST_F(HostilePeer, JoinThroughTheRelayCarriesThePasswordInNoForm)
     const auto answers = std::count_if(recorded.begin(), recorded.end(), [](const auto& d) { return !d.toHost; });
     EXPECT_GT(answers, 0);
     EXPECT_GT(recorded.size() - answers, 1000u);  // the whole barrage went through the relay
-    for (const std::string& form : passwordForms()) {
+    for (const std::string& form : e2e::secret_forms(kPassword)) {
         for (const auto& datagram : recorded) {
             const std::string bytes(datagram.bytes.begin(), datagram.bytes.end());
             ASSERT_EQ(bytes.find(form), std::string::npos) << "a datagram holds the password";

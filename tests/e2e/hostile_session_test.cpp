@@ -187,23 +187,9 @@ TEST(HostileSession, ClientsOfAHostilePeerRefuseItsPackagesStartNoGameAndStayInT
 
 // ---------------------------------------------------------------- hostile peers at the host
 
-// The forms of the password a check looks for: as written, upper-cased, and both as UTF-16.
-std::vector<std::string> password_forms()
-{
-    std::string upper = kPassword;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::vector<std::string> forms = {kPassword, upper};
-    for (const std::string& form : std::vector<std::string>(forms)) {
-        std::string wide;
-        for (char c : form) wide += {c, '\0'};
-        forms.push_back(wide);
-    }
-    return forms;
-}
-
 bool holds_password(const std::string& bytes)
 {
-    for (const std::string& form : password_forms())
+    for (const std::string& form : e2e::secret_forms(kPassword))
         if (bytes.find(form) != std::string::npos) return true;
     return false;
 }
