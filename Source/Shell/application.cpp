@@ -268,6 +268,7 @@ void Application::leave_session_for_menu(const std::exception& error)
 int Application::run()
 {
     State& s = *state_;
+    win32::hold_input_time(false);
     try {
         bool ok = true;
         while (s.running && ok) {

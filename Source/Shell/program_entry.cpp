@@ -24,6 +24,7 @@
 #include "engine/scene/rendering_environment.h"
 #include "platform/ui/message_box.h"
 #include "platform/win32/crt.h"
+#include "platform/win32/event_pump.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ int run_program(const std::string& command_line, const StartupBackends& backends
     const std::time_t t0 = std::time(nullptr);
     win32::srand(static_cast<std::uint32_t>(t0));
     Program program;
+    // Start-up takes no input: played-back input is timed from the main loop on.
+    win32::hold_input_time(true);
     try {
         program.splash = std::make_unique<SplashScreen>();
         static const bool report_registered = std::atexit(exit_report) == 0;

@@ -159,6 +159,7 @@ public:
 private:
     void push_due()
     {
+        if (win32::input_time_held()) return;
         std::int64_t now = 0;
         std::int64_t frequency = 1;
         win32::QueryPerformanceCounter(&now);

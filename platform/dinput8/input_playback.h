@@ -10,8 +10,9 @@
 // drive the program through the same path as real input. Each line is
 //   <seconds> key_down <key code> | key_up <key code> | button_down <n> |
 //   button_up <n> | mouse <dx> <dy> | char <c>
-// with seconds counted from the first pump pass, leaving out the stretches the
-// program spends without input (win32::add_inputless_seconds), key codes as the keyboard state
+// with seconds counted from the first pump pass once the program takes input
+// (win32::hold_input_time), leaving out the stretches the program spends without
+// input (win32::add_inputless_seconds), key codes as the keyboard state
 // numbers them (17 is W) and buttons from 0 (left, right, middle, side 1, side 2).
 // Blank lines and lines starting with '#' are skipped. A key or button changes at
 // most once a pump pass: a change due in the pass of an earlier change of the

@@ -22,6 +22,7 @@ struct Pump {
     int next_id = 1;
     std::optional<int> quit_code;
     double inputless_seconds = 0.0;
+    bool input_time_held = false;
 };
 
 // Never destroyed: listeners and hooks held by other statics may go after it at exit.
@@ -66,6 +67,8 @@ void add_inputless_seconds(double seconds)
     if (seconds > 0.0) pump().inputless_seconds += seconds;
 }
 double inputless_seconds() { return pump().inputless_seconds; }
+void hold_input_time(bool held) { pump().input_time_held = held; }
+bool input_time_held() { return pump().input_time_held; }
 
 void remove_event_listener(int id) { remove_id(pump().listeners, id); }
 void remove_pump_hook(int id) { remove_id(pump().hooks, id); }

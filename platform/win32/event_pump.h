@@ -45,6 +45,11 @@ int pump_input_events();
 void add_inputless_seconds(double seconds);
 // The sum of the seconds added so far.
 double inputless_seconds();
+// While held (the program's start-up, before its main loop runs) no pump pass
+// counts as input time: the input playback starts its clock at the first pass
+// after the hold ends. Not held unless a program holds it.
+void hold_input_time(bool held);
+bool input_time_held();
 
 // Asks the main loop to end with exit `code` (the quit message): the request is
 // kept until taken, and a quit event goes into SDL's queue when SDL's events run,

@@ -373,6 +373,27 @@ TEST_F(PlaybackOnAHub, LeavesOutTheStretchesWithoutInput)
     EXPECT_EQ(object("KEBD 1", "A").value(), -1.0f);
 }
 
+// The program's start-up takes no input: the playback's clock starts at the
+// first pass after the hold ends, however long the start-up took.
+TEST_F(PlaybackOnAHub, TimesFromTheEndOfTheStartUpHold)
+{
+    win32::hold_input_time(true);
+    play("0 key_down 30\n1 key_up 30\n");
+    counter->advance(frequency * 5);
+    pass();
+    const float during_start_up = object("KEBD 1", "A").value();
+    win32::hold_input_time(false);
+    EXPECT_EQ(during_start_up, -1.0f) << "an event came during the start-up";
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), 1.0f);
+    counter->advance(frequency * 9 / 10);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), 1.0f) << "the start-up's seconds counted as playback time";
+    counter->advance(frequency / 5);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), -1.0f);
+}
+
 TEST(InputPlayback, FileThatCannotBePlayedWritesOneLineAndPlaysNothing)
 {
     corvane_test::TempFolder folder;
