@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,7 +15,9 @@
 #include <string>
 
 #include "Source/Shell/script_database.h"
+#include "tests/e2e/checks.h"
 #include "tests/e2e/game_run.h"
+#include "tests/e2e/hud_picture.h"
 #include "tests/e2e/picture.h"
 
 namespace {
@@ -152,47 +153,21 @@ int lower_half_changes(const Picture& a, const Picture& b)
 
 // The sky seen through the map's fog: the fog's front colour of sandpit_fog.txt.
 constexpr Picture::Colour kFoggedSky{0xa0, 0xb0, 0xc0};
-// The middle of the HUD panel's texture (hud_panel.img).
-constexpr Picture::Colour kPanel{0x58, 0x38, 0x18};
 // The crosshair model's paint (crosshair.scene), drawn at half opacity.
 constexpr Picture::Colour kCrosshair{0xe0, 0xff, 0xe0};
 
-std::string text(const Picture::Colour& c)
+using e2e::text;
+
+// The cars' places the display recorded at its snapshot, for failure messages.
+std::string snapshot_places(const ScriptDatabase& hud)
 {
-    char out[48];
-    std::snprintf(out, sizeof out, "(%d, %d, %d)", c.r, c.g, c.b);
+    std::string out = "the cars at the display's snapshot:";
+    for (int i = 0; i < 6 && hud.has_value("cars", "snap" + std::to_string(i) + "_x"); ++i) {
+        const std::string key = "snap" + std::to_string(i);
+        out += " " + hud.get_string("cars", key + "_name") + " (" + std::to_string(e2e::number(hud, "cars", key + "_x")) +
+               ", " + std::to_string(e2e::number(hud, "cars", key + "_z")) + ")";
+    }
     return out;
-}
-
-// The HUD is seen through its camera (fov 60 across, 10 units away): a HUD
-// point (u, v) lies at these fractions of the screen from its top-left corner.
-constexpr double kHudHalfWidth = 5.7735, kHudHalfHeight = kHudHalfWidth * 3.0 / 4.0;
-double hud_x(double u) { return (u + kHudHalfWidth) / (2.0 * kHudHalfWidth); }
-double hud_y(double v) { return (kHudHalfHeight - v) / (2.0 * kHudHalfHeight); }
-
-// The strip of the panel between its rim and the speed bar's row, which no
-// bar ever slides over (HUD.scene: panel top 3.7 below the centre, rim 0.11,
-// speed bar from 3.95 down).
-constexpr double kPanelStripV = -3.87;
-
-// The radar disc: centred on the HUD's radar_anchor (5.6, 3.7), radius 0.19 of
-// the screen's half width.
-constexpr double kRadarU = 5.6, kRadarV = 3.7, kRadarRadius = 0.19 / 2.0;
-
-// A computer driver's blip (red, blended over the scene): red well above green
-// and blue alike, unlike the orange of the cars' bodies (no blue), the yellow
-// of the player's and the objective's blips, or the unsaturated ground and sky.
-bool blip_red(const Picture::Colour& c) { return c.r >= 200 && c.r - c.g >= 60 && std::abs(c.g - c.b) <= 40; }
-
-int blip_pixels_in_radar(const Picture& shot)
-{
-    const double cx = hud_x(kRadarU) * shot.width, cy = hud_y(kRadarV) * shot.height;
-    const double r = kRadarRadius * shot.width;
-    int count = 0;
-    for (double y = std::max(0.0, cy - r); y < std::min<double>(shot.height, cy + r); y += 1.0)
-        for (double x = std::max(0.0, cx - r); x < std::min<double>(shot.width, cx + r); x += 1.0)
-            if (std::hypot(x - cx, y - cy) <= r && blip_red(shot.at(x / shot.width, y / shot.height))) ++count;
-    return count;
 }
 
 // The crosshair's left tick (2.0 to 3.2 model units left of the centre, 0.2
@@ -216,8 +191,9 @@ void expect_half_opaque_crosshair(const Picture& shot, const std::string& name)
         << name << ": the crosshair shows " << text(seen) << ", half over the scene would be " << text(expected);
 }
 
-// Every observation of the screenshots taken in the map.
-void expect_map_screenshot(const Picture& shot, const std::string& name)
+// Every observation of the screenshots taken in the map; `hud` is the
+// display's probe, which records where its script put the radar.
+void expect_map_screenshot(const Picture& shot, const std::string& name, const ScriptDatabase& hud)
 {
     // The top row is sky, seen through the fog.
     for (double x = 0.1; x < 0.95; x += 0.2)
@@ -225,10 +201,14 @@ void expect_map_screenshot(const Picture& shot, const std::string& name)
     EXPECT_GT(lower_half_variety(shot), 50) << name;
     // The player's car from behind, below the centre.
     EXPECT_GT(rover_pixels(shot, 0.35, 0.55, 0.65, 0.95), 20) << name;
-    for (const double x : {0.1, 0.2, 0.3})
-        EXPECT_TRUE(shot.near(x, hud_y(kPanelStripV), kPanel, 6))
-            << name << ": the panel at " << x << " is " << text(shot.at(x, hud_y(kPanelStripV)));
-    EXPECT_GT(blip_pixels_in_radar(shot), 0) << name << ": no blip inside the radar disc";
+    for (const e2e::Spot& spot : e2e::panel_probes())
+        EXPECT_TRUE(shot.near(spot.x, spot.y, e2e::kPanelColour, 6))
+            << name << ": the panel at " << spot.x << ", " << spot.y << " is " << text(shot.at(spot.x, spot.y));
+    // The radar leaves out the player's own car: a blip inside the disc is
+    // another car (a wingman or a raider) in its range.
+    const auto disc = e2e::radar_disc(shot, e2e::number(hud, "radar", "anchor_x"), e2e::number(hud, "radar", "anchor_y"));
+    EXPECT_FALSE(e2e::blip_places(shot, disc).empty())
+        << name << ": no blip inside the radar disc at " << disc.x << ", " << disc.y << "; " << snapshot_places(hud);
     expect_half_opaque_crosshair(shot, name);
 }
 
@@ -238,9 +218,15 @@ void expect_map_screenshot(const Picture& shot, const std::string& name)
 // watchtower ahead fires at the player all the minute, and how many of its
 // shells hit a car standing in its range depends on the frame rate; the
 // overlay's player therefore has four times the life, so that it is still
-// there for the second screenshot. Off until the second screenshot is steady
-// on a busy machine: now and then no raider is in radar range at 50 s, and
-// the car, bumped by a wingman while it backs up, faces away from the track.
+// there for the second screenshot. Off until the run is steady on a busy
+// machine: the player's spawn faces east, off the track, so the nitro pickup
+// on the track is not on the car's line; the pickups placed at the map's
+// start sink into the ground once they have come to rest and are thrown up
+// and away when the contact solver catches up with their depth, so a pickup
+// on the line would not stay there either; at 50 s the wingmen may have
+// driven off towards the forts and the raiders may stand at the rim of the
+// radar's range, so that no blip shows; and the car, bumped by a wingman
+// while it backs up, may face away from the track.
 TEST(SinglePlayerRun, DISABLED_AMinuteOnSandpitWithTheRaidersTheMortarAndTheScreenshots)
 {
     GameRun run("sp_run");
@@ -295,8 +281,8 @@ TEST(SinglePlayerRun, DISABLED_AMinuteOnSandpitWithTheRaidersTheMortarAndTheScre
 
     const Picture first = e2e::read_picture(run.file("dump/shot0000.tga"));
     const Picture second = e2e::read_picture(run.file("dump/shot0001.tga"));
-    expect_map_screenshot(first, "shot0000");
-    expect_map_screenshot(second, "shot0001");
+    expect_map_screenshot(first, "shot0000", *hud);
+    expect_map_screenshot(second, "shot0001", *hud);
     EXPECT_GT(lower_half_changes(first, second), 50) << "the car backed up between the screenshots";
 }
 
