@@ -174,7 +174,7 @@ TEST_F(HudFrame, APlayerWhoseCarIsDestroyedIsClearedUntilSetAgain)
     HUD::State& s = state(*hud);
     EXPECT_EQ(log_of(*hud), "time_for_update;");
     EXPECT_EQ(s.player, &driver);
-    EXPECT_EQ(s.order_system->player, &driver);
+    EXPECT_EQ(s.order_system->player(), &driver);
     EXPECT_EQ(s.player_car, driver.car());
 
     DeathMessage someone_else(1.0f, other.handle(), driver.handle(), 10.0f, 0);
@@ -184,7 +184,7 @@ TEST_F(HudFrame, APlayerWhoseCarIsDestroyedIsClearedUntilSetAgain)
     DeathMessage death(2.0f, driver.handle(), other.handle(), 10.0f, 0);
     hud->on_death(death);
     EXPECT_EQ(s.player, nullptr);
-    EXPECT_EQ(s.order_system->player, nullptr);
+    EXPECT_EQ(s.order_system->player(), nullptr);
     EXPECT_EQ(s.player_car, nullptr);
     hud->update();
     hud->render(device);

@@ -112,7 +112,7 @@ TEST_P(OrderKeysTest, WalksTheMenusAndOrdersTheChosenGroup)
     const KeyCase& c = GetParam();
     TeamFixture f;
     HUD::OrderSystem orders(nullptr);
-    orders.player = f.player.get();
+    orders.set_player(f.player.get());
     press(orders, c.keys);
     EXPECT_EQ(f.orders(), c.orders);
     EXPECT_EQ(current(orders).title, c.menu);
@@ -128,9 +128,66 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EveryLeftMenuStartsAgainAtItsFirstItem", "SSSISSIII", {{}, {}, {order(14)}}, "ATTACK", "MY TARGET", -1},
         KeyCase{"SelectWrapsOnTheRoot", "SSSS", {{}, {}, {}}, "GROUP", "ALL", -2},
         KeyCase{"SelectComesFirstInOneFrame", "SIBI", {{order(8)}, {}, {}}, "GROUP", "ALL", 0},
-        KeyCase{"FormationMenuIsEmpty", "ISSSSSI", {{}, {}, {}}, "FORMATION", "(none)", -1},
-        KeyCase{"IssueOnTheEmptyMenuReturnsToTheRoot", "ISSSSSISI", {{}, {}, {}}, "GROUP", "ALL", -1}),
+        KeyCase{"FormationOpensTheTeamsFormations", "ISSSSSI", {{}, {}, {}}, "FORMATION", "WEDGE", -1},
+        // The team's change re-forms every group, then the order goes to every group.
+        KeyCase{"AFormationItemSetsItAndOrdersTheChosenGroups", "ISSSSSISI",
+                {{order(12), order(12)}, {order(12), order(12)}, {order(12), order(12)}}, "GROUP", "ALL", -1}),
     [](const auto& info) { return std::string(info.param.label); });
+
+std::vector<std::string> labels_of(const HUD::OrderSystem::OrderMenu& menu)
+{
+    std::vector<std::string> labels;
+    for (const auto& item : menu.items) labels.push_back(item->label);
+    return labels;
+}
+
+// The HUD makes the order system before the map spawns the player, and sets
+// the player (again after each death) once it exists.
+TEST(OrderSystemTest, TheFormationMenuListsTheFormationsOfTheTeamOfThePlayerSetLater)
+{
+    TeamFixture f;
+    HUD::OrderSystem orders(nullptr);
+    constexpr std::uint32_t kFormationMenu = 4;
+    ASSERT_EQ(orders.menu(kFormationMenu).title, "FORMATION");
+    EXPECT_TRUE(orders.menu(kFormationMenu).items.empty());
+
+    orders.set_player(f.player.get());
+    const std::vector<std::string> formations{"WEDGE", "COLUMN"};
+    EXPECT_EQ(labels_of(orders.menu(kFormationMenu)), formations);
+    // A death keeps the menu; the same player set again lists each formation once.
+    orders.set_player(nullptr);
+    EXPECT_EQ(labels_of(orders.menu(kFormationMenu)), formations);
+    orders.set_player(f.player.get());
+    EXPECT_EQ(labels_of(orders.menu(kFormationMenu)), formations);
+
+    // A player of a team without formation records finds the menu empty.
+    Team plain("Team bikers", 2);
+    FakeDriver other(&f.map.world);
+    plain.join(&other, 0);
+    orders.set_player(&other);
+    EXPECT_TRUE(orders.menu(kFormationMenu).items.empty());
+}
+
+// Without a player, or for a player of a team without formations, the
+// formation menu has no items: issuing there leads back to the root.
+TEST(OrderSystemTest, AnEmptyFormationMenuLeadsBackToTheRoot)
+{
+    TeamFixture f;
+    Team plain("Team bikers", 2);
+    FakeDriver other(&f.map.world);
+    plain.join(&other, 0);
+    for (CarController* player : {static_cast<CarController*>(nullptr), static_cast<CarController*>(&other)}) {
+        HUD::OrderSystem orders(nullptr);
+        orders.set_player(player);
+        press(orders, "ISSSSSI");
+        EXPECT_EQ(current(orders).title, "FORMATION");
+        EXPECT_EQ(selected_label(orders), "(none)");
+        press(orders, "SI");
+        EXPECT_EQ(current(orders).title, "GROUP");
+        EXPECT_EQ(selected_label(orders), "ALL");
+    }
+    EXPECT_EQ(f.orders(), (Orders{{}, {}, {}}));
+}
 
 TEST(OrderSystemTest, WithoutAPlayerOrdersAreDroppedButTheMenusMove)
 {

@@ -246,7 +246,7 @@ void HUD::set_player(CarController* player)
 {
     State& s = *state_;
     s.player = player;
-    if (s.order_system) s.order_system->player = player;
+    if (s.order_system) s.order_system->set_player(player);
     if (player != nullptr) s.player_car = player->car();
     time_for_update();
 }
@@ -334,7 +334,7 @@ void HUD::on_death(DeathMessage& message)
     State& s = *state_;
     if (s.player == nullptr || message.victim != s.player->handle()) return;
     s.player = nullptr;
-    if (s.order_system) s.order_system->player = nullptr;
+    if (s.order_system) s.order_system->set_player(nullptr);
     s.player_car = nullptr;
 }
 

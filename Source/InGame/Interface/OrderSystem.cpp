@@ -40,7 +40,7 @@ bool released(Context& context, std::int32_t action)
 
 }  // namespace
 
-HUD::OrderSystem::OrderSystem(CarController* player_) : player(player_)
+HUD::OrderSystem::OrderSystem(CarController* player) : player_(player)
 {
     const std::uint32_t root = create_menu("GROUP");
     for (const GroupEntry& group : kGroups) {
@@ -54,6 +54,14 @@ HUD::OrderSystem::OrderSystem(CarController* player_) : player(player_)
 }
 
 HUD::OrderSystem::~OrderSystem() = default;
+
+void HUD::OrderSystem::set_player(CarController* player)
+{
+    player_ = player;
+    // The HUD makes the menus before the map has spawned the player, so the
+    // formation menu is filled again from the team of each new player.
+    if (player_ != nullptr) refill_formations();
+}
 
 void HUD::OrderSystem::update()
 {
@@ -111,12 +119,12 @@ void HUD::OrderSystem::carry_out(OrderMenu& menu)
 
 void HUD::OrderSystem::issue_order(std::int32_t code)
 {
-    if (player == nullptr) return;
+    if (player_ == nullptr) return;
     if (selected_group_ == kNoGroup) {
         win32::OutputDebugStringA("HUD::OrderSystem::issue_order::Team not set.\n");
         return;
     }
-    Team* team = team_of(player);
+    Team* team = team_of(player_);
     if (team == nullptr) return;
     // The chosen group receives the order; the menu's orders take no argument.
     team->order(code, -1, selected_group_, true);
@@ -124,7 +132,7 @@ void HUD::OrderSystem::issue_order(std::int32_t code)
 
 void HUD::OrderSystem::set_formation(std::int32_t index)
 {
-    if (Team* team = team_of(player)) team->set_formation(index, false);
+    if (Team* team = team_of(player_)) team->set_formation(index, false);
 }
 
 std::uint32_t HUD::OrderSystem::create_menu(const std::string& title)
@@ -174,15 +182,25 @@ void HUD::OrderSystem::add_order(const std::string& name, std::uint32_t menu, st
     if (code == kFormationOrder) {
         const std::uint32_t formations = create_menu(name);
         add_action(menu, name, kOpenMenu, static_cast<std::int32_t>(formations));
+        formation_menu_ = formations;
         add_formations(formations);
     } else {
         add_action(menu, name, kIssueOrder, code);
     }
 }
 
+void HUD::OrderSystem::refill_formations()
+{
+    if (!formation_menu_) return;
+    OrderMenu& menu = menu_at(*formation_menu_);
+    menu.items.clear();
+    menu.selected = 0;
+    add_formations(*formation_menu_);
+}
+
 void HUD::OrderSystem::add_formations(std::uint32_t menu)
 {
-    Team* team = team_of(player);
+    Team* team = team_of(player_);
     if (team == nullptr) return;
     const auto& formations = team->formations();
     for (std::size_t j = 0; j < formations.size(); ++j) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ class CarController;
 // with two keys, "Select Command" stepping through the current menu and
 // "Issue Command" carrying out its selected item. The player first picks a
 // group, then an order, which goes to the player's Team. Draws nothing. The
-// HUD owns it and writes `player`; main thread only.
+// HUD owns it and sets its player; main thread only.
 class HUD::OrderSystem {
 public:
     // What an item does when it is carried out.
@@ -74,15 +75,22 @@ public:
     std::int32_t selected_group() const { return selected_group_; }
 
     // The driver whose team receives the orders, or null.
-    CarController* player = nullptr;
+    CarController* player() const { return player_; }
+    // Makes player the one whose team receives the orders. A player lists
+    // its team's formations in the formation menu (none without a team);
+    // null (the player died) keeps the menu as it is, its orders dropped.
+    void set_player(CarController* player);
 
 private:
     OrderMenu& menu_at(std::uint32_t id) { return *menus_.at(id); }
     OrderMenuItem& add_item(std::uint32_t menu, const std::string& label);
     void add_action(std::uint32_t menu, const std::string& label, std::int32_t kind, std::int32_t value);
     void add_formations(std::uint32_t menu);
+    void refill_formations();
     void carry_out(OrderMenu& menu);
 
+    CarController* player_ = nullptr;
+    std::optional<std::uint32_t> formation_menu_;  // the menu the formation order opens
     std::map<std::uint32_t, std::unique_ptr<OrderMenu>> menus_;
     std::uint32_t current_menu_ = 0;
     std::int32_t selected_group_ = kNoGroup;
