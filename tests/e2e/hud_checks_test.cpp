@@ -30,6 +30,7 @@ using e2e::RunResult;
 using e2e::expect_clean_exit;
 using e2e::number;
 using e2e::read_profile;
+using e2e::set_autopilot;
 using namespace std::chrono_literals;
 
 // A single-player run with the HUD fixture: the main menu's autopilot starts
@@ -122,7 +123,8 @@ TEST(HudChecks, TheSpeedBarFollowsTheCarAndTheScreenshotShowsThePanelAndABlipInT
 }
 
 // Where the display recorded car `index` in its record `key` ("typed" when
-// the console line was committed, "snap" at the snapshot, "car" at the end).
+// the console line was committed, "snap" and "again" at the two snapshots,
+// "car" at the end).
 std::pair<double, double> place(const ScriptDatabase& hud, const std::string& key, int index)
 {
     const std::string name = key + std::to_string(index);
@@ -134,37 +136,69 @@ double apart(std::pair<double, double> a, std::pair<double, double> b)
     return std::hypot(a.first - b.first, a.second - b.second);
 }
 
-TEST(HudChecks, TheConsoleHandsTheTypedTextToTheScriptsAndTheHaltOrderStopsTheWingmen)
+TEST(HudChecks, TheConsoleHandsTheTypedTextToTheScriptsAndTheOrderKeysScatterHaltAndFormTheWingmen)
 {
     GameRun run("hud_console", "sp_hud");
+    // A wingman that sees an enemy leaves whatever its orders say to attack
+    // it, and at the player's spawn the bikers' watchtower is in sight. The
+    // squad starts where no enemy is in sight for the whole run, so that what
+    // the wingmen do is what the orders say.
+    {
+        ScriptDatabase store(run.file("data/profiles/").string());
+        store.set_profile("InGame");
+        ASSERT_TRUE(store.load(false));
+        store.setValue("player_squad_a", "spawn_position", std::string("SPAWN_FFA2"));
+        store.save();
+    }
+    // The fixture's order keys come in three groups (the root "ALL" each
+    // time): "SCATTER" at 5 s; "HALT" at 20 s, once the wingmen have fled the
+    // player some thousand units; "FORMATION" and its second item "Column" at
+    // 25.5 s. The snapshots frame the halt; the last record comes eight
+    // seconds after the formation.
+    set_autopilot(run, "snapshot_at", 22.5f);
+    set_autopilot(run, "second_snapshot_at", 24.0f);
+    set_autopilot(run, "play_time", 35.0f);
     const RunResult result = single_player(run);
     expect_clean_exit(result, 1);
     const auto hud = read_profile(run, "probe_hud");
     // "t" opens the line without being typed into it; Return commits "hi".
     EXPECT_EQ(hud->get_string("console", "command"), "hi");
 
-    // After the line, the order keys pick "ALL" (Issue), step four items down
-    // the order menu to "HALT" (Select x4) and issue it to the player's team.
-    // The wingmen drive in formation until then; once halted they stand
-    // still. The snapshot comes seconds after the keys, the last record three
-    // seconds later: a wingman still in formation would drive on (some
-    // hundred units a second), a halted one moves by no more than a nudge.
-    constexpr double kDroveBeforeOrder = 150.0;
+    // A formation holds a wingman still while it is within about 2240 units
+    // of its place (the pull grows with the square of the distance and moves
+    // the car only from that distance on), and in any formation the places of
+    // two wingmen lie at most 1300 units from the player ("Column" puts them
+    // 650 and 1300 behind). A wingman farther than kOutOfFormation from the
+    // player must therefore drive towards its place once the formation is
+    // ordered, and only then: halted, it would stand.
+    constexpr double kScattered = 500.0;
     constexpr double kHaltedDrift = 100.0;
+    constexpr double kOutOfFormation = 3600.0;
+    constexpr double kFormedCloser = 500.0;
+    const auto player_again = place(*hud, "again", 0), player_last = place(*hud, "car", 0);
+    ASSERT_EQ(hud->get_string("cars", "car0_name"), "player_one");
+    EXPECT_LT(apart(player_again, player_last), kHaltedDrift) << "the player moved while the wingmen formed";
     int wingmen = 0;
-    double farthest_before = 0.0;
     for (int i = 0; i < 6; ++i) {
         const std::string name = hud->get_string("cars", "car" + std::to_string(i) + "_name");
         if (name != "wingman") continue;
         ++wingmen;
-        ASSERT_EQ(hud->get_string("cars", "typed" + std::to_string(i) + "_name"), name) << "car " << i;
-        ASSERT_EQ(hud->get_string("cars", "snap" + std::to_string(i) + "_name"), name) << "car " << i;
-        const auto typed = place(*hud, "typed", i), snapped = place(*hud, "snap", i), last = place(*hud, "car", i);
-        farthest_before = std::max(farthest_before, apart(typed, snapped));
-        EXPECT_LT(apart(snapped, last), kHaltedDrift) << "wingman " << i << " drove on after the halt order";
+        for (const char* key : {"typed", "snap", "again"})
+            ASSERT_EQ(hud->get_string("cars", key + std::to_string(i) + "_name"), name) << key << " car " << i;
+        const auto typed = place(*hud, "typed", i), snapped = place(*hud, "snap", i);
+        const auto again = place(*hud, "again", i), last = place(*hud, "car", i);
+        // Scattered: it drove away from the squad after the line was typed ...
+        EXPECT_GT(apart(typed, snapped), kScattered) << "wingman " << i << " did not scatter";
+        // ... and once halted it stands still.
+        EXPECT_LT(apart(snapped, again), kHaltedDrift) << "wingman " << i << " drove on after the halt order";
+        // Ordered into the column, it drives back towards the player.
+        const double before = apart(again, player_again), after = apart(last, player_last);
+        EXPECT_GT(before, kOutOfFormation) << "wingman " << i << " was not scattered out of the formation";
+        EXPECT_LT(after, before - kFormedCloser) << "wingman " << i << " stood " << std::lround(after)
+                                                 << " from the player after the formation order, "
+                                                 << std::lround(before) << " before it";
     }
     EXPECT_EQ(wingmen, 2);
-    EXPECT_GT(farthest_before, kDroveBeforeOrder) << "no wingman was driving before the order, so none was halted";
 }
 
 TEST(HudChecks, TheEncipheredScriptsAndDataGiveTheSameRun)
