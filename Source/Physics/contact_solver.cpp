@@ -1,5 +1,6 @@
 #include "Source/Physics/contact_solver.h"
 
+#include <array>
 #include <cmath>
 #include <span>
 
@@ -24,12 +25,13 @@ void add_to_velocities(CRigidBody& body, const Vector3d& dv, const Vector3d& dw)
     body.set_angular_velocity(body.get_angular_velocity() + dw);
 }
 
-// The record with the smallest (1 + e) v_n strictly below -separation_speed.
-SolverContact* worst_approach(std::span<SolverContact> records, double separation_speed)
+// The record of `group` with the smallest (1 + e) v_n strictly below -separation_speed.
+SolverContact* worst_approach(std::span<SolverContact> records, int group, double separation_speed)
 {
     SolverContact* worst = nullptr;
     double worst_value = -separation_speed;
     for (SolverContact& c : records) {
+        if (c.group != group) continue;
         const double value = (1.0 + c.restitution) * c.v_n;
         if (value < worst_value) {
             worst = &c;
@@ -39,12 +41,13 @@ SolverContact* worst_approach(std::span<SolverContact> records, double separatio
     return worst;
 }
 
-// The record with the largest depth strictly above allowed_penetration.
-SolverContact* deepest(std::span<SolverContact> records, double allowed_penetration)
+// The record of `group` with the largest depth strictly above allowed_penetration.
+SolverContact* deepest(std::span<SolverContact> records, int group, double allowed_penetration)
 {
     SolverContact* found = nullptr;
     double found_depth = allowed_penetration;
     for (SolverContact& c : records) {
+        if (c.group != group) continue;
         if (c.depth > found_depth) {
             found = &c;
             found_depth = c.depth;
@@ -85,11 +88,73 @@ void propagate_projection(std::span<SolverContact> records, const SolverContact&
     }
 }
 
-void velocity_pass(std::span<SolverContact> records, double separation_speed)
+bool shares_body_list(const CRigidBody* body, std::span<const CRigidBody* const> bodies)
 {
-    const std::size_t limit = 4 * records.size();
+    for (const CRigidBody* listed : bodies)
+        if (listed == body) return true;
+    return false;
+}
+
+// Whether c touches a body of `bodies` (null entries match nothing).
+bool shares_body(const SolverContact& c, std::span<const CRigidBody* const> bodies)
+{
+    for (const CRigidBody* body : bodies)
+        if (body != nullptr && (body == c.body_a || body == c.body_b)) return true;
+    return false;
+}
+
+// Numbers the groups of records linked through shared bodies from 0, in the
+// order of their first records, and returns how many there are.
+int mark_groups(std::span<SolverContact> records)
+{
+    for (SolverContact& c : records) c.group = -1;
+    int groups = 0;
+    // The bodies of the group being grown; a group with more bodies than this
+    // takes in the rest of the records, as they were solved before groups.
+    constexpr std::size_t kMaxBodies = 64;
+    std::array<const CRigidBody*, kMaxBodies> bodies{};
+    for (std::size_t first = 0; first < records.size(); ++first) {
+        if (records[first].group >= 0) continue;
+        const int group = groups++;
+        std::size_t count = 0;
+        bool full = false;
+        const auto take = [&](SolverContact& c) {
+            c.group = group;
+            for (const CRigidBody* body : {c.body_a, c.body_b}) {
+                if (body == nullptr || shares_body_list(body, std::span(bodies.data(), count))) continue;
+                if (count == kMaxBodies) {
+                    full = true;
+                    continue;
+                }
+                bodies[count++] = body;
+            }
+        };
+        take(records[first]);
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (std::size_t i = first + 1; i < records.size(); ++i) {
+                SolverContact& c = records[i];
+                if (c.group >= 0 || !(full || shares_body(c, std::span(bodies.data(), count)))) continue;
+                take(c);
+                grew = true;
+            }
+        }
+    }
+    return groups;
+}
+
+std::size_t group_size(std::span<const SolverContact> records, int group)
+{
+    std::size_t size = 0;
+    for (const SolverContact& c : records) size += c.group == group ? 1 : 0;
+    return size;
+}
+
+void velocity_pass(std::span<SolverContact> records, int group, double separation_speed)
+{
+    const std::size_t limit = 4 * group_size(records, group);
     for (std::size_t iteration = 0; iteration < limit; ++iteration) {
-        SolverContact* selected = worst_approach(records, separation_speed);
+        SolverContact* selected = worst_approach(records, group, separation_speed);
         if (selected == nullptr) return;
         Vector3d dv[2], dw[2];
         selected->apply_impulse(dv, dw, separation_speed - (1.0 + selected->restitution) * selected->v_n);
@@ -97,11 +162,11 @@ void velocity_pass(std::span<SolverContact> records, double separation_speed)
     }
 }
 
-void position_pass(std::span<SolverContact> records, double allowed_penetration)
+void position_pass(std::span<SolverContact> records, int group, double allowed_penetration)
 {
-    const std::size_t limit = 4 * records.size();
+    const std::size_t limit = 4 * group_size(records, group);
     for (std::size_t iteration = 0; iteration < limit; ++iteration) {
-        SolverContact* selected = deepest(records, allowed_penetration);
+        SolverContact* selected = deepest(records, group, allowed_penetration);
         if (selected == nullptr) return;
         Vector3d lin[2], ang[2];
         double lambda[2];
@@ -295,6 +360,9 @@ void solve_contacts(SolverContact* contacts, int count, ContactMode mode, double
         c.prepare(dt, mode, bias_time);
         c.factored = c.angular_terms_ready = false;
     }
-    velocity_pass(records, separation_speed);
-    if (mode == ContactMode::projection) position_pass(records, allowed_penetration);
+    const int groups = mark_groups(records);
+    for (int group = 0; group < groups; ++group) {
+        velocity_pass(records, group, separation_speed);
+        if (mode == ContactMode::projection) position_pass(records, group, allowed_penetration);
+    }
 }

@@ -39,6 +39,7 @@ struct SolverContact {
     double angular_term[2] = {};      // (r x n) . I^-1 (r x n)
     bool factored = false;            // K, its factors and the angular terms are valid
     bool angular_terms_ready = false;
+    int group = -1;  // the group of contacts linked to this one through shared bodies
 
     CRigidBody* body(int side) const { return side == 0 ? body_a : body_b; }
     bool frictional() const { return friction != 0.0; }
@@ -61,13 +62,16 @@ struct SolverContact {
 // Two unit tangents completing the unit normal n to a right-handed frame.
 void build_tangent_basis(Vector3d& t1, Vector3d& t2, const Vector3d& n);
 
-// Resolves count contacts (0 or below does nothing): a velocity pass applies
-// impulses, worst approach first, until no contact approaches faster than
-// separation_speed (at most 4 * count impulses); in projection mode a position
-// pass then moves the bodies, deepest contact first, until no depth exceeds
-// allowed_penetration (at most 4 * count moves, each leaving half the
-// allowance). bias_time > 0 is needed in velocity_bias mode; dt only adds half
-// a step of gravity to the tangential velocity. Allocates nothing; changes the
-// bodies through their setters.
+// Resolves count contacts (0 or below does nothing). The contacts fall into
+// groups that share no body, and each group is solved on its own: a velocity
+// pass applies impulses, worst approach first, until no contact of the group
+// approaches faster than separation_speed (at most 4 impulses per contact of
+// the group); in projection mode a position pass then moves the bodies,
+// deepest contact first, until no depth exceeds allowed_penetration (at most
+// 4 moves per contact of the group, each leaving half the allowance). A body
+// whose contacts do not settle so uses up only its own group's impulses, never
+// those of bodies elsewhere. bias_time > 0 is needed in velocity_bias mode; dt
+// only adds half a step of gravity to the tangential velocity. Allocates
+// nothing; changes the bodies through their setters.
 void solve_contacts(SolverContact* contacts, int count, ContactMode mode, double bias_time, double dt,
                     double separation_speed, double allowed_penetration);

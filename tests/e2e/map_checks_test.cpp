@@ -220,13 +220,11 @@ void expect_map_screenshot(const Picture& shot, const std::string& name, const S
 // overlay's player therefore has four times the life, so that it is still
 // there for the second screenshot. Off until the run is steady on a busy
 // machine: the player's spawn faces east, off the track, so the nitro pickup
-// on the track is not on the car's line; the pickups placed at the map's
-// start sink into the ground once they have come to rest and are thrown up
-// and away when the contact solver catches up with their depth, so a pickup
-// on the line would not stay there either; at 50 s the wingmen may have
-// driven off towards the forts and the raiders may stand at the rim of the
-// radar's range, so that no blip shows; and the car, bumped by a wingman
-// while it backs up, may face away from the track.
+// on the track is not on the car's line, and the first screenshot may show
+// the terrain's rim in its top row; at 50 s the wingmen may have driven off
+// towards the forts and the raiders may stand at the rim of the radar's
+// range, so that no blip shows; and the car, bumped by a wingman while it
+// backs up, may face away from the track.
 TEST(SinglePlayerRun, DISABLED_AMinuteOnSandpitWithTheRaidersTheMortarAndTheScreenshots)
 {
     GameRun run("sp_run");

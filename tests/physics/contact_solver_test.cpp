@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -211,6 +212,32 @@ TEST(VelocityPass, SharedBodiesSeeEachOthersImpulsesAndEndWithoutApproach)
         EXPECT_EQ(c.v_1, 0.0);
         EXPECT_EQ(c.v_2, 0.0);
     }
+}
+
+// Contacts that share no body are solved apart, each group with its own
+// impulses: a body pinched between two penetrating contacts pushing against
+// each other never settles and takes every impulse its group allows, and a
+// body elsewhere falling onto the ground is still stopped. In one shared
+// budget the pinched body's ever worse approaches came first every time, and
+// the falling one (a pickup on the ground of a map) sank on.
+TEST(VelocityPass, ABodyThatNeverSettlesLeavesTheImpulsesOfOtherBodiesAlone)
+{
+    CRigidBody pinched, falling;
+    make_body(pinched);
+    make_body(falling);
+    pinched.set_position({100, 0, 0});
+    falling.set_velocity({0, -5, 0});
+    pinched.refresh();
+    falling.refresh();
+    std::array contacts{ground_contact(pinched, {100, -1, 0}, 0.0, 0.0, 50.0),
+                        ground_contact(pinched, {100, 1, 0}, 0.0, 0.0, 50.0, {0.0, -1.0, 0.0}),
+                        ground_contact(falling, {0, -1, 0}, 0.0, 0.0)};
+
+    solve_contacts(contacts.data(), 3, ContactMode::velocity_bias, 1.0, 0.0, 0.0, 1.0);
+
+    EXPECT_LT(std::min(contacts[0].v_n, contacts[1].v_n), -50.0) << "the pinched body settled";
+    EXPECT_GE(contacts[2].v_n, -1e-9);
+    EXPECT_NEAR(falling.get_velocity().y, 0.0, 1e-9);
 }
 
 TEST(VelocityPass, VelocityBiasPushesARestingPenetrationApartWithoutMovingTheBody)
