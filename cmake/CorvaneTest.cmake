@@ -43,11 +43,32 @@ function(add_game_test name)
     "${ARG_RESOURCE_LOCK}")
 endfunction()
 
+# With clang, GoogleTest, GoogleMock and the standard headers most tests include
+# are compiled once per build into a precompiled header that every test program
+# reuses: parsing them took about 40% of compiling a test file. GCC's optimised
+# builds spend their time elsewhere (a few percent gained), and its precompiled
+# header differs on every build, which would cost the test files their ccache
+# hits across build trees. The target compiles with the flags every test program
+# shares; a program's own definitions and include directories come on top.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/corvane_test_pch.cpp"
+       CONTENT "// The precompiled header's own translation unit.\n")
+  add_library(corvane_test_pch OBJECT "${CMAKE_BINARY_DIR}/corvane_test_pch.cpp")
+  target_link_libraries(corvane_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(corvane_test_pch PRIVATE
+    <gmock/gmock.h> <gtest/gtest.h>
+    <algorithm> <array> <cmath> <cstdint> <cstring> <filesystem> <fstream> <functional> <limits>
+    <map> <memory> <set> <sstream> <stdexcept> <string> <string_view> <vector>)
+endif()
+
 # no_leak_check: TRUE turns LeakSanitizer off for the program; an optional
 # fifth argument is a label for its tests, an optional sixth a resource lock.
 function(_corvane_test_program name sources libs no_leak_check)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(TARGET corvane_test_pch)
+    target_precompile_headers(${name} REUSE_FROM corvane_test_pch)
+  endif()
   # One variable per property: gtest_discover_tests splits a list value into
   # separate arguments, which would drop all but the first variable.
   set(properties ENVIRONMENT "CORVANE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
