@@ -108,7 +108,12 @@ double seconds_since(std::int64_t start)
 KeyCapture::Hooks KeyCapture::default_hooks()
 {
     return {[] { win32::pump_input_events(); },
-            [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }};
+            [] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                // A held frame clock moves on only per pass: the settle wait and
+                // played-back input go on while a key is captured.
+                win32::next_frame();
+            }};
 }
 
 void KeyCapture::fill(ScriptListBox& list, Context& context)

@@ -272,6 +272,7 @@ int Application::run()
     try {
         bool ok = true;
         while (s.running && ok) {
+            win32::next_frame();
             if (s.connection_manager) s.connection_manager->update();
             if (s.menu_requested) {
                 switch_world(true);

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace win32 {
 
@@ -34,6 +37,36 @@ bool QueryPerformanceFrequency(std::int64_t* frequency) noexcept
     if (frequency == nullptr) return false;
     *frequency = kFrequency;
     return true;
+}
+
+std::int64_t frame_step_counts(const char* text) noexcept
+{
+    if (text == nullptr || *text == '\0') return 0;
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(seconds) || seconds <= 0.0 || seconds > 1.0) return 0;
+    const auto counts = static_cast<std::int64_t>(std::llround(seconds * static_cast<double>(kFrequency)));
+    return counts > 0 ? counts : 0;
+}
+
+void next_frame() noexcept
+{
+    // Read once: the step holds for the whole run.
+    static const std::int64_t step = [] {
+        const char* text = std::getenv("CORVANE_FRAME_CLOCK");
+        const std::int64_t counts = frame_step_counts(text);
+        if (text != nullptr && counts == 0)
+            std::fprintf(stderr, "CORVANE_FRAME_CLOCK=\"%s\" is not a step in seconds in (0, 1]; the clock runs free\n",
+                         text);
+        return counts;
+    }();
+    if (step == 0) return;
+    static std::atomic<bool> started{false};
+    if (!started.exchange(true)) {
+        testing::set_performance_counter(steady_count());
+        return;
+    }
+    testing::advance_performance_counter(step);
 }
 
 namespace testing {

@@ -14,6 +14,19 @@ bool QueryPerformanceCounter(std::int64_t* count) noexcept;
 // Returns false (and writes nothing) when frequency is null.
 bool QueryPerformanceFrequency(std::int64_t* frequency) noexcept;
 
+// Once per pass of the program's main loop (and of a loop nested in it that
+// waits for input). When the environment variable CORVANE_FRAME_CLOCK holds a
+// step in seconds (a number above 0 and at most 1), the counter is held from the
+// first call on and moves on by exactly that step at each call, so the program's
+// time no longer depends on how fast the machine draws; a slow machine only takes
+// longer. Without the variable it does nothing; a value it cannot use is reported
+// once on standard error and ignored.
+void next_frame() noexcept;
+
+// The step in counts that a CORVANE_FRAME_CLOCK value names, or 0 when text is
+// null, not wholly a number, or outside (0, 1] seconds.
+std::int64_t frame_step_counts(const char* text) noexcept;
+
 // Test seam: while set, the counter reads exactly the value given (it does not
 // advance by itself), so timed code can be checked with exact times.
 // Counts are in units of QueryPerformanceFrequency.

@@ -218,18 +218,22 @@ void expect_map_screenshot(const Picture& shot, const std::string& name, const S
 // watchtower ahead fires at the player all the minute, and how many of its
 // shells hit a car standing in its range depends on the frame rate; the
 // overlay's player therefore has four times the life, so that it is still
-// there for the second screenshot. Off until the run is steady on a busy
-// machine: the player's spawn faces east, off the track, so the nitro pickup
-// on the track is not on the car's line, and the first screenshot may show
-// the terrain's rim in its top row; at 50 s the wingmen may have driven off
-// towards the forts and the raiders may stand at the rim of the radar's
-// range, so that no blip shows; and the car, bumped by a wingman while it
-// backs up, may face away from the track.
+// there for the second screenshot. The run moves on by a fixed step a frame,
+// so it plays the same on a busy machine; it stays off while it fails the
+// same way every time: the player's spawn faces east, off the track, so the
+// nitro pickup on the track is not on the car's line, and the camera, which
+// keeps facing east, shows the terrain's rim in the top row of both
+// screenshots.
 TEST(SinglePlayerRun, DISABLED_AMinuteOnSandpitWithTheRaidersTheMortarAndTheScreenshots)
 {
     GameRun run("sp_run");
     run.seed({"game", "1.000000", "fullscreen"});
-    const RunResult result = run.run({}, playback(run, "sp_run.inp"), kLimit);
+    // Each frame moves the game on by 1/32 s (two physics steps), however long
+    // it takes to draw: where the cars stand at each second of the minute does
+    // not depend on how busy the machine is.
+    std::map<std::string, std::string> environment = playback(run, "sp_run.inp");
+    environment["CORVANE_FRAME_CLOCK"] = "0.03125";
+    const RunResult result = run.run({}, environment, kLimit);
     expect_no_fault(result);
     EXPECT_EQ(result.exit_code, 1) << result.transcript();
     EXPECT_TRUE(result.box_lines().empty()) << result.transcript();

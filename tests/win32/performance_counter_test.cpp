@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/win32/performance_counter.h"
@@ -59,6 +61,60 @@ TEST(PerformanceCounter, AdvancingAFreeCounterHoldsItFromTheCurrentReading)
     EXPECT_GE(held, before + 1'000'000);
     EXPECT_EQ(read_counter(), held);
     win32::testing::release_performance_counter();
+}
+
+TEST(FrameClock, StepIsReadAsSecondsAboveZeroAndAtMostOne)
+{
+    struct Case {
+        const char* text;
+        std::int64_t counts;
+    };
+    const Case cases[] = {
+        {"0.03125", 31'250'000}, {"1", 1'000'000'000}, {"0.5", 500'000'000}, {"1e-3", 1'000'000},
+        {nullptr, 0},            {"", 0},              {"0", 0},             {"-0.03125", 0},
+        {"1.5", 0},              {"abc", 0},           {"0.03125s", 0},      {"nan", 0},
+        {"inf", 0},              {"1e-12", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text != nullptr ? c.text : "(null)");
+        EXPECT_EQ(win32::frame_step_counts(c.text), c.counts);
+    }
+}
+
+// The frame clock's step is read once per process, so each setting is checked
+// in a child process of its own.
+int run_frames_with(const char* setting)
+{
+    if (setting != nullptr) ::setenv("CORVANE_FRAME_CLOCK", setting, 1);
+    else ::unsetenv("CORVANE_FRAME_CLOCK");
+    win32::next_frame();
+    std::int64_t first = 0, later = 0;
+    win32::QueryPerformanceCounter(&first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    win32::QueryPerformanceCounter(&later);
+    const bool moved_by_itself = later != first;
+    win32::next_frame();
+    win32::next_frame();
+    std::int64_t after_two = 0;
+    win32::QueryPerformanceCounter(&after_two);
+    std::fprintf(stderr, "moved:%d frames:%lld\n", moved_by_itself ? 1 : 0, static_cast<long long>(after_two - later));
+    std::exit(0);
+}
+
+TEST(FrameClockDeathTest, HeldCounterMovesOnByExactlyOneStepPerFrame)
+{
+    EXPECT_EXIT(run_frames_with("0.03125"), ::testing::ExitedWithCode(0), "moved:0 frames:62500000\n");
+}
+
+TEST(FrameClockDeathTest, WithoutTheVariableTheCounterRunsFree)
+{
+    EXPECT_EXIT(run_frames_with(nullptr), ::testing::ExitedWithCode(0), "^moved:1 frames:[0-9]+\n$");
+}
+
+TEST(FrameClockDeathTest, UnusableStepIsReportedAndTheCounterRunsFree)
+{
+    EXPECT_EXIT(run_frames_with("fast"), ::testing::ExitedWithCode(0),
+                "CORVANE_FRAME_CLOCK=\"fast\" is not a step in seconds.*\nmoved:1 frames:[0-9]+\n$");
 }
 
 }  // namespace
