@@ -82,8 +82,17 @@ function(_corvane_test_program name sources libs no_leak_check)
   if(ARGC GREATER 5 AND ARGV5)
     list(APPEND properties RESOURCE_LOCK ${ARGV5})
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES ${properties})
+  if(CORVANE_SANITIZE)
+    # A sanitized process takes a fraction of a second to start and to check
+    # for leaks at exit: over some thousands of tests, minutes of a two-core CI
+    # run. The sanitizer build therefore runs each program as one test; its
+    # output still names every failing case.
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    set_tests_properties(${name} PROPERTIES ${properties})
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+      PROPERTIES ${properties})
+  endif()
 endfunction()
