@@ -43,6 +43,11 @@ function(add_game_test name)
     "${ARG_RESOURCE_LOCK}")
 endfunction()
 
+# Optimised builds compile the test programs' own files at -O1, about a third
+# faster than -O3 for test files, which are most of what a build compiles; the
+# code under test keeps the build's optimisation.
+set(_corvane_test_optimisation $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+
 # With clang, GoogleTest, GoogleMock and the standard headers most tests include
 # are compiled once per build into a precompiled header that every test program
 # reuses: parsing them took about 40% of compiling a test file. GCC's optimised
@@ -55,6 +60,7 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
        CONTENT "// The precompiled header's own translation unit.\n")
   add_library(corvane_test_pch OBJECT "${CMAKE_BINARY_DIR}/corvane_test_pch.cpp")
   target_link_libraries(corvane_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_compile_options(corvane_test_pch PRIVATE ${_corvane_test_optimisation})
   target_precompile_headers(corvane_test_pch PRIVATE
     <gmock/gmock.h> <gtest/gtest.h>
     <algorithm> <array> <cmath> <cstdint> <cstring> <filesystem> <fstream> <functional> <limits>
@@ -66,6 +72,7 @@ endif()
 function(_corvane_test_program name sources libs no_leak_check)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_options(${name} PRIVATE ${_corvane_test_optimisation})
   if(TARGET corvane_test_pch)
     target_precompile_headers(${name} REUSE_FROM corvane_test_pch)
   endif()
