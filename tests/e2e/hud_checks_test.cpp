@@ -36,10 +36,15 @@ using namespace std::chrono_literals;
 // A single-player run with the HUD fixture: the main menu's autopilot starts
 // sandpit, the mission script ends the run after the play time (exit 1). The
 // display is full screen, as only a full-screen device takes screenshots.
+// Each frame moves the game on by 1/32 s however long it takes to draw, so
+// where the cars stand when the order keys come does not depend on how busy
+// the machine is.
 RunResult single_player(const GameRun& run)
 {
     run.seed({"game", "1.000000", "fullscreen"});
-    return run.run({}, {{"CORVANE_INPUT_PLAYBACK", run.file("sp_hud.inp").string()}}, 90s);
+    return run.run({},
+                   {{"CORVANE_INPUT_PLAYBACK", run.file("sp_hud.inp").string()}, {"CORVANE_FRAME_CLOCK", "0.03125"}},
+                   90s);
 }
 
 // How long the built dialogue's scene "intro" runs: each line its time, or the
