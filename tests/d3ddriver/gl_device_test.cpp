@@ -11,6 +11,7 @@
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/ref_counted.h"
 #include "platform/win32/window.h"
+#include "tests/support/temp_folder.h"
 
 namespace qrn::testing {
 namespace {
@@ -77,18 +78,7 @@ private:
 
 class GlDeviceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("corvane_gl_shot_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override
-    {
-        device_.reset();
-        std::filesystem::remove_all(folder_);
-    }
+    void TearDown() override { device_.reset(); }
 
     // A device whose adapter lists the usual monitor modes.
     void make_device_with_monitor_modes()
@@ -117,7 +107,8 @@ protected:
     EngineContext context_{""};
     win32::Window window_{"gl device test", 800, 600};
     std::unique_ptr<D3DRenderDevice> device_;
-    std::filesystem::path folder_;
+    // A folder of this test's own: test runs side by side never share a screenshot.
+    corvane_test::TempFolder shots_;
 };
 
 TEST_F(GlDeviceTest, AFullScreenFrameClearsToTheClearColourAndItsShotIsTheFrame)
@@ -128,7 +119,7 @@ TEST_F(GlDeviceTest, AFullScreenFrameClearsToTheClearColourAndItsShotIsTheFrame)
     device_->set_clear_colour(0xFF2050A0);
     clear_frame();
 
-    const std::string file = (folder_ / "shot0000.tga").string();
+    const std::string file = (shots_.path() / "shot0000.tga").string();
     device_->save_screenshot(file);
     const std::vector<unsigned char> bytes = read(file);
     ASSERT_EQ(bytes.size(), 1440018u);
@@ -153,7 +144,7 @@ TEST_F(GlDeviceTest, ASettingsBlockMakesTheDeviceOfItsScreenArea)
     device_->apply_parameter_block(block.get());
     clear_frame();
 
-    const std::string file = (folder_ / "shot0001.tga").string();
+    const std::string file = (shots_.path() / "shot0001.tga").string();
     device_->save_screenshot(file);
     const std::vector<unsigned char> bytes = read(file);
     ASSERT_EQ(bytes.size(), 18u + 640 * 480 * 3);
@@ -167,7 +158,7 @@ TEST_F(GlDeviceTest, AWindowedDeviceWritesNoShot)
     EXPECT_EQ(device_->width(), 800u);
     EXPECT_EQ(device_->height(), 600u);
     clear_frame();
-    const std::string file = (folder_ / "shot0000.tga").string();
+    const std::string file = (shots_.path() / "shot0000.tga").string();
     device_->save_screenshot(file);
     EXPECT_FALSE(std::filesystem::exists(file));
 }
