@@ -151,7 +151,10 @@ int lower_half_changes(const Picture& a, const Picture& b)
     return count;
 }
 
-// The sky seen through the map's fog: the fog's front colour of sandpit_fog.txt.
+// The sky is drawn unfogged; the side of its box that faces north (world +z,
+// where the fog takes its front values) is painted the fog's front colour
+// (sky.scene; FRONT_COLOR of sandpit_fog.txt), so that the fogged ground meets
+// it without a seam. The screenshots look north, the player's spawn heading.
 constexpr Picture::Colour kFoggedSky{0xa0, 0xb0, 0xc0};
 // The crosshair model's paint (crosshair.scene), drawn at half opacity.
 constexpr Picture::Colour kCrosshair{0xe0, 0xff, 0xe0};
@@ -218,13 +221,10 @@ void expect_map_screenshot(const Picture& shot, const std::string& name, const S
 // watchtower ahead fires at the player all the minute, and how many of its
 // shells hit a car standing in its range depends on the frame rate; the
 // overlay's player therefore has four times the life, so that it is still
-// there for the second screenshot. The run moves on by a fixed step a frame,
-// so it plays the same on a busy machine; it stays off while it fails the
-// same way every time: the player's spawn faces east, off the track, so the
-// nitro pickup on the track is not on the car's line, and the camera, which
-// keeps facing east, shows the terrain's rim in the top row of both
-// screenshots.
-TEST(SinglePlayerRun, DISABLED_AMinuteOnSandpitWithTheRaidersTheMortarAndTheScreenshots)
+// there for the second screenshot. The player's spawn faces north along the
+// track, with the nitro pickup ahead on that line; the run moves on by a
+// fixed step a frame, so it plays the same however busy the machine is.
+TEST(SinglePlayerRun, AMinuteOnSandpitWithTheRaidersTheMortarAndTheScreenshots)
 {
     GameRun run("sp_run");
     run.seed({"game", "1.000000", "fullscreen"});

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -148,6 +149,22 @@ TEST_F(SandpitStart, TheMapStartLoadsEveryLevelObjectOfTheBuiltMap)
         EXPECT_NEAR(node->position.x, x, 0.5f) << name;
         EXPECT_NEAR(node->position.z, z, 0.5f) << name;
     }
+    // The player's car takes its heading from the spawn's x row: north along
+    // the track (world +z), with the nitro pickup on that line a short drive
+    // ahead, where a player who drives straight on takes it.
+    const NamedNode* spawn = objects.find_named_node("SPAWN_PLAYER");
+    ASSERT_NE(spawn, nullptr);
+    const qrn::Vector3 heading = spawn->orientation.row(0);
+    EXPECT_NEAR(heading.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(heading.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(heading.z, 1.0f, 1e-4f);
+    const auto nitro = std::find_if(objects.pickup_places().begin(), objects.pickup_places().end(),
+                                    [](const PickupPlace& place) { return place.text.find("\"nitro\"") != std::string::npos; });
+    ASSERT_NE(nitro, objects.pickup_places().end());
+    const float ahead = nitro->position.z - spawn->position.z, aside = nitro->position.x - spawn->position.x;
+    EXPECT_GE(ahead, 1000.0f);
+    EXPECT_LE(ahead, 2500.0f);
+    EXPECT_LE(std::abs(aside), 200.0f);
     ASSERT_NE(objects.waypoint_paths(), nullptr);
     EXPECT_EQ(objects.waypoint_paths()->waypoint_count(0), 6);
     EXPECT_TRUE(const_cast<WaypointPaths*>(objects.waypoint_paths())->check_complete());
