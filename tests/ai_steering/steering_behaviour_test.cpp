@@ -16,9 +16,9 @@
 namespace {
 
 using steering_test::Driver;
+using steering_test::kDegree;
 using steering_test::Scene;
 
-constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
 // The steering driver stands here facing +x; its side axis is -z.
 const qrn::Vector3 kHere{8000.0f, 0.0f, -8000.0f};
 

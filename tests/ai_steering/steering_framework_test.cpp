@@ -14,9 +14,8 @@
 namespace {
 
 using steering_test::Driver;
+using steering_test::kDegree;
 using steering_test::Scene;
-
-constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
 
 // A thread that adds a fixed force at every step and records its steps and stops.
 class ConstantForce : public CooperativeThread {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,12 @@
 // manager, an obstacle map and a waypoint graph built from test data, and
 // computer drivers whose cars a kinematic double moves on flat ground.
 namespace steering_test {
+
+// One degree in radians.
+inline constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
+
+// World point of the middle of cell (column, row) of the scene's grid.
+inline qrn::Vector3 cell(int column, int row) { return {nav_test::cell_x(column), 0.0f, nav_test::cell_z(row)}; }
 
 // The owner of a steering set in tests: a fake computer driver with a
 // profile, a list of known targets, a threat and a bounding radius.

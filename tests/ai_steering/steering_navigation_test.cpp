@@ -12,11 +12,9 @@ namespace {
 
 using nav_test::cell_x;
 using nav_test::cell_z;
+using steering_test::cell;
 using steering_test::Driver;
 using steering_test::Scene;
-
-// World point of the middle of cell (column, row).
-qrn::Vector3 cell(int column, int row) { return {cell_x(column), 0.0f, cell_z(row)}; }
 
 // A graph node in the middle of cell (column, row) of the 64 x 64 scene, with its edges.
 nav_test::GraphNode node(int column, int row, std::vector<std::pair<std::uint32_t, float>> edges)

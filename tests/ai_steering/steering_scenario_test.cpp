@@ -9,12 +9,9 @@
 
 namespace {
 
-using nav_test::cell_x;
-using nav_test::cell_z;
+using steering_test::cell;
 using steering_test::Driver;
 using steering_test::Scene;
-
-qrn::Vector3 cell(int column, int row) { return {cell_x(column), 0.0f, cell_z(row)}; }
 
 float ground_distance(const qrn::Vector3& a, const qrn::Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 

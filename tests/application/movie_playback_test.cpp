@@ -11,6 +11,9 @@
 #include "platform/dshow/ffmpeg/movie_drawing.h"
 #include "tests/application/application_support.h"
 
+// A named namespace keeps the using-directive for dshow to this file when
+// several test files are compiled together.
+namespace movie_playback_test {
 namespace {
 
 using namespace application_test;
@@ -129,3 +132,4 @@ TEST_F(MoviePlaybackTest, TheApplicationPlaysAClipAndSkipsAFileThatIsNoMovie)
 }
 
 }  // namespace
+}  // namespace movie_playback_test

@@ -18,7 +18,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-const std::string kHeader =
+const std::string kSheetHeader =
     "map latin\nsheet 256 256\ncell 15 17\ncolumns 16\nscale 2\noffset 2 1\ngrid ff00ff\nink ffffff\n";
 
 using FontSheets = ScratchFolder;
@@ -26,7 +26,7 @@ using FontSheets = ScratchFolder;
 TEST_F(FontSheets, EveryCellOfTheLatinMapIsFoundAndGlyphsStandInTheirCells)
 {
     // 'A' (cell 33: column 1, row 2) with its top-left dot inked.
-    const GlyphSheet sheet = draw_glyph_sheet("t.glyphs", kHeader + "glyph A\n#.\n..\n");
+    const GlyphSheet sheet = draw_glyph_sheet("t.glyphs", kSheetHeader + "glyph A\n#.\n..\n");
     ASSERT_EQ(sheet.cell_count, 224u);
     const std::string file = write("sheet.tga", tga_file(sheet.canvas, TgaPixels::rgba32, RowOrder::texture));
     EXPECT_NO_THROW(check_font_sheet(file, 224));
@@ -146,7 +146,7 @@ class BadTables : public ::testing::TestWithParam<BadTable> {};
 TEST_P(BadTables, NameFileLineAndDirective)
 {
     try {
-        draw_glyph_sheet("t.glyphs", kHeader + GetParam().body);
+        draw_glyph_sheet("t.glyphs", kSheetHeader + GetParam().body);
         FAIL() << "accepted";
     } catch (const std::runtime_error& e) {
         EXPECT_THAT(e.what(), HasSubstr(GetParam().message));

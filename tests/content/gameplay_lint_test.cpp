@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/scene/engine_context.h"
+#include "tests/support/findings.h"
 #include "tests/support/temp_folder.h"
 #include "tools/lib/gameplay_lint.h"
 #include "tools/lib/model_file.h"
@@ -19,16 +20,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using corvane_test::joined;
 
 const std::string kGameData = CORVANE_GAMEDATA_DIR;
 const std::string kFixtures = std::string(CORVANE_CONTENT_DIR) + "/test/lint/";
-
-std::string joined(const std::vector<std::string>& findings)
-{
-    std::string text;
-    for (const std::string& finding : findings) text += finding + "\n";
-    return text;
-}
 
 TEST(GameplayLint, WeaponPropertyLinesHaveOneBlankAfterTheColonAndNothingAfterTheValue)
 {

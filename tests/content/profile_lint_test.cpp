@@ -28,7 +28,8 @@ struct ProfileFault {
     const char* finding;
 };
 
-const char kHeader[] = "<?xml version=\"1.0\" ?>\r\n<!DOCTYPE ScriptDataBase SYSTEM \"ScriptDataBase.dtd\">\r\n\r\n";
+const char kProfileHeader[] =
+    "<?xml version=\"1.0\" ?>\r\n<!DOCTYPE ScriptDataBase SYSTEM \"ScriptDataBase.dtd\">\r\n\r\n";
 
 const ProfileFault kProfileFaults[] = {
     {"LfLineEnds", "<ScriptDataBase name=\"p\">\n\t<block name=\"a\">\n\t\t<integer name=\"x\" value=\"1\"/>\n\t</block>\n</ScriptDataBase>\n",
@@ -46,7 +47,7 @@ class ProfileFaults : public ScratchFolder, public ::testing::WithParamInterface
 
 TEST_P(ProfileFaults, AreFound)
 {
-    const std::string file = write("p.xml", std::string(kHeader) + GetParam().bytes);
+    const std::string file = write("p.xml", std::string(kProfileHeader) + GetParam().bytes);
     const auto findings = check_profile(file);
     ASSERT_THAT(findings, SizeIs(1));
     EXPECT_THAT(findings[0], HasSubstr(GetParam().finding));

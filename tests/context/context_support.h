@@ -7,13 +7,19 @@
 
 #include "Source/Shell/context.h"
 #include "engine/core/exceptions.h"
+#include "engine/script/number_values.h"
 #include "engine/script/script.h"
+#include "engine/script/string_value.h"
 #include "engine/input/virtual_device.h"
 #include "platform/win32/registry_store.h"
 #include "tests/input/input_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace context_test {
+
+// A script string and a script number.
+inline qrn::ValueHandle text(const std::string& value) { return qrn::String::create(value); }
+inline qrn::ValueHandle number(float value) { return qrn::Float::create(value); }
 
 // The member `name` of a native object, as a script would find it.
 inline qrn::ValueHandle member_of(qrn::Scriptable& object, const std::string& name)

@@ -14,9 +14,6 @@ namespace {
 
 using qrn::ValueHandle;
 
-ValueHandle text(const std::string& value) { return qrn::String::create(value); }
-ValueHandle number(float value) { return qrn::Float::create(value); }
-
 // The map script of the cases: each function logs its name and argument.
 constexpr const char* kScript = R"(
     import Callback, Log;

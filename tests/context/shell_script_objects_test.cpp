@@ -18,8 +18,6 @@ namespace {
 using qrn::ValueHandle;
 using qrn::ValueList;
 
-ValueHandle text(const std::string& value) { return qrn::String::create(value); }
-ValueHandle number(float value) { return qrn::Float::create(value); }
 ValueHandle integer(std::int32_t value) { return qrn::Integer::create(value); }
 ValueHandle truth(bool value) { return qrn::Boolean::instance(value); }
 

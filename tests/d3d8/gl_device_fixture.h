@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -30,6 +32,24 @@ inline int red(D3DCOLOR c) { return int((c >> 16) & 0xFF); }
 inline int green(D3DCOLOR c) { return int((c >> 8) & 0xFF); }
 inline int blue(D3DCOLOR c) { return int(c & 0xFF); }
 inline int alpha(D3DCOLOR c) { return int(c >> 24); }
+
+// Opaque colours the tests clear and draw with.
+inline constexpr D3DCOLOR kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+
+// A float's bits, as render states that take floats want them.
+inline DWORD float_bits(float value)
+{
+    DWORD bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// A colour channel of 0..1 as a byte, and an opaque colour of three such channels.
+inline int channel(float value) { return int(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); }
+inline D3DCOLOR rgb(float r, float g, float b)
+{
+    return 0xFF000000u | DWORD(channel(r)) << 16 | DWORD(channel(g)) << 8 | DWORD(channel(b));
+}
 
 // Matches a colour's RGB within a tolerance per channel.
 MATCHER_P2(RgbNear, expected, tolerance, "")

@@ -11,20 +11,6 @@
 namespace d3d8::test {
 namespace {
 
-DWORD float_bits(float value)
-{
-    DWORD bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-int channel(float value) { return int(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); }
-
-D3DCOLOR rgb(float r, float g, float b)
-{
-    return 0xFF000000u | DWORD(channel(r)) << 16 | DWORD(channel(g)) << 8 | DWORD(channel(b));
-}
-
 // Positions and normals, drawn with identity transforms (camera space = clip space).
 struct LitVertex {
     float x, y, z;

@@ -9,8 +9,6 @@
 namespace d3d8::test {
 namespace {
 
-constexpr D3DCOLOR kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
-
 struct PresentCase {
     D3DSWAPEFFECT effect;
     DWORD samples;  // D3DMULTISAMPLE_NONE or a sample count

@@ -12,8 +12,6 @@ namespace {
 
 using ::testing::Each;
 
-constexpr D3DCOLOR kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
-
 TEST_F(GlDeviceTest, ClearFillsTheViewportFromTheTopLeftCorner)
 {
     clear(kBlue);

@@ -13,19 +13,7 @@
 namespace d3d8::test {
 namespace {
 
-DWORD float_bits(float value)
-{
-    DWORD bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 float unit(int byte) { return float(byte) / 255.0f; }
-int channel(float value) { return int(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); }
-D3DCOLOR rgb(float r, float g, float b)
-{
-    return 0xFF000000u | DWORD(channel(r)) << 16 | DWORD(channel(g)) << 8 | DWORD(channel(b));
-}
 
 // A vertex with a colour and four texture-coordinate sets.
 struct ShaderVertex {

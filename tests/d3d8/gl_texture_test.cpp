@@ -10,8 +10,6 @@
 namespace d3d8::test {
 namespace {
 
-constexpr D3DCOLOR kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
-
 // Stage 0 shows its texture's colour, or its alpha as grey.
 void show_texture(IDirect3DDevice8* device, bool alpha)
 {

@@ -16,7 +16,7 @@
 namespace qrn::testing {
 namespace {
 
-constexpr D3DCOLOR kBackground = 0xFF000000;
+constexpr D3DCOLOR kHaloBackground = 0xFF000000;
 
 class GlHalo : public GlDrawTest {
 protected:
@@ -57,7 +57,7 @@ TEST_F(GlHalo, TexturedHaloCoversItsSquareWithTheTextureUpright)
     place(halo, texture);
     ASSERT_NE(halo.batch().method, nullptr);
 
-    frame(kBackground, [&] { halo.render(*device_); });
+    frame(kHaloBackground, [&] { halo.render(*device_); });
     EXPECT_EQ(halo.batch().method, context_.render_methods().find_method("Halo"));
     EXPECT_THAT(pixel(24, 21), RgbNear(0xFFFF0000, 12));
     EXPECT_THAT(pixel(40, 21), RgbNear(0xFF00FF00, 12));
@@ -65,7 +65,7 @@ TEST_F(GlHalo, TexturedHaloCoversItsSquareWithTheTextureUpright)
     EXPECT_THAT(pixel(40, 43), RgbNear(0xFFFFFFFF, 12));
     // Outside the square only the background.
     for (const auto& [x, y] : {std::pair{12u, 32u}, {52u, 32u}, {32u, 7u}, {32u, 57u}, {2u, 2u}, {61u, 61u}}) {
-        EXPECT_THAT(pixel(x, y), RgbNear(kBackground, 0)) << x << ", " << y;
+        EXPECT_THAT(pixel(x, y), RgbNear(kHaloBackground, 0)) << x << ", " << y;
     }
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 // The bump-mapped methods as the game's methods file defines them: linked
 // first, fixed function for devices without vertex shaders.
-const char* const kRenderMethods =
+const char* const kBumpRenderMethods =
     "DiffuseBump\r\n{\r\n"
     "    Method\r\n    {\r\n        shader PerPixelDiffuse1\r\n"
     "        fetch_position fetch_normal fetch_texcoord0 fetch_s fetch_t\r\n"
@@ -116,7 +116,7 @@ class GlLinkedPrograms : public GlDrawTest {
 protected:
     void SetUp() override
     {
-        Archive methods = corvane_test::fixed_archive("render_methods.txt", kRenderMethods);
+        Archive methods = corvane_test::fixed_archive("render_methods.txt", kBumpRenderMethods);
         context_.render_methods().parse(methods);
         std::vector<MeshVertex> vertices;
         for (const Vec& c : kCorners) {

@@ -137,7 +137,7 @@ private:
     const LightSet& lights_;
 };
 
-const char* const kRenderMethods =
+const char* const kModelRenderMethods =
     "; linked first, fixed function where vertex shaders are missing\r\n"
     "Diffuse\r\n{\r\n"
     "    Method { shader GouraudDiffuse fetch_position xform_position_objspace_clipspace_4x4 output_position\r\n"
@@ -149,7 +149,7 @@ class GlModelFile : public GlDrawTest {
 protected:
     void SetUp() override
     {
-        Archive methods = corvane_test::fixed_archive("render_methods.txt", std::string(kRenderMethods));
+        Archive methods = corvane_test::fixed_archive("render_methods.txt", std::string(kModelRenderMethods));
         context_.render_methods().parse(methods);
         locator_.files["rock.tga"] = tga_file(2, 2, {0xC86428, 0xC86428, 0xC86428, 0xC86428});  // 200, 100, 40
         load_model();
@@ -233,8 +233,8 @@ protected:
 };
 
 // The texel lit by ambient (32 / 255) and the light's half intensity straight on.
-constexpr double kLit = 32.0 / 255 + 0.5;
-constexpr D3DCOLOR kBackground = 0xFF204060;
+constexpr double kModelLighting = 32.0 / 255 + 0.5;
+constexpr D3DCOLOR kModelBackground = 0xFF204060;
 
 TEST_F(GlModelFile, ALitTexturedMeshDrawsThroughTheFixedFunctionAlternative)
 {
@@ -243,22 +243,24 @@ TEST_F(GlModelFile, ALitTexturedMeshDrawsThroughTheFixedFunctionAlternative)
     RenderMethod* chosen = materials_[0]->render_method();
     ASSERT_NE(chosen, nullptr);
     ASSERT_NE(chosen->next, nullptr);
-    const RenderItem item = draw(*materials_[0], kBackground);
+    const RenderItem item = draw(*materials_[0], kModelBackground);
     EXPECT_EQ(item.method, chosen->next);
-    EXPECT_THAT(pixel(32, 32), RgbNear(rgb(200 * kLit, 100 * kLit, 40 * kLit), 4));
-    EXPECT_THAT(pixel(5, 60), RgbNear(rgb(200 * kLit, 100 * kLit, 40 * kLit), 4));
+    EXPECT_THAT(pixel(32, 32), RgbNear(rgb(200 * kModelLighting, 100 * kModelLighting, 40 * kModelLighting), 4));
+    EXPECT_THAT(pixel(5, 60), RgbNear(rgb(200 * kModelLighting, 100 * kModelLighting, 40 * kModelLighting), 4));
 }
 
 TEST_F(GlModelFile, AlphaBlendedAndAdditiveMaterialsMixWithWhatIsBehind)
 {
     make_device("vs=0");
-    draw(*materials_[1], kBackground);
+    draw(*materials_[1], kModelBackground);
     // Half the lit texel over half the background.
-    EXPECT_THAT(
-        pixel(32, 32),
-        RgbNear(rgb(0.5 * 200 * kLit + 0.5 * 0x20, 0.5 * 100 * kLit + 0.5 * 0x40, 0.5 * 40 * kLit + 0.5 * 0x60), 4));
-    draw(*materials_[2], kBackground);
-    EXPECT_THAT(pixel(32, 32), RgbNear(rgb(200 * kLit + 0x20, 100 * kLit + 0x40, 40 * kLit + 0x60), 4));
+    EXPECT_THAT(pixel(32, 32),
+                RgbNear(rgb(0.5 * 200 * kModelLighting + 0.5 * 0x20, 0.5 * 100 * kModelLighting + 0.5 * 0x40,
+                            0.5 * 40 * kModelLighting + 0.5 * 0x60),
+                        4));
+    draw(*materials_[2], kModelBackground);
+    EXPECT_THAT(pixel(32, 32),
+                RgbNear(rgb(200 * kModelLighting + 0x20, 100 * kModelLighting + 0x40, 40 * kModelLighting + 0x60), 4));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ constexpr D3DCOLOR kVertexColour = 0xFFC89664;  // 200, 150, 100
 constexpr D3DCOLOR kDiffuse = 0xFF80FF40;       // 128, 255, 64
 constexpr D3DCOLOR kSecond = 0xFF4080C0;        // 64, 128, 192
 constexpr D3DCOLOR kSelfIllumination = 0xFF302010;
-constexpr D3DCOLOR kNormal = 0xFF80C0C0;  // (0, 0.5, 0.5) after expansion
+constexpr D3DCOLOR kNormalMapTexel = 0xFF80C0C0;  // (0, 0.5, 0.5) after expansion
 constexpr std::array<D3DCOLOR, 6> kFaces{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
 constexpr D3DCOLOR kPlainCube = 0xFF6040A0;
 
@@ -197,7 +197,7 @@ protected:
     MemoryImage second_image_ = MemoryImage::solid(2, 2, kSecond);
     MemoryImage self_illumination_image_ = MemoryImage::solid(2, 2, kSelfIllumination);
     MemoryImage two_texels_image_{PF_A8R8G8B8, 2, 1, {MemoryImage::pixels({0xFFFF0000, 0xFF0000FF})}};
-    MemoryImage normal_image_ = MemoryImage::solid(2, 2, kNormal);
+    MemoryImage normal_image_ = MemoryImage::solid(2, 2, kNormalMapTexel);
     MemoryImage distortion_image_ = MemoryImage::solid(2, 2, 0xFFC08080);
     std::vector<MemoryImage> faces_;
     std::vector<MemoryImage> plain_faces_;

@@ -18,15 +18,15 @@
 namespace qrn::testing {
 namespace {
 
-const char* const kRenderMethods =
+const char* const kDrawablesRenderMethods =
     "Diffuse { Method { shader GouraudDiffuse d3dff_transform d3dff_light } }\n"
     "Gouraud { Method { shader Gouraud d3dff_transform } }\n"
     "Sprite { Method { shader GouraudDiffuse d3dff_transform } }\n"
     "Halo { Method { shader GouraudDiffuse d3dff_transform } }\n";
 
-constexpr D3DCOLOR kBackground = 0xFF204060;
+constexpr D3DCOLOR kDrawablesBackground = 0xFF204060;
 // The texel (200, 100, 40) lit by the ambient 32 / 255 and the light's half intensity straight on.
-constexpr double kLit = 32.0 / 255 + 0.5;
+constexpr double kDrawablesLighting = 32.0 / 255 + 0.5;
 
 // A camera at the origin looking down -z with a quarter-turn field of view:
 // the quad file's square at distance 2 covers the middle half of the window
@@ -35,7 +35,7 @@ class GlSceneDrawables : public GlDrawTest {
 protected:
     void SetUp() override
     {
-        Archive methods = corvane_test::fixed_archive("render_methods.txt", std::string(kRenderMethods));
+        Archive methods = corvane_test::fixed_archive("render_methods.txt", std::string(kDrawablesRenderMethods));
         context_.render_methods().parse(methods);
         locator_.files["rock.tga"] = tga_file(2, 2, {0xC86428, 0xC86428, 0xC86428, 0xC86428});
         camera_.field_of_view = std::numbers::pi_v<float> / 2;
@@ -72,7 +72,7 @@ protected:
         for (std::uint32_t layer : layers) list.push_back({layer, 0});
         device_->set_immediate(false);
         device_->set_render_list(list);
-        frame(kBackground, [&] { drawn.render(*device_); });
+        frame(kDrawablesBackground, [&] { drawn.render(*device_); });
     }
 
     RenderingEnvironment environment_;
@@ -86,17 +86,17 @@ TEST_F(GlSceneDrawables, ALitTexturedModelDrawsInItsLayerAndInLayerFourAfterSetL
 {
     load_models();
     make_device();
-    const D3DCOLOR lit = rgb(200 * kLit, 100 * kLit, 40 * kLit);
+    const D3DCOLOR lit = rgb(200 * kDrawablesLighting, 100 * kDrawablesLighting, 40 * kDrawablesLighting);
     frame_with_layers(model(0), {1});
     EXPECT_THAT(pixel(32, 32), RgbNear(lit, 4));
     EXPECT_THAT(pixel(20, 14), RgbNear(lit, 4));
-    EXPECT_THAT(pixel(12, 32), RgbNear(kBackground, 2));  // beside the quad
-    EXPECT_THAT(pixel(32, 6), RgbNear(kBackground, 2));   // above it
+    EXPECT_THAT(pixel(12, 32), RgbNear(kDrawablesBackground, 2));  // beside the quad
+    EXPECT_THAT(pixel(32, 6), RgbNear(kDrawablesBackground, 2));   // above it
 
     Model::SetLayer to_menu(4);
     model(0).accept(to_menu);
     frame_with_layers(model(0), {1});
-    EXPECT_THAT(pixel(32, 32), RgbNear(kBackground, 2));
+    EXPECT_THAT(pixel(32, 32), RgbNear(kDrawablesBackground, 2));
     frame_with_layers(model(0), {4});
     EXPECT_THAT(pixel(32, 32), RgbNear(lit, 4));
 }
@@ -107,11 +107,14 @@ TEST_F(GlSceneDrawables, AlphaBlendedAndAdditiveModelsMixWithTheBackgroundAsThei
     make_device();
     frame_with_layers(model(QuadModelFile::kBlended), {1});
     // Half the lit texel (opacity 0.5) over half the background.
-    EXPECT_THAT(
-        pixel(32, 32),
-        RgbNear(rgb(0.5 * 200 * kLit + 0.5 * 0x20, 0.5 * 100 * kLit + 0.5 * 0x40, 0.5 * 40 * kLit + 0.5 * 0x60), 4));
+    EXPECT_THAT(pixel(32, 32),
+                RgbNear(rgb(0.5 * 200 * kDrawablesLighting + 0.5 * 0x20, 0.5 * 100 * kDrawablesLighting + 0.5 * 0x40,
+                            0.5 * 40 * kDrawablesLighting + 0.5 * 0x60),
+                        4));
     frame_with_layers(model(QuadModelFile::kAdditive), {1});
-    EXPECT_THAT(pixel(32, 32), RgbNear(rgb(200 * kLit + 0x20, 100 * kLit + 0x40, 40 * kLit + 0x60), 4));
+    EXPECT_THAT(pixel(32, 32), RgbNear(rgb(200 * kDrawablesLighting + 0x20, 100 * kDrawablesLighting + 0x40,
+                                           40 * kDrawablesLighting + 0x60),
+                                       4));
 }
 
 TEST_F(GlSceneDrawables, ATexturedColouredSpriteCoversItsScreenRectangle)
@@ -124,7 +127,7 @@ TEST_F(GlSceneDrawables, ATexturedColouredSpriteCoversItsScreenRectangle)
     sprite.set_texture(&texture);
     sprite.set_color(1.0f, 0.5f, 1.0f, 1.0f);
     sprite.position_x = 0.25f;  // x from -0.25 to 0.75, y from -2/3 to 2/3
-    frame(kBackground, [&] { sprite.render(*device_); });
+    frame(kDrawablesBackground, [&] { sprite.render(*device_); });
 
     // The texel (200, 100, 40) times the colour (255, 127, 255).
     const D3DCOLOR tinted = rgb(200, 100 * 127 / 255.0, 40);
@@ -132,7 +135,7 @@ TEST_F(GlSceneDrawables, ATexturedColouredSpriteCoversItsScreenRectangle)
         EXPECT_THAT(pixel(x, y), RgbNear(tinted, 4)) << x << ", " << y;
     }
     for (const auto& [x, y] : {std::pair{21, 32}, {58, 32}, {40, 8}, {40, 56}}) {
-        EXPECT_THAT(pixel(x, y), RgbNear(kBackground, 2)) << x << ", " << y;
+        EXPECT_THAT(pixel(x, y), RgbNear(kDrawablesBackground, 2)) << x << ", " << y;
     }
 }
 
@@ -168,7 +171,7 @@ TEST_F(GlSceneDrawables, ASnowSystemDrawsItsTexturedParticlesInTheirKeyColour)
     snow.step();
     ASSERT_EQ(snow.live_count(), 8u);
     make_device();
-    frame(kBackground, [&] { snow.render(*device_); });
+    frame(kDrawablesBackground, [&] { snow.render(*device_); });
     ApplicationClock::install(nullptr);
 
     // The texel (200, 100, 40) times the key's colour (255, 128, 64).
@@ -177,7 +180,7 @@ TEST_F(GlSceneDrawables, ASnowSystemDrawsItsTexturedParticlesInTheirKeyColour)
         EXPECT_THAT(pixel(x, y), RgbNear(tinted, 4)) << x << ", " << y;
     }
     for (const auto& [x, y] : {std::pair{20, 32}, {44, 32}, {32, 18}, {32, 46}}) {
-        EXPECT_THAT(pixel(x, y), RgbNear(kBackground, 2)) << x << ", " << y;
+        EXPECT_THAT(pixel(x, y), RgbNear(kDrawablesBackground, 2)) << x << ", " << y;
     }
 }
 

@@ -21,7 +21,7 @@ namespace {
 constexpr std::uint32_t kGrid = 0xFFFF00FF;   // opaque magenta
 constexpr std::uint32_t kClear = 0x00000000;  // transparent cell background
 constexpr std::uint32_t kInk = 0xFFFFFFFF;
-constexpr D3DCOLOR kBackground = 0xFF203040;
+constexpr D3DCOLOR kTextBackground = 0xFF203040;
 
 // A square Latin sheet of 8 x 8 cells of 8 x 8 texels (codes 32 to 95), so
 // that every glyph is one line unit wide. 'A' is inked in its top-left
@@ -72,7 +72,7 @@ protected:
     // Renders the texts in one frame; each must keep its method's first alternative.
     void draw(std::initializer_list<Text*> texts)
     {
-        frame(kBackground, [&] {
+        frame(kTextBackground, [&] {
             for (Text* text : texts) text->render(*device_);
         });
         for (Text* text : texts) EXPECT_EQ(text->item().method, context_.render_methods().find_method("Text"));
@@ -88,7 +88,7 @@ protected:
                 const std::uint32_t x = gx + qx * side / 2 + side / 4;
                 const std::uint32_t y = gy + qy * side / 2 + side / 4;
                 const bool inked = glyph == 'A' ? qx == 0 && qy == 0 : qx == 1 && qy == 1;
-                EXPECT_THAT(pixel(x, y), RgbNear(inked ? ink : kBackground, 3))
+                EXPECT_THAT(pixel(x, y), RgbNear(inked ? ink : kTextBackground, 3))
                     << "glyph " << glyph << " at pixel " << x << ", " << y;
             }
         }
@@ -150,12 +150,12 @@ TEST_P(GlText, SeveralTextsOfOneFrameShareTheDynamicBuffersAndBlendOverTheBackgr
     expect_glyph('B', 32, 32, 16, rgb(0, 255, 0));
     // Half of the text colour (alpha 127) over half of the background.
     const double a = 127.0 / 255;
-    expect_glyph(
-        'A', 0, 0, 16,
-        rgb((1 - a) * red_of(kBackground), (1 - a) * green_of(kBackground), a * 255 + (1 - a) * blue_of(kBackground)));
+    expect_glyph('A', 0, 0, 16,
+                 rgb((1 - a) * red_of(kTextBackground), (1 - a) * green_of(kTextBackground),
+                     a * 255 + (1 - a) * blue_of(kTextBackground)));
     // Outside both boxes only the background.
     for (const auto& [x, y] : {std::pair{40u, 8u}, {8u, 24u}, {8u, 56u}, {56u, 40u}, {60u, 60u}}) {
-        EXPECT_THAT(pixel(x, y), RgbNear(kBackground, 0)) << x << ", " << y;
+        EXPECT_THAT(pixel(x, y), RgbNear(kTextBackground, 0)) << x << ", " << y;
     }
     // Both texts went through the one streamed vertex range of the frame.
     ASSERT_NE(device_->dynamic_vertex_buffer(), nullptr);

@@ -13,6 +13,9 @@
 // error read line by line as it comes.
 namespace e2e {
 
+// The game's key in the registry, as a run's registry folder holds it.
+inline constexpr char kGameKey[] = "Software\\Pelk\\Corvane";
+
 struct LogLine {
     double seconds = 0.0;  // since the program was started
     std::string text;

@@ -84,7 +84,8 @@ std::string sample_list(const std::map<int, Sample>& all)
     return text;
 }
 
-std::map<std::string, std::string> playback(const GameRun& run, const std::string& file)
+// Names the input playback `file` of the run's fixture overlay for the program.
+std::map<std::string, std::string> fixture_playback(const GameRun& run, const std::string& file)
 {
     return {{"CORVANE_INPUT_PLAYBACK", run.file(file).string()}};
 }
@@ -231,7 +232,7 @@ TEST(SinglePlayerRun, AMinuteOnSandpitWithTheRaidersTheMortarAndTheScreenshots)
     // Each frame moves the game on by 1/32 s (two physics steps), however long
     // it takes to draw: where the cars stand at each second of the minute does
     // not depend on how busy the machine is.
-    std::map<std::string, std::string> environment = playback(run, "sp_run.inp");
+    std::map<std::string, std::string> environment = fixture_playback(run, "sp_run.inp");
     environment["CORVANE_FRAME_CLOCK"] = "0.03125";
     const RunResult result = run.run({}, environment, kLimit);
     expect_no_fault(result);
@@ -292,7 +293,7 @@ TEST(SinglePlayerRun, TheQuitChordInTheMapEndsTheProgramCleanly)
 {
     GameRun run("sp_quit");
     run.seed({"game", "1.000000", "fullscreen"});
-    const RunResult result = run.run({}, playback(run, "sp_quit.inp"), kLimit);
+    const RunResult result = run.run({}, fixture_playback(run, "sp_quit.inp"), kLimit);
     expect_no_fault(result);
     EXPECT_EQ(result.exit_code, 0) << result.transcript();
     EXPECT_TRUE(result.box_lines().empty()) << result.transcript();

@@ -21,12 +21,12 @@
 namespace {
 
 using e2e::GameRun;
+using e2e::kGameKey;
 using e2e::Picture;
 using e2e::RunResult;
 using e2e::expect_clean_exit;
 using e2e::read_profile;
 
-constexpr char kGameKey[] = "Software\\Pelk\\Corvane";
 constexpr Picture::Colour kBackdrop{32, 64, 128};
 
 std::string registry_text(const GameRun& run, const std::string& name)
@@ -46,7 +46,7 @@ constexpr char kScreenshotThenQuit[] =
     "1.0 key_down 183\n1.1 key_up 183\n1.5 key_down 56\n1.6 key_down 62\n1.7 key_up 62\n1.8 key_up 56\n";
 
 // Writes the playback into the run's folder and names it for the program.
-std::map<std::string, std::string> playback(const GameRun& run, const std::string& events)
+std::map<std::string, std::string> written_playback(const GameRun& run, const std::string& events)
 {
     run.write("playback.inp", events);
     return {{"CORVANE_INPUT_PLAYBACK", run.file("playback.inp").string()}};
@@ -138,7 +138,7 @@ TEST(Bindings, AStoredBindingStaysAndOnlyUnboundActionsGetDefaults)
     GameRun run("bindings_fixture");
     std::filesystem::copy_file(run.file("bindings_fixture.xml"), run.file("bindings.xml"));
     run.seed({"game"});
-    const RunResult result = run.run({}, playback(run, kQuitChord));
+    const RunResult result = run.run({}, written_playback(run, kQuitChord));
     expect_clean_exit(result, 0);
     const std::string bindings = e2e::read_file(run.file("bindings.xml"));
     const std::string accelerate = controll_block(bindings, "Accelerate");
@@ -164,7 +164,7 @@ TEST(Aspect, ANarrowerAspectLeavesBlackBarsAtTheSides)
 {
     GameRun run("aspect");
     run.seed({"game", "1.333333", "fullscreen"});
-    const RunResult result = run.run({}, playback(run, kScreenshotThenQuit));
+    const RunResult result = run.run({}, written_playback(run, kScreenshotThenQuit));
     expect_clean_exit(result, 0);
     const Picture shot = e2e::read_picture(run.file("dump/shot0000.tga"));
     for (const double x : {0.01, 0.06, 0.12, 0.88, 0.94, 0.99}) {
@@ -192,7 +192,7 @@ TEST_P(RequiredFiles, AMissingFileEndsTheProgramWithItsMessage)
         if (removed != nullptr) std::filesystem::remove(run.file(removed));
     }
     run.seed({"game"});
-    const RunResult result = run.run({}, playback(run, kQuitChord));
+    const RunResult result = run.run({}, written_playback(run, kQuitChord));
     EXPECT_FALSE(result.timed_out) << result.transcript();
     EXPECT_EQ(result.signal, 0) << result.transcript();
     EXPECT_EQ(result.exit_code, row.exit_code) << result.transcript();

@@ -19,9 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::GameRun;
+using e2e::kGameKey;
 using e2e::RunResult;
 
-constexpr char kGameKey[] = "Software\\Pelk\\Corvane";
 constexpr char kInstalled[] = "Обновление успешно установлено!";
 const fs::path kSources = fs::path(CORVANE_FIXTURES_DIR) / "updater";
 

@@ -49,8 +49,7 @@ namespace {
 
 using EffectClasses::EffectInstance;
 using effect_test::EffectWorld;
-
-std::string file_of(const std::string& effects) { return "<effects>" + effects + "</effects>"; }
+using effect_test::file_of;
 
 class EffectClassesTest : public ::testing::Test {
 protected:

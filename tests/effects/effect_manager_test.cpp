@@ -19,9 +19,8 @@ namespace {
 using EffectClasses::EffectCombiner;
 using EffectClasses::EffectProducer;
 using effect_test::EffectWorld;
+using effect_test::file_of;
 using ::testing::ElementsAre;
-
-std::string file_of(const std::string& effects) { return "<effects>" + effects + "</effects>"; }
 
 // The shape of a producer tree: "halo:<blend>", "wave", "sound", "trail",
 // "empty", "group(...)", "random(...)".

@@ -22,6 +22,9 @@
 
 namespace effect_test {
 
+// A definition file holding the given effects.
+inline std::string file_of(const std::string& effects) { return "<effects>" + effects + "</effects>"; }
+
 // The scene with a scratch working folder for definition files and the game
 // context with a sound manager over the recording sound back end.
 class EffectWorld : public EffectScene {

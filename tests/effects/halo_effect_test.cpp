@@ -17,8 +17,7 @@
 namespace {
 
 using effect_test::EffectWorld;
-
-std::string file_of(const std::string& effects) { return "<effects>" + effects + "</effects>"; }
+using effect_test::file_of;
 
 constexpr const char* kFade =
     R"E(<halo image="spark" time="1"><halo_keyframe time="0" opacity="1"/><halo_keyframe time="1" opacity="0"/></halo>)E";

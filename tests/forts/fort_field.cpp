@@ -1,6 +1,6 @@
 #include "tests/forts/fort_field.h"
 
-#include "tests/fakes/weapons/FakeArms.h"
+#include "tests/fakes/weapons/FakeProjectiles.h"
 
 namespace fort_test {
 

@@ -1,6 +1,6 @@
 #include "tests/guns/gun_field.h"
 
-#include "tests/fakes/weapons/FakeArms.h"
+#include "tests/fakes/weapons/FakeProjectiles.h"
 
 namespace gun_test {
 

@@ -6,6 +6,9 @@
 // recording producers) whose object manager loads the test's models, and a
 // rack node that carries the guns.
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,9 +21,16 @@
 
 namespace gun_test {
 
-// Lets the fake projectile manager make recording producers of type "shell"
-// (kept apart because the fake arms define the weapon rack's state too).
+// Lets the fake projectile manager make recording producers of type "shell".
 void allow_shells(ProjectileManager& projectiles);
+
+// The vector of a logged argument "(x, y, z)".
+inline qrn::Vector3 vector_of(const std::string& text)
+{
+    qrn::Vector3 v;
+    EXPECT_EQ(std::sscanf(text.c_str(), "(%f, %f, %f)", &v.x, &v.y, &v.z), 3) << text;
+    return v;
+}
 
 // A model node of the scene language; rotation in degrees about x, y, z.
 inline std::string node(const std::string& name, const std::string& text, const std::string& position,

@@ -11,13 +11,14 @@
 #include "Source/InGame/Object/weapons/FixedCannon.h"
 #include "platform/win32/crt.h"
 #include "tests/fakes/Car/FakeCar.h"
-#include "tests/fakes/weapons/FakeArms.h"
+#include "tests/fakes/weapons/FakeProjectiles.h"
 #include "tests/guns/gun_field.h"
 #include "tests/world_objects/case_names.h"
 
 namespace {
 
 using gun_test::node;
+using gun_test::vector_of;
 
 std::vector<RecordingProducer*> producers(gun_test::GunField& f)
 {
@@ -121,14 +122,6 @@ TEST(Muzzles, GunModelWithoutFirePositionFailsNamingTheWeapon)
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("blank"), std::string::npos) << e.what();
     }
-}
-
-// The vector of a logged argument "(x, y, z)".
-qrn::Vector3 vector_of(const std::string& text)
-{
-    qrn::Vector3 v;
-    EXPECT_EQ(std::sscanf(text.c_str(), "(%f, %f, %f)", &v.x, &v.y, &v.z), 3) << text;
-    return v;
 }
 
 enum class Owner { Player, Computer, Network };

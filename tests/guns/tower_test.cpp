@@ -10,13 +10,14 @@
 #include "Source/InGame/Object/weapons/FixedCannon.h"
 #include "Source/InGame/Object/weapons/Tower.h"
 #include "tests/fakes/Car/FakeCar.h"
-#include "tests/fakes/weapons/FakeArms.h"
+#include "tests/fakes/weapons/FakeProjectiles.h"
 #include "tests/guns/gun_field.h"
 #include "tests/world_objects/case_names.h"
 
 namespace {
 
 using gun_test::node;
+using gun_test::vector_of;
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
@@ -181,14 +182,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"in the open", {1500.0f, 0.0f, 0.0f}, 200.0f, 1.0f, false},
                       RateCase{"behind a hill", {1500.0f, 0.0f, 0.0f}, 200.0f, 0.0f, true}),
     [](const ::testing::TestParamInfo<RateCase>& info) { return world_test::case_name(info.param.what); });
-
-// The vector of a logged argument "(x, y, z)".
-qrn::Vector3 vector_of(const std::string& text)
-{
-    qrn::Vector3 v;
-    EXPECT_EQ(std::sscanf(text.c_str(), "(%f, %f, %f)", &v.x, &v.y, &v.z), 3) << text;
-    return v;
-}
 
 enum class Kind { Tower, Cannon };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/scene/engine_context.h"
+#include "tests/support/findings.h"
 #include "tests/support/temp_folder.h"
 #include "tools/lib/map_lint.h"
 #include "tools/lib/model_file.h"
@@ -18,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using corvane_test::joined;
 
 std::string model_bytes(const std::string& nodes)
 {
@@ -30,13 +32,6 @@ std::string node(const std::string& name, const std::string& text)
 {
     return "  <model name=\"" + name + "\" primitive=\"box\" size=\"1 1 1\" materials=\"m\"><text>" + text +
            "</text></model>\n";
-}
-
-std::string joined(const std::vector<std::string>& findings)
-{
-    std::string text;
-    for (const std::string& finding : findings) text += finding + "\n";
-    return text;
 }
 
 // A model whose mesh is mapped with the texture `texture`.

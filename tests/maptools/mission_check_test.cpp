@@ -6,18 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/findings.h"
 #include "tests/support/temp_folder.h"
 #include "tools/lib/mission_check.h"
 #include "tools/lib/output_file.h"
 
 namespace {
 
-std::string joined(const std::vector<std::string>& findings)
-{
-    std::string text;
-    for (const std::string& finding : findings) text += finding + "\n";
-    return text;
-}
+using corvane_test::joined;
 
 TEST(MissionScriptLint, ImportsLineEndsAndSyntaxOfAMapScript)
 {

@@ -9,6 +9,9 @@
 #include "Source/Shell/script_list_box.h"
 #include "tests/context/context_support.h"
 
+// A named namespace keeps the using-directive for dinput8 to this file when
+// several test files are compiled together.
+namespace key_capture_test {
 namespace {
 
 using namespace dinput8;
@@ -285,3 +288,4 @@ TEST(KeyCaptureList, ShowsEachActionWithItsFirstTwoBindings)
 }
 
 }  // namespace
+}  // namespace key_capture_test

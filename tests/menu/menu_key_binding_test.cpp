@@ -9,13 +9,11 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-const std::string kScene = "<scene>\n" + kCamera + "</scene>\n";
-
 class MenuKeyBinding : public ::testing::Test, public MenuFixture {};
 
 TEST_F(MenuKeyBinding, TheListShowsTheActionsAndARebindingReachesTheBindingsFileWhenTheMenuCloses)
 {
-    auto menu = make_menu("m", kScene);
+    auto menu = make_menu("m", kCameraScene);
     ScriptListBox& list = menu->bindings_list_box();
     ASSERT_EQ(list.lineCount(), KeyCapture::kActionCount);
     EXPECT_EQ(list.line(0).texts, (Texts{"Turn Left/Right", "KEBD 1 - A", "KEBD 1 - D"}));

@@ -14,13 +14,8 @@ namespace {
 using context_test::call;
 using Texts = std::vector<std::string>;
 
-const std::string kScene = "<scene>\n" + kCamera + "</scene>\n";
-
-qrn::ValueHandle s(const std::string& text) { return qrn::String::create(text); }
-std::string text_of(const qrn::ValueHandle& value) { return static_cast<const qrn::String&>(*value).text(); }
-
 struct ListBoxFixture : MenuFixture {
-    std::unique_ptr<MenuWorld> menu = make_menu("m", kScene);
+    std::unique_ptr<MenuWorld> menu = make_menu("m", kCameraScene);
 
     qrn::ValueHandle menu_call(const std::string& method, qrn::ValueList arguments = {})
     {

@@ -20,11 +20,6 @@ using ::testing::IsEmpty;
 qrn::ValueHandle text(const std::string& value) { return qrn::String::create(value); }
 qrn::ValueHandle number(float value) { return qrn::Float::create(value); }
 
-std::string text_of(const qrn::ValueHandle& value)
-{
-    return value->is_a(qrn::String::type_id) ? static_cast<const qrn::String&>(*value).text() : "<not a string>";
-}
-
 // A pickable quad (node text "mouse_object") of side `size` facing the camera.
 std::string pick_quad(const std::string& name, const std::string& position, float size = 2.0f,
                       const std::string& extra = "")

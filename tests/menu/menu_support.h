@@ -12,6 +12,7 @@
 #include "engine/text/font.h"
 #include "engine/scene/engine_context.h"
 #include "engine/scene/rendering_environment.h"
+#include "engine/script/string_value.h"
 #include "tests/context/context_support.h"
 #include "tests/fakes/Multiplayer/FakeConnectionManager.h"
 #include "tests/render/recording_device.h"
@@ -88,6 +89,18 @@ inline const std::string kCamera = "<camera name=\"eye\" fov=\"60\" near=\"1\" f
 
 // The one material of the test menus' models.
 inline const std::string kPaint = "<material name=\"paint\"/>\n";
+
+// A scene of the camera alone.
+inline const std::string kCameraScene = "<scene>\n" + kCamera + "</scene>\n";
+
+// A script string.
+inline qrn::ValueHandle s(const std::string& text) { return qrn::String::create(text); }
+
+// The text of a script string; "<not a string>" for any other value.
+inline std::string text_of(const qrn::ValueHandle& value)
+{
+    return value->is_a(qrn::String::type_id) ? static_cast<const qrn::String&>(*value).text() : "<not a string>";
+}
 
 // What a menu world needs around it: the context with its key actions over fake
 // input devices, the engine context and rendering environment, a recording

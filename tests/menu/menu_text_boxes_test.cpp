@@ -25,11 +25,8 @@ const std::string kCornerScene = "<scene>\n" + kCamera + kPaint +
                                  "  <model name=\"centre\" materials=\"paint\" primitive=\"quad\" size=\"1 1\" position=\"0 0 0\"/>\n"
                                  "</scene>\n";
 
-qrn::ValueHandle s(const std::string& text) { return qrn::String::create(text); }
 qrn::ValueHandle n(float value) { return qrn::Float::create(value); }
 qrn::ValueHandle i(std::int32_t value) { return qrn::Integer::create(value); }
-
-std::string text_of(const qrn::ValueHandle& value) { return static_cast<const qrn::String&>(*value).text(); }
 
 // A menu whose script calls nothing: the tests call Menu's members as a script does.
 struct TextBoxFixture : MenuFixture {

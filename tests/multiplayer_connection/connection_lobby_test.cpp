@@ -20,22 +20,11 @@
 
 namespace {
 
+using conntest::answer;
 using conntest::Connection;
 using conntest::lines;
 using conntest::MapFolder;
 using Rows = std::vector<std::vector<std::string>>;
-
-net::netEnumHostResponse answer(const std::string& address, const std::string& port, const std::string& name,
-                                uint32_t ping = 20, uint8_t password = 0)
-{
-    net::netEnumHostResponse host;
-    host.hostAddress = address;
-    host.port = port;
-    host.sessionName = name;
-    host.pingMs = ping;
-    host.passwordRequired = password;
-    return host;
-}
 
 PlayerScorePackage score(int32_t handle, int32_t points, int32_t kills, int32_t deaths, int32_t team = -1)
 {

@@ -27,6 +27,7 @@
 
 namespace {
 
+using conntest::connectedHost;
 using conntest::Connection;
 using conntest::lines;
 using qrn::ValueHandle;
@@ -62,15 +63,6 @@ struct Box {
     }
     TextConsole console;
 };
-
-std::string connectedHost(const nettest::FakeState& state)
-{
-    std::u16string host;
-    uint32_t port = 0;
-    state.connectHost.GetComponent("hostname", host);
-    state.connectHost.GetComponent("port", port);
-    return dplay8::narrow(host, 255) + ":" + std::to_string(port);
-}
 
 class ScriptMembers : public Connection {
 protected:

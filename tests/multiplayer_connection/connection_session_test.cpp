@@ -14,28 +14,10 @@
 
 namespace {
 
+using conntest::answer;
+using conntest::connectedHost;
 using conntest::Connection;
 using conntest::lines;
-
-std::string connectedHost(const nettest::FakeState& state)
-{
-    std::u16string host;
-    uint32_t port = 0;
-    state.connectHost.GetComponent("hostname", host);
-    state.connectHost.GetComponent("port", port);
-    return dplay8::narrow(host, 255) + ":" + std::to_string(port);
-}
-
-net::netEnumHostResponse answer(const std::string& address, const std::string& port, const std::string& name,
-                                uint32_t ping = 20)
-{
-    net::netEnumHostResponse host;
-    host.hostAddress = address;
-    host.port = port;
-    host.sessionName = name;
-    host.pingMs = ping;
-    return host;
-}
 
 using Sessions = Connection;
 

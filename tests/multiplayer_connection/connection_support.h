@@ -43,6 +43,29 @@ inline std::vector<std::vector<std::string>> lines(const ScriptListBox& box)
     return out;
 }
 
+// A server's answer to the session search.
+inline net::netEnumHostResponse answer(const std::string& address, const std::string& port, const std::string& name,
+                                       uint32_t ping = 20, uint8_t password = 0)
+{
+    net::netEnumHostResponse host;
+    host.hostAddress = address;
+    host.port = port;
+    host.sessionName = name;
+    host.pingMs = ping;
+    host.passwordRequired = password;
+    return host;
+}
+
+// The "host:port" the fake transport was last asked to connect to.
+inline std::string connectedHost(const nettest::FakeState& state)
+{
+    std::u16string host;
+    uint32_t port = 0;
+    state.connectHost.GetComponent("hostname", host);
+    state.connectHost.GetComponent("port", port);
+    return dplay8::narrow(host, 255) + ":" + std::to_string(port);
+}
+
 // A working folder with data\maps\<map>\ for each named map and a data-file
 // index over it; the old working folder comes back at the end.
 class MapFolder {

@@ -3,11 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Source/Physics/rigid_body.h"
+
+// A quiet NaN, for the checks that bad values are refused.
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A rigid body that keeps the texts it reports.
 class RecordingBody : public CRigidBody {

@@ -12,20 +12,10 @@
 namespace {
 
 using pickup_test::Field;
+using pickup_test::load_error;
 
 const std::string kHealth =
     R"(<pickup name="health" object="pickups\packs\health"><on_pickup><life ammount="50"/></on_pickup></pickup>)";
-
-// The text of load's error, or "" when it loaded.
-std::string load_error(Field& f, const std::string& elements)
-{
-    try {
-        f.load(elements);
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return {};
-}
 
 struct DefinitionCase {
     const char* what;

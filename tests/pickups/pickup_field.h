@@ -7,6 +7,7 @@
 // pickup definitions are written by each test.
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -243,5 +244,16 @@ struct Field {
         return out;
     }
 };
+
+// The text of the error loading the definitions throws, or "" when they load.
+inline std::string load_error(Field& f, const std::string& elements)
+{
+    try {
+        f.load(elements);
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return {};
+}
 
 }  // namespace pickup_test

@@ -14,21 +14,12 @@
 namespace {
 
 using pickup_test::Field;
+using pickup_test::load_error;
 using Kind = PickUpInstruction::Kind;
 
 std::string pickup(const std::string& blocks, const std::string& name = "pack")
 {
     return R"(<pickup name=")" + name + R"(" object="packs\)" + name + R"(">)" + blocks + "</pickup>";
-}
-
-std::string load_error(Field& f, const std::string& elements)
-{
-    try {
-        f.load(elements);
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return {};
 }
 
 const PickUpScript& script(Field& f, int type = 0) { return *f.state().types.at(static_cast<std::size_t>(type))->script; }

@@ -7,6 +7,9 @@
 
 #include "Source/InGame/Interface/RadarMotion.h"
 
+// The file's own namespace keeps its cases and constants apart from the other
+// radar tests' ones when the test files are compiled together.
+namespace radar_motion_test {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
@@ -263,3 +266,4 @@ TEST(RadarArrowAngle, PointsAlongTheDirectionNeverNaN)
 }
 
 }  // namespace
+}  // namespace radar_motion_test

@@ -10,17 +10,14 @@
 namespace qrn {
 namespace {
 
+using testing::expect_near;
 using testing::make_geometry;
 using testing::make_topology;
 using testing::set_channel;
 using testing::Vertices;
 
-void expect_near(const Vector3& actual, const Vector3& expected, float tolerance = 1e-4f)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+// How near the deformed points must come to the expected ones.
+constexpr float kLatticeTolerance = 1e-4f;
 
 // A node with the box (0, 0, 0) .. (2, 2, 2).
 class BoxNode : public Object3D {
@@ -86,8 +83,8 @@ TEST_F(LatticeTest, AllZeroGivesThePrimaryShapeAndAllOneTheSecondary)
     const Vertices zero = fill();
     const float kU[5] = {0.5f, 0, 1, 1, 0};
     for (std::uint32_t v = 0; v < 5; ++v) {
-        expect_near(zero.vector(v, 0), primary_points[v]);
-        expect_near(zero.vector(v, 12), {0, 0, 1});  // the flat primary faces up
+        expect_near(zero.vector(v, 0), primary_points[v], kLatticeTolerance);
+        expect_near(zero.vector(v, 12), {0, 0, 1}, kLatticeTolerance);  // the flat primary faces up
         EXPECT_EQ(zero.value<float>(v, 24), kU[v]);  // the mapping is copied unchanged
     }
     for (std::uint32_t i = 0; i < 3; ++i)
@@ -96,7 +93,7 @@ TEST_F(LatticeTest, AllZeroGivesThePrimaryShapeAndAllOneTheSecondary)
     const Vertices one = fill();
     for (std::uint32_t v = 0; v < 5; ++v) {
         const Vector3& p = primary_points[v];
-        expect_near(one.vector(v, 0), p + Vector3(0, 0, 1 + p.x));
+        expect_near(one.vector(v, 0), p + Vector3(0, 0, 1 + p.x), kLatticeTolerance);
         const Vector3 normal = one.vector(v, 12);
         EXPECT_NEAR(normal.length(), 1.0f, 1e-3f);
         EXPECT_LT(normal.x, -0.1f);  // the tilted secondary faces back along x
@@ -109,8 +106,8 @@ TEST_F(LatticeTest, ACentreValueMovesOnlyTheCentreFully)
     box.fit_to_bounds(node);
     box.set_lattice_value(1, 1, 1, 1.0f);
     const Vertices out = fill();
-    expect_near(out.vector(0, 0), {1, 1, 3});  // centre: secondary position
-    for (std::uint32_t v = 1; v < 5; ++v) expect_near(out.vector(v, 0), primary_points[v]);
+    expect_near(out.vector(0, 0), {1, 1, 3}, kLatticeTolerance);  // centre: secondary position
+    for (std::uint32_t v = 1; v < 5; ++v) expect_near(out.vector(v, 0), primary_points[v], kLatticeTolerance);
 }
 
 TEST_F(LatticeTest, HalfAtALatticePointGivesTheMidpoint)
@@ -119,7 +116,7 @@ TEST_F(LatticeTest, HalfAtALatticePointGivesTheMidpoint)
     box.fit_to_bounds(node);
     box.set_lattice_value(1, 1, 1, 0.5f);
     const Vertices out = fill();
-    expect_near(out.vector(0, 0), {1, 1, 2});
+    expect_near(out.vector(0, 0), {1, 1, 2}, kLatticeTolerance);
     const Vector3 normal = out.vector(0, 12);
     EXPECT_NEAR(normal.length(), 1.0f, 1e-3f);
 }
@@ -172,8 +169,8 @@ TEST_F(LatticeTest, VerticesOutsideOrOnTheBoxEdgeStayInsideTheLattice)
     box.fit_to_bounds(node);
     box.set_lattice_value(1, 1, 1, 1.0f);
     const Vertices out = fill();
-    expect_near(out.vector(0, 0), {1, 1, 3});  // on the upper corner: value 1
-    expect_near(out.vector(3, 0), {2, 2, 4});  // beyond it: the nearest cell's value
+    expect_near(out.vector(0, 0), {1, 1, 3}, kLatticeTolerance);  // on the upper corner: value 1
+    expect_near(out.vector(3, 0), {2, 2, 4}, kLatticeTolerance);  // beyond it: the nearest cell's value
 
     // A flat box and a lattice of one point: no division by zero, no reach past the values.
     node.box_.min[2] = node.box_.max[2] = 1;
@@ -183,7 +180,7 @@ TEST_F(LatticeTest, VerticesOutsideOrOnTheBoxEdgeStayInsideTheLattice)
     const Vertices single = fill();
     for (std::uint32_t v = 0; v < 5; ++v) {
         const Vector3& p = primary_points[v];
-        expect_near(single.vector(v, 0), p + Vector3(0, 0, 1 + p.x));
+        expect_near(single.vector(v, 0), p + Vector3(0, 0, 1 + p.x), kLatticeTolerance);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -64,6 +66,14 @@ private:
     std::uint32_t stride_;
     std::vector<std::uint8_t> bytes_;
 };
+
+// Checks each coordinate of a vector against the expected one, within `tolerance`.
+inline void expect_near(const Vector3& actual, const Vector3& expected, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
 
 // Fills every producer of the database the way a device would.
 inline void draw_all(const ObjectDatabase& database)

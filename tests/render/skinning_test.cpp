@@ -11,17 +11,11 @@
 namespace qrn {
 namespace {
 
+using testing::expect_near;
 using testing::make_geometry;
 using testing::make_topology;
 using testing::set_channel;
 using testing::Vertices;
-
-void expect_near(const Vector3& actual, const Vector3& expected)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
-}
 
 Matrix translation(const Vector3& t)
 {

@@ -117,11 +117,6 @@ TEST_F(BezierGroupTest, CountsBeyondTheRecordAreRefused)
     }
 }
 
-class Drawable final : public RenderableObject3D {
-public:
-    void render(RenderDevice&) override {}
-};
-
 TEST_F(BezierGroupTest, PartitionsKeepTheirBoundsAndMembersIncludingNullOnes)
 {
     ClassRegistry::instance().register_class(0x7E57D001,

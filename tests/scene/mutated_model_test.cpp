@@ -26,7 +26,7 @@ using namespace qrn::testing;
 
 constexpr int kMutationsPerSeed = 1500;
 
-std::vector<std::string> seeds()
+std::vector<std::string> model_seeds()
 {
     QuadModelFile parts;
     auto plain = parts.make_model("plain", QuadModelFile::kOpaque);
@@ -104,7 +104,7 @@ protected:
 
 TEST_F(MutatedRecords, EveryMutatedModelFileLoadsOrThrows)
 {
-    expect_loads_or_throws(seeds(), [](const std::string& file) {
+    expect_loads_or_throws(model_seeds(), [](const std::string& file) {
         const auto database = load_file(file);
         draw_all(*database);
         RecordingDevice device;

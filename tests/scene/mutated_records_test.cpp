@@ -15,9 +15,9 @@ using corvane_test::record;
 using corvane_test::u32_bytes;
 using namespace qrn::testing;
 
-constexpr int kMutationsPerSeed = 1500;
+constexpr int kMutationsPerRecordSeed = 1500;
 
-std::vector<std::string> seeds()
+std::vector<std::string> record_seeds()
 {
     Matrix offset;
     offset.set_translation({1, 2, 3});
@@ -75,10 +75,10 @@ TEST(MutatedSceneRecords, EveryMutationLoadsOrThrows)
     SetApplicationClock clock(1, 0.1f);
     int loaded = 0, refused = 0;
     std::uint32_t seed_number = 0;
-    for (const std::string& seed : seeds()) {
+    for (const std::string& seed : record_seeds()) {
         ASSERT_NO_THROW(load_file(seed));
         Mutator mutator(++seed_number);
-        for (int k = 0; k < kMutationsPerSeed; ++k) {
+        for (int k = 0; k < kMutationsPerRecordSeed; ++k) {
             const std::string file = mutator.mutate(seed);
             try {
                 const auto database = load_file(file);

@@ -17,12 +17,6 @@ using corvane_test::record;
 using corvane_test::u32_bytes;
 using namespace qrn::testing;
 
-// The smallest drawable: draws nothing.
-class Drawable final : public RenderableObject3D {
-public:
-    void render(RenderDevice&) override {}
-};
-
 // Remembers the nodes it visits, in order.
 class Recorder final : public HierarchyVisitor {
 public:

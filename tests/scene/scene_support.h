@@ -17,6 +17,7 @@
 #include "engine/scene/key_controllers.h"
 #include "engine/scene/look_at_controllers.h"
 #include "engine/scene/object3d.h"
+#include "engine/scene/renderable_object3d.h"
 #include "engine/scene/scene_partition.h"
 #include "engine/script/constant_values.h"
 #include "engine/script/number_values.h"
@@ -25,6 +26,12 @@
 #include "tests/render/test_controllers.h"
 
 namespace qrn::testing {
+
+// The smallest drawable: draws nothing.
+class Drawable final : public RenderableObject3D {
+public:
+    void render(RenderDevice&) override {}
+};
 
 // Installs a reading as the application clock's for a test's scope.
 class SetApplicationClock {

@@ -7,13 +7,6 @@
 namespace script_objects_test {
 namespace {
 
-struct Case {
-    const char* what;
-    std::function<void(ScriptObjectsFixture&)> check;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
-
 GameCamera::State& camera_state(ScriptObjectsFixture& f) { return fake(f.camera); }
 
 class CameraAndInput : public ScriptObjectsFixture, public ::testing::WithParamInterface<Case> {};

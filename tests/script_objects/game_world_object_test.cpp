@@ -14,18 +14,11 @@ Lines console_lines(const TextConsole& console)
     return lines;
 }
 
-struct Case {
-    const char* what;
-    std::function<void(ScriptObjectsFixture&)> check;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
-
 class GameWorldObject : public ScriptObjectsFixture, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(GameWorldObject, Behaves) { GetParam().check(*this); }
 
-const Case kCases[] = {
+const Case kGameWorldCases[] = {
     {"time and rel_time with no game answer 0.0, with one the world's clock",
      [](ScriptObjectsFixture& f) {
          test_world::state(*f.world).game_time = 12.5f;
@@ -110,7 +103,7 @@ const Case kCases[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Members, GameWorldObject, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Members, GameWorldObject, ::testing::ValuesIn(kGameWorldCases));
 
 TEST_F(ScriptObjectsFixture, GameWorldMembersAreBoundInTheirOrder)
 {

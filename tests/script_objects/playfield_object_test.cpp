@@ -53,18 +53,11 @@ Texts calls(const CallLog& log, std::string_view name)
     return texts;
 }
 
-struct Case {
-    const char* what;
-    std::function<void(ScriptObjectsFixture&)> check;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
-
 class PlayfieldCars : public ScriptObjectsFixture, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(PlayfieldCars, Behave) { GetParam().check(*this); }
 
-const Case kCases[] = {
+const Case kPlayfieldCases[] = {
     {"cars are found by id and by their exact name; a name differing in case is none",
      [](ScriptObjectsFixture& f) {
          f.add_driver("Player");
@@ -223,7 +216,7 @@ const Case kCases[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Members, PlayfieldCars, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Members, PlayfieldCars, ::testing::ValuesIn(kPlayfieldCases));
 
 struct IndexCase {
     std::vector<std::string> drivers;

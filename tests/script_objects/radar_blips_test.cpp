@@ -25,18 +25,11 @@ const void* only_blip_key(ScriptObjectsFixture& f)
     return entries.size() == 1 ? reinterpret_cast<const void*>(entries.begin()->first) : nullptr;
 }
 
-struct Case {
-    const char* what;
-    std::function<void(ScriptObjectsFixture&)> check;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
-
 class RadarBlips : public ScriptObjectsFixture, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(RadarBlips, Behave) { GetParam().check(*this); }
 
-const Case kCases[] = {
+const Case kRadarBlipCases[] = {
     {"add_radar_blip places the blip at its area box, at the origin without one, 100 above the ground on request",
      [](ScriptObjectsFixture& f) {
          f.objects().areabox_positions["gate"] = qrn::Vector3(10.0f, 2.0f, -4.0f);
@@ -292,7 +285,7 @@ const Case kCases[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Members, RadarBlips, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Members, RadarBlips, ::testing::ValuesIn(kRadarBlipCases));
 
 }  // namespace
 }  // namespace script_objects_test

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -222,5 +224,13 @@ inline qrn::Vector3 vector_of(const qrn::ValueHandle& value)
     if (!value->is_a(qrn::ScriptMath::VectorValue::type_id)) return {NAN, NAN, NAN};
     return static_cast<const qrn::ScriptMath::VectorValue&>(*value).vector();
 }
+
+// One check of a parameterised fixture: what it shows, and the check run on the fixture.
+struct Case {
+    const char* what;
+    std::function<void(ScriptObjectsFixture&)> check;
+};
+
+inline void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 }  // namespace script_objects_test

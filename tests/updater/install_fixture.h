@@ -15,8 +15,6 @@ namespace updater::test {
 
 namespace fs = std::filesystem;
 
-inline constexpr char kKey[] = "Software\\Pelk\\Corvane";
-
 // Every file and folder under `root` with its contents, to compare whole trees.
 inline std::map<std::string, std::string> snapshot(const fs::path& root)
 {

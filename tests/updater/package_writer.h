@@ -17,6 +17,9 @@ using updater::registry_keys_text;
 using updater::string_list;
 using updater::zlib_compress;
 
+// The game's registry key, where the packages find the installed game.
+inline constexpr char kKey[] = "Software\\Pelk\\Corvane";
+
 // Reads a little-endian u32 at `offset`.
 std::uint32_t get_u32(const std::string& bytes, std::size_t offset);
 

@@ -16,6 +16,7 @@ namespace updater {
 namespace {
 
 namespace fs = std::filesystem;
+using test::kKey;
 
 // Stands in for the dialog's window: pump() sleeps until wake() or the timeout, like
 // the real window, and then lets the test act as the user on the dialog's state.
@@ -55,8 +56,6 @@ private:
     std::condition_variable woken_;
     int wakes_ = 0;
 };
-
-constexpr char kKey[] = "Software\\Pelk\\Corvane";
 
 class DialogProgram : public ::testing::Test {
 protected:

@@ -22,9 +22,8 @@
 namespace {
 
 using weapon_test::Field;
-
-constexpr ObjectHandle kShooter = 7;
-constexpr ObjectHandle kVictim = 9;
+using weapon_test::kShooter;
+using weapon_test::kVictim;
 
 void expect_near(const qrn::Vector3& actual, const qrn::Vector3& expected)
 {

@@ -8,6 +8,10 @@
 
 namespace weapon_test {
 
+// The handles of the shooter and of the object it hits.
+inline constexpr ObjectHandle kShooter = 7;
+inline constexpr ObjectHandle kVictim = 9;
+
 // The hit messages the recording router was sent so far, in order.
 inline std::vector<const RangedHitMessage*> hits(Field& field)
 {

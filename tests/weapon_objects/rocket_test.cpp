@@ -12,9 +12,9 @@
 namespace {
 
 using weapon_test::Field;
+using weapon_test::kShooter;
+using weapon_test::kVictim;
 
-constexpr ObjectHandle kShooter = 7;
-constexpr ObjectHandle kVictim = 9;
 constexpr float kFrame = 1.0f / 60.0f;
 
 Rocket* launch(Field& field, const qrn::Vector3& start, const qrn::Vector3& direction, ObjectHandle target,

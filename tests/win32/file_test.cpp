@@ -90,7 +90,7 @@ TEST(FileFunctions, MakeRemoveAndRenameEntries)
     EXPECT_TRUE(file_exists(folder / "saves/B.txt"));
 }
 
-int failing_rename(const char*, const char*)
+int rename_failing_with_io_error(const char*, const char*)
 {
     errno = EIO;
     return -1;
@@ -127,7 +127,7 @@ TEST(ReplacementFile, LeavesTheOldFileWholeWhenNotCommittedOrTheRenameFails)
     EXPECT_EQ(folder.read("bindings.xml"), "old");
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"bindings.xml"});
 
-    ReplacementFile failing(folder / "bindings.xml", &failing_rename);
+    ReplacementFile failing(folder / "bindings.xml", &rename_failing_with_io_error);
     write_file_at(failing.handle(), 0, "whole new", 9);
     EXPECT_THROW(failing.commit(), std::runtime_error);
     EXPECT_FALSE(failing.committed());

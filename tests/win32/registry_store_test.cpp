@@ -102,7 +102,7 @@ TEST_F(RegistryStoreTest, RefusesNamesWithControlCharacters)
     EXPECT_THROW(store_.set_value(HKEY_CURRENT_USER, "Software", "bad\tname", RegistryValue::dword(1)), RegistryError);
 }
 
-int failing_rename(const char*, const char*)
+int rename_failing_with_disk_full(const char*, const char*)
 {
     errno = ENOSPC;
     return -1;
@@ -114,7 +114,7 @@ TEST_F(RegistryStoreTest, AnInterruptedWriteLeavesTheOldFileAndValues)
     store_.set_value(HKEY_CURRENT_USER, kGameKey, "aspect_width", RegistryValue::string("1.333333"));
     const std::string before = folder_.read("HKEY_CURRENT_USER.reg");
 
-    RegistryStore failing(folder_.path().string(), &failing_rename);
+    RegistryStore failing(folder_.path().string(), &rename_failing_with_disk_full);
     EXPECT_THROW(failing.set_value(HKEY_CURRENT_USER, kGameKey, "aspect_width", RegistryValue::string("1.6")),
                  RegistryError);
     EXPECT_THROW(failing.create_key(HKEY_CURRENT_USER, "Software\\Other"), RegistryError);
