@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr std::uint32_t kSide = 1024;
+constexpr std::uint32_t kImageSide = 1024;
 
 std::vector<std::uint8_t> random_level(std::uint32_t code)
 {
-    std::vector<std::uint8_t> level(qrn::level_size(code, kSide, kSide));
+    std::vector<std::uint8_t> level(qrn::level_size(code, kImageSide, kImageSide));
     std::uint32_t state = 12345;
     for (std::uint8_t& byte : level) {
         state = state * 1664525u + 1013904223u;
@@ -27,14 +27,14 @@ std::vector<std::uint8_t> random_level(std::uint32_t code)
 void decode(benchmark::State& state, std::uint32_t code)
 {
     const std::vector<std::uint8_t> source = random_level(code);
-    std::vector<std::uint32_t> destination(kSide * kSide);
+    std::vector<std::uint32_t> destination(kImageSide * kImageSide);
     for (auto _ : state) {
-        qrn::convert_pixels(source.data(), destination.data(), {code, kSide, kSide}, {qrn::PF_A8R8G8B8, kSide, kSide},
-                            kSide, kSide);
+        qrn::convert_pixels(source.data(), destination.data(), {code, kImageSide, kImageSide},
+                            {qrn::PF_A8R8G8B8, kImageSide, kImageSide}, kImageSide, kImageSide);
         benchmark::DoNotOptimize(destination.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kSide * kSide * 4);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kImageSide * kImageSide * 4);
 }
 
 void BM_DecodeDxt1(benchmark::State& state) { decode(state, qrn::PF_DXT1); }
@@ -65,7 +65,7 @@ public:
         file[15] = 4;   // height 1024
         file[16] = 32;  // bits per pixel
         file[17] = 8;   // alpha bits
-        file.resize(18 + kSide * kSide * 4, '\x5A');
+        file.resize(18 + kImageSide * kImageSide * 4, '\x5A');
     }
     bool exists(const std::string&) const override { return true; }
     std::unique_ptr<qrn::Archive> open(const std::string& name) const override
@@ -82,14 +82,14 @@ void read_tga(benchmark::State& state, std::uint32_t code)
 {
     TgaLocator locator;
     qrn::TargaImageParser parser("bench.tga", &locator);
-    std::vector<std::uint8_t> destination(qrn::level_size(code, kSide, kSide));
+    std::vector<std::uint8_t> destination(qrn::level_size(code, kImageSide, kImageSide));
     for (auto _ : state) {
         parser.open();
-        parser.read(destination.data(), {code, kSide, kSide});
+        parser.read(destination.data(), {code, kImageSide, kImageSide});
         parser.close();
         benchmark::DoNotOptimize(destination.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kSide * kSide * 4);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kImageSide * kImageSide * 4);
 }
 
 void BM_ReadTgaStraight(benchmark::State& state) { read_tga(state, qrn::PF_A8R8G8B8); }

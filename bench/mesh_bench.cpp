@@ -20,17 +20,17 @@
 
 namespace {
 
-constexpr std::uint32_t kSide = 100;  // 100 x 100 vertices
-constexpr std::uint32_t kVertices = kSide * kSide;
+constexpr std::uint32_t kGridSide = 100;  // 100 x 100 vertices
+constexpr std::uint32_t kVertices = kGridSide * kGridSide;
 
 std::unique_ptr<qrn::Topology> grid_topology()
 {
     auto topology = std::make_unique<qrn::Topology>();
     topology->ptype = qrn::IndexProducer::TRIANGLE_LIST;
-    for (std::uint32_t y = 0; y + 1 < kSide; ++y) {
-        for (std::uint32_t x = 0; x + 1 < kSide; ++x) {
-            const auto v = static_cast<std::uint16_t>(y * kSide + x);
-            const auto below = static_cast<std::uint16_t>(v + kSide);
+    for (std::uint32_t y = 0; y + 1 < kGridSide; ++y) {
+        for (std::uint32_t x = 0; x + 1 < kGridSide; ++x) {
+            const auto v = static_cast<std::uint16_t>(y * kGridSide + x);
+            const auto below = static_cast<std::uint16_t>(v + kGridSide);
             topology->indices.insert(topology->indices.end(), {v, static_cast<std::uint16_t>(v + 1), below});
             topology->indices.insert(topology->indices.end(),
                                      {below, static_cast<std::uint16_t>(v + 1), static_cast<std::uint16_t>(below + 1)});
@@ -44,8 +44,8 @@ std::unique_ptr<qrn::Topology> grid_topology()
 std::vector<qrn::Vector3> grid_positions(float lift)
 {
     std::vector<qrn::Vector3> positions;
-    for (std::uint32_t y = 0; y < kSide; ++y) {
-        for (std::uint32_t x = 0; x < kSide; ++x) {
+    for (std::uint32_t y = 0; y < kGridSide; ++y) {
+        for (std::uint32_t x = 0; x < kGridSide; ++x) {
             positions.push_back({float(x), float(y), lift * std::sin(x * 0.1f) * std::cos(y * 0.1f)});
         }
     }
@@ -97,7 +97,7 @@ class GridBox : public qrn::Object3D {
 public:
     GridBox()
     {
-        box_.max[0] = box_.max[1] = float(kSide - 1);
+        box_.max[0] = box_.max[1] = float(kGridSide - 1);
         box_.min[2] = -1;
         box_.max[2] = 1;
     }

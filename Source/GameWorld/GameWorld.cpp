@@ -6,6 +6,7 @@
 #include "Source/GameWorld/GameCamera.h"
 #include "Source/GameWorld/GameLoop.h"
 #include "Source/GameWorld/PlayFieldDescription.h"
+#include "Source/GameWorld/PlayfieldObject.h"
 #include "Source/GameWorld/RuleBook.h"
 #include "Source/GameWorld/ScriptGameWorld.h"
 #include "Source/GameWorld/ScriptPlayFieldDescription.h"
@@ -31,12 +32,6 @@ ScriptGameWorld* game_world_object()
 {
     Context* context = Context::instance();
     return context != nullptr ? dynamic_cast<ScriptGameWorld*>(context->game_world_object()) : nullptr;
-}
-
-ScriptPlayFieldDescription* playfield_object()
-{
-    Context* context = Context::instance();
-    return context != nullptr ? dynamic_cast<ScriptPlayFieldDescription*>(context->playfield_object()) : nullptr;
 }
 
 qrn::RenderDevice* render_device()

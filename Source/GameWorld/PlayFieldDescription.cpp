@@ -7,6 +7,7 @@
 #include "Source/GameWorld/GameCamera.h"
 #include "Source/GameWorld/GameWorld.h"
 #include "Source/GameWorld/PlayFieldState.h"
+#include "Source/GameWorld/PlayfieldObject.h"
 #include "Source/GameWorld/ScriptPlayFieldDescription.h"
 #include "Source/GameWorld/Team.h"
 #include "Source/InGame/Core/CarController.h"
@@ -93,12 +94,6 @@ struct OrderWord {
 constexpr OrderWord kOrderWords[] = {{"wait", 2},        {"empty", 1},      {"guard", 3},
                                      {"protect_tl", 8},  {"attack", 4},     {"protect", 6},
                                      {"protect_wp", 10}, {"follow_wp", 11}, {"patrol_wp", 9}};
-
-ScriptPlayFieldDescription* playfield_object()
-{
-    Context* context = Context::instance();
-    return context != nullptr ? dynamic_cast<ScriptPlayFieldDescription*>(context->playfield_object()) : nullptr;
-}
 
 }  // namespace
 

@@ -38,7 +38,7 @@ struct ScriptGameWorld::State {
 
 namespace {
 
-const std::string kObject = "GameWorld";
+const std::string kGameWorldObject = "GameWorld";
 
 HUD* hud_of(GameWorld* world) { return world != nullptr ? world->playfield().hud() : nullptr; }
 
@@ -190,13 +190,15 @@ qrn::ValueHandle ScriptGameWorld::add_radar_blip(qrn::ValueList& arguments)
     HUD* hud = hud_of(s.world);
     if (hud == nullptr) return qrn::Void::instance();
     const char* method = "add_radar_blip";
-    if (arguments.size() != 2) raise(radar_setters::count_message(kObject, method, 2));
-    if (!script_args::is_string(arguments[0])) raise(radar_setters::kind_message(kObject, method, 1, "string"));
+    if (arguments.size() != 2) raise(radar_setters::count_message(kGameWorldObject, method, 2));
+    if (!script_args::is_string(arguments[0]))
+        raise(radar_setters::kind_message(kGameWorldObject, method, 1, "string"));
     const std::string name = script_args::string_of(arguments[0]);
     PlayFieldDescription& playfield = s.world->playfield();
     const ObjectManager* objects = playfield.object_manager();
     qrn::Vector3 position = objects != nullptr ? objects->areabox_position(name) : qrn::Vector3{};
-    if (!script_args::is_boolean(arguments[1])) raise(radar_setters::kind_message(kObject, method, 2, "boolean"));
+    if (!script_args::is_boolean(arguments[1]))
+        raise(radar_setters::kind_message(kGameWorldObject, method, 2, "boolean"));
     if (arguments[1]->truth()) {
         const Landscape* landscape = playfield.landscape();
         position.y = (landscape != nullptr ? landscape->height_at(position.x, position.z) : 0.0f) + 100.0f;
@@ -226,7 +228,7 @@ qrn::ValueHandle ScriptGameWorld::remove_radar_blip(qrn::ValueList& arguments)
     State& s = *state_;
     HUD* hud = hud_of(s.world);
     if (hud == nullptr) return qrn::Void::instance();
-    if (arguments.size() != 1) raise(radar_setters::count_message(kObject, "remove_radar_blip", 1));
+    if (arguments.size() != 1) raise(radar_setters::count_message(kGameWorldObject, "remove_radar_blip", 1));
     if (!script_args::is_string(arguments[0])) raise("GameWorld::remove_radar_blip parameter must be a string!");
     const auto found = s.blips.find(script_args::string_of(arguments[0]));
     if (found == s.blips.end()) return qrn::Void::instance();
@@ -242,9 +244,9 @@ qrn::ValueHandle ScriptGameWorld::blip_setter(qrn::ValueList& arguments)
     State& s = *state_;
     HUD* hud = hud_of(s.world);
     if (hud == nullptr) return qrn::Void::instance();
-    radar_setters::check_count_and_name(kObject, which, arguments);
+    radar_setters::check_count_and_name(kGameWorldObject, which, arguments);
     const auto found = s.blips.find(script_args::string_of(arguments[0]));
-    const radar_setters::Arguments values = radar_setters::read(kObject, which, arguments);
+    const radar_setters::Arguments values = radar_setters::read(kGameWorldObject, which, arguments);
     if (found == s.blips.end()) return qrn::Void::instance();
     radar_setters::apply(which, values, objects_of(*found->second), *hud->radar(), textures_of(*s.world));
     return qrn::Void::instance();

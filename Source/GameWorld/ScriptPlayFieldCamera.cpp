@@ -6,6 +6,7 @@
 #include "Source/GameWorld/PlayFieldDescription.h"
 #include "Source/GameWorld/ScriptObjectArgs.h"
 #include "Source/GameWorld/ScriptPlayFieldDescription.h"
+#include "Source/GameWorld/ScriptVoidValue.h"
 #include "Source/Landscape/ObjectManager.h"
 #include "Source/Shell/context.h"
 #include "engine/scene/camera.h"
@@ -36,8 +37,6 @@ constexpr CirculateMember kCirculate[] = {
 // In this order and single precision, so a number converts exactly as the
 // camera's other users expect (180 gives 3.14159...).
 float to_radians(float degrees) { return degrees * 3.1415927f * 0.0055555557f; }
-
-qrn::ValueHandle void_value() { return qrn::Void::instance(); }
 
 void set_input_flags(bool Context::*flag, bool value)
 {

@@ -5,6 +5,7 @@
 #include "Source/GameWorld/GameWorld.h"
 #include "Source/GameWorld/PlayFieldDescription.h"
 #include "Source/GameWorld/ScriptObjectArgs.h"
+#include "Source/GameWorld/ScriptVoidValue.h"
 #include "Source/GameWorld/Team.h"
 #include "Source/InGame/Core/CarController.h"
 #include "Source/InGame/Core/ClassIds.h"
@@ -27,8 +28,6 @@ struct ScriptPlayFieldDescription::State {
 };
 
 namespace {
-
-qrn::ValueHandle void_value() { return qrn::Void::instance(); }
 
 // The die flag's hit kind of a scripted death: killed by the game itself.
 constexpr std::int32_t kScriptedDeathHitKind = 2;

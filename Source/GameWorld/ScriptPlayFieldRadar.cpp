@@ -8,6 +8,7 @@
 #include "Source/GameWorld/ScriptObjectArgs.h"
 #include "Source/GameWorld/ScriptPlayFieldDescription.h"
 #include "Source/GameWorld/ScriptRadarSetters.h"
+#include "Source/GameWorld/ScriptVoidValue.h"
 #include "Source/InGame/Core/CarController.h"
 #include "Source/InGame/Interface/HUD.h"
 #include "Source/InGame/Interface/Radar.h"
@@ -20,7 +21,7 @@ using script_args::raise;
 
 namespace {
 
-const std::string kObject = "Playfield";
+const std::string kPlayfieldObject = "Playfield";
 constexpr float kHealthBarFade = 0.1f;
 
 radar_setters::Objects objects_of(CarController& driver)
@@ -35,8 +36,6 @@ void for_each_living(PlayFieldDescription& playfield, const std::string& name, F
     for (CarController* driver : playfield.cars())
         if (driver->name() == name && driver->health > 0.0f) apply(*driver);
 }
-
-qrn::ValueHandle void_value() { return qrn::Void::instance(); }
 
 }  // namespace
 
@@ -71,11 +70,13 @@ qrn::ValueHandle ScriptPlayFieldDescription::set_blip_visibility(qrn::ValueList&
 {
     if (!attached() || playfield()->hud() == nullptr) return void_value();
     const char* method = "set_blip_visibility";
-    if (arguments.size() != 2) raise(radar_setters::count_message(kObject, method, 2));
-    if (!script_args::is_string(arguments[0])) raise(radar_setters::kind_message(kObject, method, 1, "string"));
+    if (arguments.size() != 2) raise(radar_setters::count_message(kPlayfieldObject, method, 2));
+    if (!script_args::is_string(arguments[0]))
+        raise(radar_setters::kind_message(kPlayfieldObject, method, 1, "string"));
     CarController* driver = playfield()->find_car_by_name(script_args::string_of(arguments[0]));
     if (driver == nullptr) return void_value();
-    if (!script_args::is_boolean(arguments[1])) raise(radar_setters::kind_message(kObject, method, 2, "boolean"));
+    if (!script_args::is_boolean(arguments[1]))
+        raise(radar_setters::kind_message(kPlayfieldObject, method, 2, "boolean"));
     playfield()->hud()->radar()->set_entry_visible(driver, arguments[1]->truth());
     return void_value();
 }
@@ -86,13 +87,13 @@ qrn::ValueHandle ScriptPlayFieldDescription::driver_setter(qrn::ValueList& argum
     constexpr auto which = static_cast<Setter>(setter);
     if (!attached() || playfield()->hud() == nullptr) return void_value();
     PlayFieldDescription& field = *playfield();
-    radar_setters::check_count_and_name(kObject, which, arguments);
+    radar_setters::check_count_and_name(kPlayfieldObject, which, arguments);
     const std::string& name = script_args::string_of(arguments[0]);
     Radar& radar = *field.hud()->radar();
     ObjectManager* objects = field.object_manager();
     TextureManager* textures = objects != nullptr ? objects->texture_manager() : nullptr;
     if (which == Setter::blip_color) {
-        const radar_setters::Arguments values = radar_setters::read(kObject, which, arguments);
+        const radar_setters::Arguments values = radar_setters::read(kPlayfieldObject, which, arguments);
         for_each_living(field, name, [&](CarController& driver) {
             radar_setters::apply(which, values, objects_of(driver), radar, textures);
         });
@@ -100,7 +101,7 @@ qrn::ValueHandle ScriptPlayFieldDescription::driver_setter(qrn::ValueList& argum
     }
     CarController* driver = field.find_car_by_name(name);
     if (driver == nullptr) return void_value();
-    const radar_setters::Arguments values = radar_setters::read(kObject, which, arguments);
+    const radar_setters::Arguments values = radar_setters::read(kPlayfieldObject, which, arguments);
     radar_setters::apply(which, values, objects_of(*driver), radar, textures);
     return void_value();
 }
@@ -109,11 +110,13 @@ qrn::ValueHandle ScriptPlayFieldDescription::set_healthbar_size(qrn::ValueList& 
 {
     if (!attached() || playfield()->hud() == nullptr) return void_value();
     const char* method = "set_healthbar_size";
-    if (arguments.size() != 3) raise(radar_setters::count_message(kObject, method, 3));
-    if (!script_args::is_string(arguments[0])) raise(radar_setters::kind_message(kObject, method, 1, "string"));
+    if (arguments.size() != 3) raise(radar_setters::count_message(kPlayfieldObject, method, 3));
+    if (!script_args::is_string(arguments[0]))
+        raise(radar_setters::kind_message(kPlayfieldObject, method, 1, "string"));
     // Only floats: an integer size is refused.
     for (std::size_t i = 1; i < 3; ++i)
-        if (!script_args::is_float(arguments[i])) raise(radar_setters::kind_message(kObject, method, i + 1, "float"));
+        if (!script_args::is_float(arguments[i]))
+            raise(radar_setters::kind_message(kPlayfieldObject, method, i + 1, "float"));
     const float width = script_args::float_of(arguments[1]);
     const float height = script_args::float_of(arguments[2]);
     for_each_living(*playfield(), script_args::string_of(arguments[0]), [&](CarController& driver) {
@@ -126,8 +129,9 @@ qrn::ValueHandle ScriptPlayFieldDescription::set_auto_healthbar(qrn::ValueList& 
 {
     if (!attached() || playfield()->hud() == nullptr) return void_value();
     const char* method = "set_auto_healthbar";
-    if (arguments.size() != 2) raise(radar_setters::count_message(kObject, method, 2));
-    if (!script_args::is_string(arguments[0])) raise(radar_setters::kind_message(kObject, method, 1, "string"));
+    if (arguments.size() != 2) raise(radar_setters::count_message(kPlayfieldObject, method, 2));
+    if (!script_args::is_string(arguments[0]))
+        raise(radar_setters::kind_message(kPlayfieldObject, method, 1, "string"));
     const bool on = arguments[1]->truth();
     for_each_living(*playfield(), script_args::string_of(arguments[0]), [on](CarController& driver) {
         driver.auto_health_bar = on;
@@ -148,8 +152,9 @@ qrn::ValueHandle ScriptPlayFieldDescription::set_healthbar_visibility(qrn::Value
 {
     if (!attached() || playfield()->hud() == nullptr) return void_value();
     const char* method = "set_healthbar_visibility";
-    if (arguments.size() != 2) raise(radar_setters::count_message(kObject, method, 2));
-    if (!script_args::is_string(arguments[0])) raise(radar_setters::kind_message(kObject, method, 1, "string"));
+    if (arguments.size() != 2) raise(radar_setters::count_message(kPlayfieldObject, method, 2));
+    if (!script_args::is_string(arguments[0]))
+        raise(radar_setters::kind_message(kPlayfieldObject, method, 1, "string"));
     const bool show = arguments[1]->truth();
     for_each_living(*playfield(), script_args::string_of(arguments[0]), [show](CarController& driver) {
         HealthBarRadarObject* bar = driver.radar_health_bar();

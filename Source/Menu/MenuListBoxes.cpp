@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Source/Menu/MenuServices.h"
 #include "Source/Menu/MenuWorld.h"
 #include "Source/Shell/context.h"
 #include "Source/Shell/data_file_index.h"
@@ -41,13 +42,6 @@ const std::string& name_of(const qrn::ValueList& arguments, const char* missing)
     if (arguments.empty()) fail(missing);
     if (!arguments[0]->is_a(qrn::String::type_id)) fail("Listbox must be named as a string");
     return static_cast<const qrn::String&>(*arguments[0]).text();
-}
-
-Context& context()
-{
-    Context* context = Context::instance();
-    if (context == nullptr) throw std::logic_error("A menu needs the game context");
-    return *context;
 }
 
 // The entry the first argument names, by name or by the list box's own value; the

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "Source/Menu/MenuArguments.h"
+#include "Source/Menu/MenuServices.h"
 #include "Source/Menu/MenuWorld.h"
 #include "Source/Menu/TaggedText.h"
 #include "Source/Shell/font_cache.h"
@@ -21,11 +22,8 @@ using menu_arguments::texts_at;
 
 // Screen y (0 top, 1 bottom) becomes console y: 1 / 1.33 above and below the centre.
 constexpr float kConsoleHeight = 0.7518797f;
-constexpr float kCharAspect = 1.33f;
 constexpr float kColourScale = 0.003921569f;  // 1 / 255
 constexpr const char* kDefaultFont = "quellit";
-
-qrn::ValueHandle nothing() { return qrn::Void::instance(); }
 
 const qrn::NumberValue* number_at(const qrn::ValueList& arguments, std::size_t index)
 {

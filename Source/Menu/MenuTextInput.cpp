@@ -2,6 +2,7 @@
 #include <string>
 
 #include "Source/Menu/MenuArguments.h"
+#include "Source/Menu/MenuServices.h"
 #include "Source/Menu/MenuWorld.h"
 #include "Source/Multiplayer/ConnectionManager.h"
 #include "Source/Shell/text_console.h"
@@ -21,8 +22,6 @@ using menu_arguments::text_at;
 // The edit limit every new focus starts with.
 constexpr std::uint32_t kFocusMaxLength = 32;
 
-qrn::ValueHandle nothing() { return qrn::Void::instance(); }
-
 bool one_name(const qrn::ValueList& arguments) { return arguments.size() == 1 && text_at(arguments, 0) != nullptr; }
 
 // The console of `box`, found for the only argument, or null after the
@@ -38,13 +37,6 @@ TextConsole* lobby_box(const qrn::ValueList& arguments, const std::string& metho
         return nullptr;
     }
     return box->console.get();
-}
-
-ConnectionManager& connection_manager()
-{
-    ConnectionManager* connection = ConnectionManager::instance();
-    if (connection == nullptr) throw std::logic_error("A menu needs the connection manager");
-    return *connection;
 }
 
 }  // namespace

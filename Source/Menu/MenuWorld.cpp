@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "Source/Landscape/ControllerLists.h"
+#include "Source/Menu/MenuServices.h"
 #include "Source/Multiplayer/ConnectionManager.h"
 #include "Source/Shell/application.h"
 #include "Source/Shell/clock.h"
@@ -36,25 +37,11 @@ constexpr std::int32_t kMenuFolder = 18;
 constexpr std::uint32_t kClearTarget = 1;
 constexpr std::uint32_t kClearDepth = 2;
 
-Context& context()
-{
-    Context* context = Context::instance();
-    if (context == nullptr) throw std::logic_error("A menu needs the game context");
-    return *context;
-}
-
 qrn::RenderDevice& render_device()
 {
     qrn::RenderDevice* device = context().render_device;
     if (device == nullptr) throw std::logic_error("A menu needs a render device");
     return *device;
-}
-
-ConnectionManager& connection_manager()
-{
-    ConnectionManager* connection = ConnectionManager::instance();
-    if (connection == nullptr) throw std::logic_error("A menu needs the connection manager");
-    return *connection;
 }
 
 // Keyboards in shared access, every device acquired again.

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr std::size_t kMaxLine = 1023;
-constexpr float kCharAspect = 1.33f;
 
 // The file's bytes as the game's text-mode reads see them: a CR that precedes an
 // LF is dropped. `position` counts raw bytes, so the caller's size test ends at

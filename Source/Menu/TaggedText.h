@@ -19,3 +19,7 @@ class TextConsole;
 // to the working folder, as the game spells it) into `console`. Answers false,
 // printing nothing, when the file cannot be read. Main thread only.
 bool print_tagged_section(TextConsole& console, const std::string& file_name, const std::string& section);
+
+// A menu text's character width per unit of its height, in tagged sections and
+// text boxes alike.
+inline constexpr float kCharAspect = 1.33f;

@@ -5,11 +5,11 @@
 #include <numbers>
 #include <string>
 
+#include "Source/Physics/inertia_check.h"
 #include "engine/core/exceptions.h"
 
 namespace {
 
-bool violates_triangle_rule(const Vector3d& t) { return t.x + t.y < t.z || t.y + t.z < t.x || t.x + t.z < t.y; }
 bool has_negative(const Vector3d& t) { return t.x < 0.0 || t.y < 0.0 || t.z < 0.0; }
 bool has_zero(const Vector3d& t) { return t.x == 0.0 || t.y == 0.0 || t.z == 0.0; }
 

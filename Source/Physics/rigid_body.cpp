@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "Source/Physics/inertia_check.h"
 #include "engine/core/exceptions.h"
 
 namespace {
@@ -19,8 +20,6 @@ Quaterniond normalized_orientation(const Quaterniond& q)
     const double s = 1.0 / std::sqrt(n2);
     return {q.w * s, q.x * s, q.y * s, q.z * s};
 }
-
-bool violates_triangle_rule(const Vector3d& t) { return t.x + t.y < t.z || t.y + t.z < t.x || t.z + t.x < t.y; }
 
 // Inverse of a symmetric 3x3 matrix through its adjugate.
 Matrix3d symmetric_inverse(const Matrix3d& m)

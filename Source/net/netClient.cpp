@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "Source/net/netEvents.h"
+#include "Source/net/netPassword.h"
 #include "Source/net/netSystem.h"
 
 namespace net {
 
 namespace {
 
-constexpr size_t kPasswordUnits = 511;
 constexpr size_t kHostTextBytes = 499;
 
 dplay8::DPN_APPLICATION_DESC describe(const netSystem* system)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Source/net/netEvents.h"
+#include "Source/net/netPassword.h"
 #include "Source/net/netSystem.h"
 
 namespace net {
@@ -11,7 +12,6 @@ namespace {
 
 // Lengths of the texts handed to the transport, terminator included.
 constexpr size_t kSessionNameUnits = 499 - 1;
-constexpr size_t kPasswordUnits = 511;
 constexpr size_t kGroupNameUnits = 511;
 
 dplay8::GUID guidOf(const netSystem& system)

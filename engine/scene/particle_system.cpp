@@ -19,7 +19,7 @@ namespace {
 
 // A colour channel 0..1 as a byte: times 255, rounded to the nearest (ties to
 // even), low 8 bits; values no integer holds give 0.
-std::uint32_t channel_byte(float value)
+std::uint32_t rounded_channel_byte(float value)
 {
     return static_cast<std::uint32_t>(win32::truncate_to_int32(std::nearbyint(value * 255.0f))) & 0xFF;
 }
@@ -300,8 +300,10 @@ void SnowParticleSystem::render(RenderDevice& device)
         b.u1 = from.u + from.width;
         b.v1 = from.v + from.height;
         b.size = blend(from.size, to.size) * size_scale;
-        b.colour = channel_byte(blend(from.alpha, to.alpha)) << 24 | channel_byte(blend(from.red, to.red)) << 16 |
-                   channel_byte(blend(from.green, to.green)) << 8 | channel_byte(blend(from.blue, to.blue));
+        b.colour = rounded_channel_byte(blend(from.alpha, to.alpha)) << 24 |
+                   rounded_channel_byte(blend(from.red, to.red)) << 16 |
+                   rounded_channel_byte(blend(from.green, to.green)) << 8 |
+                   rounded_channel_byte(blend(from.blue, to.blue));
     }
     BillboardGroup::render(device);
 }

@@ -26,7 +26,7 @@ RenderMethod* find_method(const char* name)
 
 // A colour channel as a byte: times 255, truncated, low 8 bits; values no
 // integer holds count as 0.
-std::uint32_t channel_byte(float value)
+std::uint32_t truncated_channel_byte(float value)
 {
     const float scaled = value * 255.0f;
     if (!(std::fabs(scaled) < 2147483648.0f)) return 0;
@@ -43,8 +43,8 @@ void Sprite::SquareProducer::vertex_format(VertexFormat& format, std::uint32_t& 
 
 std::uint32_t Sprite::SquareProducer::packed_colour() const noexcept
 {
-    return channel_byte(colour[3]) << 24 | channel_byte(colour[0]) << 16 | channel_byte(colour[1]) << 8 |
-           channel_byte(colour[2]);
+    return truncated_channel_byte(colour[3]) << 24 | truncated_channel_byte(colour[0]) << 16 |
+           truncated_channel_byte(colour[1]) << 8 | truncated_channel_byte(colour[2]);
 }
 
 void Sprite::SquareProducer::fill(void* destination, std::uint32_t first, std::uint32_t count)

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/d3d8/shader/shader_assembler.h"
+#include "platform/vplink/identifier_char.h"
 #include "platform/vplink/temporaries.h"
 
 namespace vplink {
@@ -34,8 +35,6 @@ std::vector<std::string_view> words(std::string_view text)
         text.remove_prefix(end);
     }
 }
-
-bool identifier_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 template <class Names>
 int index_of(const Names& names, std::string_view name)

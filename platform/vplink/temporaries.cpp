@@ -6,12 +6,11 @@
 #include <map>
 
 #include "platform/d3d8/shader/shader_assembler.h"
+#include "platform/vplink/identifier_char.h"
 
 namespace vplink {
 
 namespace {
-
-bool identifier_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // A named temporary in one line: where the name stands and what it does.
 struct Use {

@@ -9,16 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/win32/ascii_case.h"
+
 namespace win32 {
 namespace {
-
-std::string ascii_lower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
 
 bool path_exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/win32/ascii_case.h"
 #include "platform/win32/file.h"
 
 namespace win32 {
@@ -20,14 +21,6 @@ namespace {
 const char* root_name(RegistryRoot root)
 {
     return root == HKEY_LOCAL_MACHINE ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
-}
-
-std::string ascii_lower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
 }
 
 bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }

@@ -41,17 +41,6 @@ fs::path find_any_case(const fs::path& folder, const std::string& name)
     return {};
 }
 
-void check_crlf(const std::string& file, const std::string& bytes, std::vector<std::string>& findings)
-{
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c >= 128) return findings.push_back(file + ": a byte of 128 or above");
-        if (c == '\n' && (i == 0 || bytes[i - 1] != '\r')) return findings.push_back(file + ": a line ends without CR LF");
-    }
-    if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0)
-        findings.push_back(file + ": the last line has no line end");
-}
-
 // Reads the script file, checks its line ends and parses it with only `names`
 // importable.
 void check_script(const std::string& file, const std::set<std::string>& names, std::vector<std::string>& findings,

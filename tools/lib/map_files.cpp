@@ -15,7 +15,6 @@
 namespace qrn::tools {
 namespace {
 
-constexpr float kSample = 250.0f;
 constexpr float kStep = 25.0f;  // world units per height step
 constexpr int kFlatStep = 128;  // world height 0
 constexpr std::size_t kMaxNodes = 32767;

@@ -9,7 +9,6 @@
 namespace qrn::tools {
 namespace {
 
-constexpr float kSample = 250.0f;
 constexpr float kFar = 1.0e6f;  // bound of any position or height in a recipe
 
 std::string stem_of(const std::string& path)

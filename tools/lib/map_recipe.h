@@ -8,6 +8,9 @@
 
 namespace qrn::tools {
 
+// World units from one map sample to the next, along x and along z.
+inline constexpr float kSample = 250.0f;
+
 // A map recipe (".map", Zml), read by qrn-mkmap. Positions are in samples (column
 // x, row z: world x = 250 x, world z = -250 z); heights are world units above the
 // flat ground (one height step is 25 units).

@@ -74,17 +74,6 @@ bool exists_any_case_folder(const fs::path& folder, const std::string& name)
     return false;
 }
 
-void check_crlf(const std::string& file, const std::string& bytes, std::vector<std::string>& findings)
-{
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c >= 128) return findings.push_back(file + ": a byte of 128 or above");
-        if (c == '\n' && (i == 0 || bytes[i - 1] != '\r')) return findings.push_back(file + ": a line ends without CR LF");
-    }
-    if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0)
-        findings.push_back(file + ": the last line has no line end");
-}
-
 }  // namespace
 
 std::vector<std::string> check_tagged_text(const std::string& file, const std::string& bytes)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Source/Physics/Collision/collision_box.h"
+#include "Source/Physics/Collision/vector_precision.h"
 
 namespace {
 
@@ -13,9 +14,7 @@ constexpr double kDegenerateLength = 0.0001;
 // already cover that case and its direction would be mostly rounding.
 constexpr double kParallelCrossLength = 1e-6;
 
-Vector3d to_double(const qrn::Vector3& v) { return {v.x, v.y, v.z}; }
-
-Vector3d unit_or_zero(const Vector3d& v)
+Vector3d unit_axis_or_zero(const Vector3d& v)
 {
     const double l = length(v);
     return l < kDegenerateLength ? Vector3d{} : v / l;
@@ -37,9 +36,9 @@ OrientedBox OrientedBox::from(const CollisionBox& box)
     const CollisionBox::Corners& c = box.world_corners();
     OrientedBox result;
     result.centre = 0.5 * (to_double(c[2]) + to_double(c[4]));
-    result.axis[0] = unit_or_zero(to_double(c[4]) - to_double(c[7]));
-    result.axis[1] = unit_or_zero(to_double(c[0]) - to_double(c[4]));
-    result.axis[2] = unit_or_zero(to_double(c[5]) - to_double(c[4]));
+    result.axis[0] = unit_axis_or_zero(to_double(c[4]) - to_double(c[7]));
+    result.axis[1] = unit_axis_or_zero(to_double(c[0]) - to_double(c[4]));
+    result.axis[2] = unit_axis_or_zero(to_double(c[5]) - to_double(c[4]));
     const qrn::Vector3& h = box.half_size();
     result.half[0] = std::fabs(h.x);
     result.half[1] = std::fabs(h.z);

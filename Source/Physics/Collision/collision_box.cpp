@@ -7,18 +7,10 @@
 #include "Source/Physics/Collision/clip_polygon.h"
 #include "Source/Physics/Collision/collision_cylinder.h"
 #include "Source/Physics/Collision/collision_math.h"
+#include "Source/Physics/Collision/vector_precision.h"
 
 using collision_math::plane_side;
 using collision_math::unit_or_zero;
-
-namespace {
-
-qrn::Vector3 to_float(const Vector3d& v)
-{
-    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
-
-}  // namespace
 
 bool CollisionBox::common_edge(int face_a, int face_b, int& corner_p, int& corner_q)
 {

@@ -6,19 +6,13 @@
 
 #include "Source/Physics/Collision/collision_box.h"
 #include "Source/Physics/Collision/collision_math.h"
+#include "Source/Physics/Collision/vector_precision.h"
 #include "Source/Physics/disc_plane_contact.h"
 
 using collision_math::plane_side;
 using collision_math::unit_or_zero;
 
 namespace {
-
-Vector3d to_double(const qrn::Vector3& v) { return {v.x, v.y, v.z}; }
-
-qrn::Vector3 to_float(const Vector3d& v)
-{
-    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
 
 // The first axis of the canonical frame of a cylinder along the unit u: up x u,
 // or, for an upright cylinder where that vanishes, x x u. Any unit

@@ -296,11 +296,11 @@ std::string pixel_glsl(const Program& program, const std::array<TextureKind, 4>&
          "    vec4 v0 = clamp(vD0, 0.0, 1.0), v1 = clamp(vD1, 0.0, 1.0);\n"
          "    vec3 m = vec3(0.0);\n";
     // Constants: what SetPixelShaderConstant gave, unless the program defines them.
-    std::array<const Instruction*, kPixelConstants> defined{};
+    std::array<const Instruction*, shader::kPixelConstants> defined{};
     for (const Instruction& ins : program.instructions) {
         if (ins.opcode == kDef) defined[ins.destination.index] = &ins;
     }
-    for (std::uint32_t c = 0; c < kPixelConstants; ++c) {
+    for (std::uint32_t c = 0; c < shader::kPixelConstants; ++c) {
         if (defined[c]) {
             const auto& v = defined[c]->values;
             s += "    vec4 c" + n(c) + " = vec4(" + literal(v[0]) + ", " + literal(v[1]) + ", " + literal(v[2]) + ", " +

@@ -4,6 +4,7 @@
 #include "Source/InGame/Core/ClassIds.h"
 #include "Source/InGame/Core/Target.h"
 #include "Source/InGame/Object/weapons/EventLists.h"
+#include "Source/InGame/Object/weapons/WorldUp.h"
 #include "Source/Landscape/ObjectManager.h"
 #include "Source/Shell/context.h"
 #include "engine/io/zml_node.h"
@@ -13,9 +14,7 @@ namespace ProjectileClasses {
 
 namespace {
 
-constexpr qrn::Vector3 kUp(0.0f, 1.0f, 0.0f);
-
-[[maybe_unused]] const bool kFiled = [] {
+[[maybe_unused]] const bool kBallisticProducerFiled = [] {
     register_sub_producer("ballistic", [](ProjectileManager* manager, const qrn::ZMLNode&) {
         return std::make_unique<BallisticProducer>(manager);
     });
@@ -132,7 +131,7 @@ void BallisticProducer::BObject::update()
     }
     if (model_ != nullptr) {
         model_->set_position(position_);
-        model_->look_at(position_ + velocity_, kUp);
+        model_->look_at(position_ + velocity_, kWorldUp);
         model_->update_world_transform();
     }
     // A frame without movement has no segment to test.

@@ -7,11 +7,11 @@
 #include "Source/InGame/Object/weapons/FlightSegment.h"
 #include "Source/InGame/Object/weapons/WeaponObjectSupport.h"
 #include "Source/InGame/Object/weapons/WeaponPool.h"
+#include "Source/InGame/Object/weapons/WorldUp.h"
 #include "Source/Shell/context.h"
 #include "engine/scene/motion_trail.h"
 
 namespace {
-constexpr qrn::Vector3 kUp(0.0f, 1.0f, 0.0f);
 constexpr float kTrailWidth = 15.0f;
 }  // namespace
 
@@ -61,8 +61,8 @@ void Bullet::update()
         position_ = hit.point + direction_ * hit.remaining;
         if (weapon_objects::is_target_kind(hit.kind)) {
             weapon_objects::report_hit(*world, shooter, hit.owner, damage_);
-            direction_ = kUp;
-            weapon_objects::start_effect(*world, kTargetRicochet, hit.point, kUp, hit.normal);
+            direction_ = kWorldUp;
+            weapon_objects::start_effect(*world, kTargetRicochet, hit.point, kWorldUp, hit.normal);
         } else {
             weapon_objects::start_effect(*world, kObjectRicochet, hit.point, direction_, hit.normal);
         }

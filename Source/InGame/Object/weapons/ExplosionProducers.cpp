@@ -18,7 +18,7 @@ namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
-[[maybe_unused]] const bool kFiled = [] {
+[[maybe_unused]] const bool kExplosionProducersFiled = [] {
     register_sub_producer("range_damage", [](ProjectileManager* manager, const qrn::ZMLNode&) {
         return std::make_unique<RangeDamageProducer>(manager);
     });

@@ -5,6 +5,7 @@
 #include "Source/InGame/Core/CarController.h"
 #include "Source/InGame/Core/ClassIds.h"
 #include "Source/InGame/Object/weapons/EventLists.h"
+#include "Source/InGame/Object/weapons/WorldUp.h"
 #include "Source/Landscape/ObjectManager.h"
 #include "Source/Landscape/WorldObjects.h"
 #include "Source/Multiplayer/ConnectionManager.h"
@@ -17,12 +18,11 @@ namespace ProjectileClasses {
 
 namespace {
 
-constexpr qrn::Vector3 kUp(0.0f, 1.0f, 0.0f);
 // The principal moments of a dropped object per unit of mass.
 constexpr double kSideInertia = 15345.833333333334;
 constexpr double kUpInertia = 15312.5;
 
-[[maybe_unused]] const bool kFiled = [] {
+[[maybe_unused]] const bool kPlacedObjectProducersFiled = [] {
     register_sub_producer("drop_object", [](ProjectileManager* manager, const qrn::ZMLNode&) {
         return std::make_unique<DropObjectProducer>(manager);
     });
@@ -141,12 +141,12 @@ void DropObjectProducer::DropObject::update()
     const qrn::Vector3 velocity = to_float(object_->body()->get_velocity());
     if (now > spawn_ + producer_.life_time) {
         alive_ = false;
-        run_list(producer_.on_die, ProjectileShot{position, kUp, velocity, target_}, context_);
+        run_list(producer_.on_die, ProjectileShot{position, kWorldUp, velocity, target_}, context_);
         return;
     }
     if (const Target* driver = producer_.trigger_driver(position, spawn_, now)) {
         alive_ = false;
-        run_list(producer_.on_proximity, ProjectileShot{position, kUp, velocity, driver->handle()}, context_);
+        run_list(producer_.on_proximity, ProjectileShot{position, kWorldUp, velocity, driver->handle()}, context_);
     }
 }
 
@@ -187,10 +187,10 @@ void StillObjectProducer::produce(const ProjectileShot* shot, const ShotContext*
                 model->set_local_orientation(qrn::Matrix(1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 0));
                 break;
             case Align::Direction:
-                model->look_at(shot->position + shot->direction, kUp);
+                model->look_at(shot->position + shot->direction, kWorldUp);
                 break;
             case Align::Velocity:
-                model->look_at(shot->position + shot->velocity, kUp);
+                model->look_at(shot->position + shot->velocity, kWorldUp);
                 break;
         }
         model->update_world_transform();

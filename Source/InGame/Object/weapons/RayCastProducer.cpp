@@ -8,7 +8,7 @@ namespace ProjectileClasses {
 
 namespace {
 
-[[maybe_unused]] const bool kFiled = [] {
+[[maybe_unused]] const bool kRayCastProducerFiled = [] {
     register_sub_producer("raycast", [](ProjectileManager* manager, const qrn::ZMLNode&) {
         return std::make_unique<RayCastProducer>(manager);
     });

@@ -7,6 +7,7 @@
 #include "Source/InGame/Object/weapons/FlightSegment.h"
 #include "Source/InGame/Object/weapons/WeaponObjectSupport.h"
 #include "Source/InGame/Object/weapons/WeaponPool.h"
+#include "Source/InGame/Object/weapons/WorldUp.h"
 #include "Source/Landscape/ObjectManager.h"
 #include "engine/math/gquat.h"
 #include "engine/math/matrix.h"
@@ -14,14 +15,13 @@
 
 namespace {
 
-constexpr qrn::Vector3 kUp(0.0f, 1.0f, 0.0f);
 constexpr float kTrailLifetime = 1.0f;
 
 // The rotation whose third row is the unit look direction, the other two rows
 // built with the world up (a look straight up or down takes x as its side).
 qrn::GQuat looking_along(const qrn::Vector3& look)
 {
-    qrn::Vector3 side = qrn::normalized_or_zero(qrn::cross(kUp, look));
+    qrn::Vector3 side = qrn::normalized_or_zero(qrn::cross(kWorldUp, look));
     if (side == qrn::Vector3()) side = qrn::Vector3(1.0f, 0.0f, 0.0f);
     const qrn::Vector3 up = qrn::cross(look, side);
     qrn::Matrix rotation;
@@ -88,10 +88,10 @@ void Rocket::update()
         alive = false;
         leave_crater(hit.point);
     } else if (hit.what == FlightHit::Terrain) {
-        direction_ = kUp;
+        direction_ = kWorldUp;
         position_ = hit.point;
         leave_crater(position_);
-        weapon_objects::start_effect(*world, kTerrainImpact, hit.point, kUp, hit.normal);
+        weapon_objects::start_effect(*world, kTerrainImpact, hit.point, kWorldUp, hit.normal);
         alive = false;
     }
 }

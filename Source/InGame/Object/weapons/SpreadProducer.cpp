@@ -14,10 +14,10 @@ namespace ProjectileClasses {
 
 namespace {
 
-constexpr float kRadiansPerDegree = 0.017453292519943295f;
+constexpr float kFloatRadiansPerDegree = 0.017453292519943295f;
 constexpr double kPiOverRandMax = 0.00009587672516830327;
 
-[[maybe_unused]] const bool kFiled = [] {
+[[maybe_unused]] const bool kSpreadProducerFiled = [] {
     register_sub_producer("spread", [](ProjectileManager* manager, const qrn::ZMLNode&) {
         return std::make_unique<SpreadProducer>(manager);
     });
@@ -29,8 +29,8 @@ constexpr double kPiOverRandMax = 0.00009587672516830327;
 void SpreadProducer::load(const qrn::ZMLNode& element, DefinitionReader& reader)
 {
     multiplier = read_unsigned(element, "multiplier", multiplier);
-    min_angle = read_float(element, "min_angle", min_angle / kRadiansPerDegree) * kRadiansPerDegree;
-    max_angle = read_float(element, "max_angle", max_angle / kRadiansPerDegree) * kRadiansPerDegree;
+    min_angle = read_float(element, "min_angle", min_angle / kFloatRadiansPerDegree) * kFloatRadiansPerDegree;
+    max_angle = read_float(element, "max_angle", max_angle / kFloatRadiansPerDegree) * kFloatRadiansPerDegree;
     if (element.has_attribute("redirect")) {
         const std::string mode = element.attribute("redirect");
         if (mode == "none")

@@ -18,7 +18,7 @@ namespace {
 
 constexpr float kSideCosine = 0.707106f;
 
-ObjectManager* objects_of(GameWorld* world) { return world ? world->playfield().object_manager() : nullptr; }
+ObjectManager* world_object_manager(GameWorld* world) { return world ? world->playfield().object_manager() : nullptr; }
 
 // Mounts a gun of an accepted type while the rack has room; the first gun becomes current.
 bool mount(WeaponRack& rack, WeaponRack::State& s, const std::string& weapon, const std::string& type)
@@ -45,13 +45,13 @@ WeaponRack::WeaponRack(GameWorld* world, AmmoBox* ammo) : state_(std::make_uniqu
     state_->world = world;
     state_->ammo = ammo;
     state_->guns.reserve(4);
-    if (ObjectManager* objects = objects_of(world)) objects->add_object(&state_->node);
+    if (ObjectManager* objects = world_object_manager(world)) objects->add_object(&state_->node);
 }
 
 WeaponRack::~WeaponRack()
 {
     clear_guns();
-    if (ObjectManager* objects = objects_of(state_->world)) objects->remove_object(&state_->node);
+    if (ObjectManager* objects = world_object_manager(state_->world)) objects->remove_object(&state_->node);
 }
 
 void WeaponRack::set_name(const std::string& name) { state_->name = name; }
