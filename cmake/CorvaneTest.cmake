@@ -71,6 +71,9 @@ endif()
 # fifth argument is a label for its tests, an optional sixth a resource lock.
 function(_corvane_test_program name sources libs no_leak_check)
   add_executable(${name} ${sources})
+  # A test program's files share most of their headers and the test framework's
+  # code: in a unity build they are compiled as one unit, whatever their number.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
   target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_options(${name} PRIVATE ${_corvane_test_optimisation})
   if(TARGET corvane_test_pch)
