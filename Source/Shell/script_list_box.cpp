@@ -219,6 +219,13 @@ void ScriptListBox::setSelectionColor(const std::array<float, 4>& rgba)
 
 void ScriptListBox::scrollUp()
 {
+    // A previous scroll up may have left the top line's last sub-row to be
+    // found at the next layout; find it now, so that every call moves one row.
+    if (topSubRow_ == -1 && layoutDirty_) updateLayout();
+    if (topSubRow_ == -1) {
+        // Only a box without row slots gets here: take the line's last known sub-row.
+        topSubRow_ = validLine(topLine_) ? std::max(lines_[std::size_t(topLine_)].rows - 1, 0) : 0;
+    }
     if (topSubRow_ == 0 && topLine_ > 0) {
         --topLine_;
         topSubRow_ = -1;

@@ -137,6 +137,68 @@ TEST_F(ListBox, MultilineScrollingMovesBySubRows)
     EXPECT_EQ(b.row(1).y(), b.y() + kChar);
 }
 
+// Lines two characters wide in a multiline box of three row slots: "bb cc dd"
+// wraps into three sub-rows ("bb", "cc", "dd").
+struct ScrollUpCase {
+    const char* what;
+    std::vector<const char*> texts;
+    std::int32_t startLine;  // the top line before the calls (its first sub-row)
+    int calls;               // scrollUp calls, with no layout between them
+    std::int32_t line, subRow;
+    const char* firstShown;  // the first text row slot 0 shows afterwards
+};
+
+TEST_F(ListBox, EveryScrollUpCallInOneFrameMovesOneSubRow)
+{
+    const ScrollUpCase cases[] = {
+        {"two calls over one-row lines", {"aa", "bb", "cc", "dd", "ee"}, 3, 2, 1, 0, "bb"},
+        {"two calls onto a line above that wraps into three", {"aa", "bb cc dd", "ee", "ff", "gg"}, 2, 2, 1, 1, "cc"},
+        {"three calls reach the wrapped line's first sub-row", {"aa", "bb cc dd", "ee", "ff", "gg"}, 2, 3, 1, 0, "bb"},
+        {"four calls go on to the line above it", {"aa", "bb cc dd", "ee", "ff", "gg"}, 2, 4, 0, 0, "aa"},
+        {"calls beyond the top stop there", {"aa", "bb", "cc"}, 1, 3, 0, 0, "aa"},
+    };
+    for (const ScrollUpCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptListBox& b = make(3, 1);
+        b.setMultiline(true);
+        b.setColumnWidths({2 * kChar});
+        for (const char* text : c.texts) b.addLine({text}, 0, 0);
+        b.setTopLine(c.startLine);
+        b.updateLayout();
+        ASSERT_EQ(b.topSubRow(), 0);
+        for (int call = 0; call < c.calls; ++call) b.scrollUp();
+        b.updateLayout();
+        EXPECT_EQ(b.topLine(), c.line);
+        EXPECT_EQ(b.topSubRow(), c.subRow);
+        EXPECT_EQ(b.row(0).columnText(0).text.substr(0, 2), c.firstShown);
+    }
+}
+
+TEST_F(ListBox, AsManyScrollUpsAsScrollDownsReturnToTheTop)
+{
+    // The sub-rows above the first one shown.
+    const auto subRowsAbove = [](ScriptListBox& b) {
+        b.updateLayout();
+        std::int32_t above = b.topSubRow();
+        for (std::int32_t i = 0; i < b.topLine(); ++i) above += b.line(i).rows;
+        return above;
+    };
+    // 10 sub-rows in 2 row slots: at most 8 steps down.
+    for (int steps = 1; steps <= 8; ++steps) {
+        SCOPED_TRACE(steps);
+        ScriptListBox& b = make(2, 1);
+        b.setMultiline(true);
+        b.setColumnWidths({2 * kChar});
+        for (const char* text : {"aa bb cc", "dd", "ee ff", "gg", "hh ii", "jj"}) b.addLine({text}, 0, 0);
+        for (int step = 0; step < steps; ++step) b.scrollDown();
+        ASSERT_EQ(subRowsAbove(b), steps);
+        for (int step = 0; step < steps; ++step) b.scrollUp();
+        EXPECT_FALSE(b.canScrollUp());
+        EXPECT_EQ(b.topLine(), 0);
+        EXPECT_EQ(b.topSubRow(), 0);
+    }
+}
+
 TEST_F(ListBox, AWrappedLineIsClippedToTheRowSlotsLeft)
 {
     ScriptListBox& b = make(2, 1);
