@@ -108,7 +108,9 @@ void PickUpManager::update()
         const PickUpType* type = pickup.type >= 0 && static_cast<std::size_t>(pickup.type) < s.types.size()
                                      ? s.types[static_cast<std::size_t>(pickup.type)].get()
                                      : nullptr;
-        if (drivers != nullptr && type != nullptr) {
+        // One whose lifetime is over goes in this pass's expiry; nobody takes it first.
+        const bool expired = pickup.die_time != -1.0f && now > pickup.die_time;
+        if (drivers != nullptr && type != nullptr && !expired) {
             const float pickup_radius = pickup.bounding_radius();
             for (CarController* driver : *drivers) {
                 if (driver == nullptr) continue;
