@@ -203,6 +203,8 @@ bool PlayFieldDescription::load_scene(const std::string& map_name)
 
     s.map_locator.set_folder(".");
     s.landscape = std::make_unique<Landscape>(s.map_locator, s.owner);
+    // Asked at each crater: during a session the heights must stay alike in every program.
+    s.landscape->set_network_game_query(session_active);
     debug("Load Particle mgr 2.. ");
     debug("Done\n");
     s.object_manager = std::make_unique<ObjectManager>(s.landscape.get());

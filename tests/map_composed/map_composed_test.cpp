@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "Source/GameWorld/GameWorld.h"
 #include "Source/GameWorld/PlayFieldDescription.h"
@@ -35,6 +37,7 @@
 #include "platform/win32/performance_counter.h"
 #include "platform/win32/registry_store.h"
 #include "tests/fakes/Car/FakeCar.h"
+#include "tests/fakes/Multiplayer/FakeConnectionManager.h"
 #include "tests/fakes/support/TestAccess.h"
 #include "tests/render/recording_device.h"
 #include "tests/support/temp_folder.h"
@@ -195,6 +198,54 @@ TEST_F(SandpitStart, TheMapStartLoadsEveryLevelObjectOfTheBuiltMap)
                                               [](const Landscape::GravelEntry& entry) { return entry.companion; });
     EXPECT_EQ(with_companion, 40);
     EXPECT_EQ(gravel.size() - std::size_t(with_companion), 6u);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// A crater burnt into the terrain as the weapons make one (the block "boom0",
+// centred, merged, heights as displacements) changes the ground of a
+// single-player game; while a session runs every program must keep the same
+// ground, so the heights stay as they were.
+TEST_F(SandpitStart, ACraterLowersTheGroundOnlyOutsideASession)
+{
+    GameWorld world;
+    world.map_name() = "sandpit";
+    world.enter();
+    ASSERT_NE(world.playfield().landscape(), nullptr);
+    Landscape& terrain = *world.playfield().landscape();
+    // The top of the west hill (sample 30, 40), where the ground can sink, and
+    // two points within the crater block there (21 samples of 250 units).
+    const float x = 7500.0f, z = -10000.0f;
+    const std::pair<float, float> points[] = {{x, z}, {x + 1000.0f, z}, {x, z - 1000.0f}};
+    const auto heights = [&] {
+        std::vector<float> out;
+        for (const auto& [px, pz] : points) out.push_back(terrain.height_at(px, pz));
+        return out;
+    };
+
+    // The sessions first: a crater outside one changes the ground for good.
+    const struct {
+        const char* what;
+        std::uint32_t session;
+        bool lowers;
+    } cases[] = {
+        {"hosting a session", ConnectionManager::kHosting, false},
+        {"joined to a session", ConnectionManager::kConnected, false},
+        {"single player", ConnectionManager::kIdle, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake(connection).state = c.session;
+        const std::vector<float> before = heights();
+        EXPECT_EQ(terrain.stamp_block("boom0", x, z, true, false, false, true), -1);
+        fake(connection).state = ConnectionManager::kIdle;
+        const std::vector<float> after = heights();
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (c.lowers)
+                EXPECT_LT(after[i], before[i]) << "point " << i;
+            else
+                EXPECT_EQ(after[i], before[i]) << "point " << i;
+        }
+    }
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
