@@ -6,7 +6,7 @@
 #include "Source/GameWorld/PlayFieldDescription.h"
 #include "Source/GameWorld/ScriptObjectArgs.h"
 #include "Source/GameWorld/ScriptPlayFieldDescription.h"
-#include "Source/GameWorld/ScriptVoidValue.h"
+#include "engine/script/constant_values.h"
 #include "Source/Landscape/ObjectManager.h"
 #include "Source/Shell/context.h"
 #include "engine/scene/camera.h"
@@ -65,7 +65,7 @@ void ScriptPlayFieldDescription::bind_camera(ScriptPlayFieldDescription* self, q
 
 qrn::ValueHandle ScriptPlayFieldDescription::set_camera_type(qrn::ValueList& arguments)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     if (arguments.empty() || !script_args::is_string(arguments[0]))
         raise("Missing argument or type error to set_camera_type(type)");
     const std::string& type = script_args::string_of(arguments[0]);
@@ -73,31 +73,31 @@ qrn::ValueHandle ScriptPlayFieldDescription::set_camera_type(qrn::ValueList& arg
                               : type == "spectator" ? GameCamera::kSpectator
                                                     : GameCamera::kFollow;
     if (GameCamera* camera = playfield()->game_camera()) camera->set_mode(mode);
-    return void_value();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle ScriptPlayFieldDescription::set_camera_car(qrn::ValueList& arguments)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     if (arguments.size() != 1) raise("Missing argument to set_camera_car(car_name/car_id)");
     if (!script_args::is_integer(arguments[0]) && !script_args::is_string(arguments[0]))
         raise("set_camera_car(car_name/car_id) takes integer or string");
     CarController* driver = resolve_car(arguments[0]);
     GameCamera* camera = playfield()->game_camera();
     if (driver != nullptr && camera != nullptr) camera->set_car(driver);
-    return void_value();
+    return qrn::Void::instance();
 }
 
 template <int parameter>
 qrn::ValueHandle ScriptPlayFieldDescription::set_camera_circulate(qrn::ValueList& arguments)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     const CirculateMember& member = kCirculate[parameter];
     if (arguments.empty() || !script_args::is_number(arguments[0])) raise(member.failure);
     const float number = script_args::float_of(arguments[0]);
     const float value = member.degrees ? to_radians(number) : number;
     GameCamera* camera = playfield()->game_camera();
-    if (camera == nullptr) return void_value();
+    if (camera == nullptr) return qrn::Void::instance();
     switch (parameter) {
     case kRadius: camera->set_circulation_radius(value); break;
     case kSpeed: camera->set_circulation_speed(value); break;
@@ -105,51 +105,51 @@ qrn::ValueHandle ScriptPlayFieldDescription::set_camera_circulate(qrn::ValueList
     case kTilt: camera->set_circulation_tilt(value); break;
     case kHeight: camera->set_circulation_height(value); break;
     }
-    return void_value();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle ScriptPlayFieldDescription::camera_flight(qrn::ValueList& arguments)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     if (arguments.size() != 2) raise("Missing argument to camera_flight");
     if (!script_args::is_string(arguments[0])) raise("First argument must be string");
     if (!script_args::is_number(arguments[1])) raise("Second argument must be a number");
     const ObjectManager* objects = playfield()->object_manager();
     qrn::Camera* path = objects != nullptr ? objects->find_named_object(script_args::string_of(arguments[0])) : nullptr;
     GameCamera* camera = playfield()->game_camera();
-    if (path == nullptr || camera == nullptr) return void_value();
+    if (path == nullptr || camera == nullptr) return qrn::Void::instance();
     camera->start_flight(path, script_args::float_of(arguments[1]));
     camera->set_mode(GameCamera::kFlight);
-    return void_value();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle ScriptPlayFieldDescription::cancel_camera_flight(qrn::ValueList&)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     if (GameCamera* camera = playfield()->game_camera()) camera->follow();
-    return void_value();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle ScriptPlayFieldDescription::turn_off_input(qrn::ValueList&)
 {
     set_input_flags(&Context::input_enabled, false);
-    return void_value();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle ScriptPlayFieldDescription::turn_on_input(qrn::ValueList&)
 {
     set_input_flags(&Context::input_enabled, true);
-    return void_value();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle ScriptPlayFieldDescription::turn_off_fire(qrn::ValueList&)
 {
     set_input_flags(&Context::fire_disabled, true);
-    return void_value();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle ScriptPlayFieldDescription::turn_on_fire(qrn::ValueList&)
 {
     set_input_flags(&Context::fire_disabled, false);
-    return void_value();
+    return qrn::Void::instance();
 }

@@ -5,7 +5,7 @@
 #include "Source/GameWorld/GameWorld.h"
 #include "Source/GameWorld/PlayFieldDescription.h"
 #include "Source/GameWorld/ScriptObjectArgs.h"
-#include "Source/GameWorld/ScriptVoidValue.h"
+#include "engine/script/constant_values.h"
 #include "Source/GameWorld/Team.h"
 #include "Source/InGame/Core/CarController.h"
 #include "Source/InGame/Core/ClassIds.h"
@@ -104,7 +104,7 @@ void ScriptPlayFieldDescription::send_kill(CarController& driver, bool die) cons
 
 qrn::ValueHandle ScriptPlayFieldDescription::spawn_group(qrn::ValueList& arguments)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     if (arguments.size() != 2) raise("Playfield::spawn_group takes 2 arguments!");
     if (!script_args::is_string(arguments[0])) raise("Playfield::spawn_group - param 1 must be a string!");
     if (!script_args::is_string(arguments[1])) raise("Playfield::spawn_group - param 2 must be a string!");
@@ -114,22 +114,22 @@ qrn::ValueHandle ScriptPlayFieldDescription::spawn_group(qrn::ValueList& argumen
 
 qrn::ValueHandle ScriptPlayFieldDescription::fire_projectile(qrn::ValueList& arguments)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     if (arguments.size() != 1 || !script_args::is_string(arguments[0]))
         raise("Playfield::fire projectile muste take one string");
     const ProjectileEmitter* emitter = state_->playfield->find_emitter(script_args::string_of(arguments[0]));
-    if (emitter == nullptr || emitter->producer == nullptr) return void_value();
+    if (emitter == nullptr || emitter->producer == nullptr) return qrn::Void::instance();
     const ProjectileShot shot{emitter->position, emitter->direction, qrn::Vector3{}, kNoObject};
     emitter->producer->fire(&shot, nullptr);
-    return void_value();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle ScriptPlayFieldDescription::get_car_position(qrn::ValueList& arguments)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     if (arguments.empty() || !(script_args::is_string(arguments[0]) || script_args::is_integer(arguments[0]))) {
         script_args::show_box("Missing argument or type error to get_car_position(car_name)", "Script error");
-        return void_value();
+        return qrn::Void::instance();
     }
     qrn::Vector3 position(-1.0f, -1.0f, -1.0f);
     if (const CarController* driver = resolve_car(arguments[0])) {
@@ -141,7 +141,7 @@ qrn::ValueHandle ScriptPlayFieldDescription::get_car_position(qrn::ValueList& ar
 
 qrn::ValueHandle ScriptPlayFieldDescription::get_car_name(qrn::ValueList& arguments)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     if (arguments.empty() || !script_args::is_integer(arguments[0])) {
         script_args::show_box("Missing argument or type error to get_car_name(car_id)", "Script error");
         return qrn::String::create({});
@@ -152,7 +152,7 @@ qrn::ValueHandle ScriptPlayFieldDescription::get_car_name(qrn::ValueList& argume
 
 qrn::ValueHandle ScriptPlayFieldDescription::get_car_id(qrn::ValueList& arguments)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     if (arguments.empty() || !script_args::is_string(arguments[0])) {
         script_args::show_box("Missing argument or type error to get_car_id(car_name)", "Script error");
         return qrn::Integer::create(-1);
@@ -162,38 +162,38 @@ qrn::ValueHandle ScriptPlayFieldDescription::get_car_id(qrn::ValueList& argument
 
 qrn::ValueHandle ScriptPlayFieldDescription::get_cars(qrn::ValueList&)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     return qrn::Integer::create(static_cast<std::int32_t>(state_->playfield->cars().size()));
 }
 
 qrn::ValueHandle ScriptPlayFieldDescription::kill_car(qrn::ValueList& arguments)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     if (arguments.empty() || !(script_args::is_string(arguments[0]) || script_args::is_integer(arguments[0]))) {
         script_args::show_box("Missing argument or type error to kill_car(car_name)", "Script error");
-        return void_value();
+        return qrn::Void::instance();
     }
     CarController* driver = resolve_car(arguments[0]);
-    if (driver == nullptr) return void_value();
+    if (driver == nullptr) return qrn::Void::instance();
     const bool die = arguments.size() >= 2 && arguments[1]->truth();
     send_kill(*driver, die);
-    return void_value();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle ScriptPlayFieldDescription::kill_em_all(qrn::ValueList& arguments)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     const bool die = arguments.size() == 1 && arguments[0]->truth();
     // A copy: the messages act only at the flush, but the list must not be
     // walked while anything could change it.
     const std::vector<CarController*> cars = state_->playfield->cars();
     for (std::size_t i = 1; i < cars.size(); ++i) send_kill(*cars[i], die);
-    return void_value();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle ScriptPlayFieldDescription::order_group(qrn::ValueList& arguments)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     if (arguments.size() != 2 && arguments.size() != 3)
         raise("PlayField::order_group - wrong number of arguments! (must be 2 or 3)");
     for (const qrn::ValueHandle& argument : arguments)
@@ -201,48 +201,48 @@ qrn::ValueHandle ScriptPlayFieldDescription::order_group(qrn::ValueList& argumen
     state_->playfield->order_group(script_args::string_of(arguments[0]), script_args::string_of(arguments[1]),
                                    arguments.size() == 3 ? script_args::string_of(arguments[2]) : std::string(),
                                    true);
-    return void_value();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle ScriptPlayFieldDescription::order_group_queue(qrn::ValueList& arguments)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     if (arguments.size() != 2 && arguments.size() != 3) {
         script_args::show_box("Missing argument to order_group_queue(name,order,[argument])", "An error I am");
-        return void_value();
+        return qrn::Void::instance();
     }
     state_->playfield->order_group(script_args::text_form(arguments[0]), script_args::text_form(arguments[1]),
                                    arguments.size() == 3 ? script_args::text_form(arguments[2]) : std::string(),
                                    false);
-    return void_value();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle ScriptPlayFieldDescription::set_allies(qrn::ValueList& arguments)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     std::vector<std::string> words;
     words.reserve(arguments.size());
     for (const qrn::ValueHandle& argument : arguments) words.push_back(script_args::text_form(argument));
     state_->playfield->set_allies(words);
-    return void_value();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle ScriptPlayFieldDescription::clear_allies(qrn::ValueList&)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     state_->playfield->clear_allies();
-    return void_value();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle ScriptPlayFieldDescription::player_group_handle(qrn::ValueList&)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     return qrn::String::create("5a");
 }
 
 qrn::ValueHandle ScriptPlayFieldDescription::car_group_handle(qrn::ValueList& arguments)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     const qrn::ValueHandle none = qrn::String::create({});
     if (arguments.size() != 1 || !script_args::is_string(arguments[0])) return none;
     PlayFieldDescription& playfield = *state_->playfield;
@@ -261,16 +261,16 @@ qrn::ValueHandle ScriptPlayFieldDescription::car_group_handle(qrn::ValueList& ar
 
 qrn::ValueHandle ScriptPlayFieldDescription::pause(qrn::ValueList&)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     const ConnectionManager* connection = ConnectionManager::instance();
     if (connection == nullptr || !connection->multiplayerActive()) state_->world->set_paused(true);
-    return void_value();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle ScriptPlayFieldDescription::unpause(qrn::ValueList&)
 {
-    if (!attached()) return void_value();
+    if (!attached()) return qrn::Void::instance();
     const ConnectionManager* connection = ConnectionManager::instance();
     if (connection == nullptr || !connection->multiplayerActive()) state_->world->set_paused(false);
-    return void_value();
+    return qrn::Void::instance();
 }

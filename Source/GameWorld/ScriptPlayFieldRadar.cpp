@@ -8,7 +8,7 @@
 #include "Source/GameWorld/ScriptObjectArgs.h"
 #include "Source/GameWorld/ScriptPlayFieldDescription.h"
 #include "Source/GameWorld/ScriptRadarSetters.h"
-#include "Source/GameWorld/ScriptVoidValue.h"
+#include "engine/script/constant_values.h"
 #include "Source/InGame/Core/CarController.h"
 #include "Source/InGame/Interface/HUD.h"
 #include "Source/InGame/Interface/Radar.h"
@@ -68,24 +68,24 @@ void ScriptPlayFieldDescription::bind_radar(ScriptPlayFieldDescription* self, qr
 
 qrn::ValueHandle ScriptPlayFieldDescription::set_blip_visibility(qrn::ValueList& arguments)
 {
-    if (!attached() || playfield()->hud() == nullptr) return void_value();
+    if (!attached() || playfield()->hud() == nullptr) return qrn::Void::instance();
     const char* method = "set_blip_visibility";
     if (arguments.size() != 2) raise(radar_setters::count_message(kPlayfieldObject, method, 2));
     if (!script_args::is_string(arguments[0]))
         raise(radar_setters::kind_message(kPlayfieldObject, method, 1, "string"));
     CarController* driver = playfield()->find_car_by_name(script_args::string_of(arguments[0]));
-    if (driver == nullptr) return void_value();
+    if (driver == nullptr) return qrn::Void::instance();
     if (!script_args::is_boolean(arguments[1]))
         raise(radar_setters::kind_message(kPlayfieldObject, method, 2, "boolean"));
     playfield()->hud()->radar()->set_entry_visible(driver, arguments[1]->truth());
-    return void_value();
+    return qrn::Void::instance();
 }
 
 template <int setter>
 qrn::ValueHandle ScriptPlayFieldDescription::driver_setter(qrn::ValueList& arguments)
 {
     constexpr auto which = static_cast<Setter>(setter);
-    if (!attached() || playfield()->hud() == nullptr) return void_value();
+    if (!attached() || playfield()->hud() == nullptr) return qrn::Void::instance();
     PlayFieldDescription& field = *playfield();
     radar_setters::check_count_and_name(kPlayfieldObject, which, arguments);
     const std::string& name = script_args::string_of(arguments[0]);
@@ -97,18 +97,18 @@ qrn::ValueHandle ScriptPlayFieldDescription::driver_setter(qrn::ValueList& argum
         for_each_living(field, name, [&](CarController& driver) {
             radar_setters::apply(which, values, objects_of(driver), radar, textures);
         });
-        return void_value();
+        return qrn::Void::instance();
     }
     CarController* driver = field.find_car_by_name(name);
-    if (driver == nullptr) return void_value();
+    if (driver == nullptr) return qrn::Void::instance();
     const radar_setters::Arguments values = radar_setters::read(kPlayfieldObject, which, arguments);
     radar_setters::apply(which, values, objects_of(*driver), radar, textures);
-    return void_value();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle ScriptPlayFieldDescription::set_healthbar_size(qrn::ValueList& arguments)
 {
-    if (!attached() || playfield()->hud() == nullptr) return void_value();
+    if (!attached() || playfield()->hud() == nullptr) return qrn::Void::instance();
     const char* method = "set_healthbar_size";
     if (arguments.size() != 3) raise(radar_setters::count_message(kPlayfieldObject, method, 3));
     if (!script_args::is_string(arguments[0]))
@@ -122,12 +122,12 @@ qrn::ValueHandle ScriptPlayFieldDescription::set_healthbar_size(qrn::ValueList& 
     for_each_living(*playfield(), script_args::string_of(arguments[0]), [&](CarController& driver) {
         if (HealthBarRadarObject* bar = driver.radar_health_bar()) bar->set_size(width, height);
     });
-    return void_value();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle ScriptPlayFieldDescription::set_auto_healthbar(qrn::ValueList& arguments)
 {
-    if (!attached() || playfield()->hud() == nullptr) return void_value();
+    if (!attached() || playfield()->hud() == nullptr) return qrn::Void::instance();
     const char* method = "set_auto_healthbar";
     if (arguments.size() != 2) raise(radar_setters::count_message(kPlayfieldObject, method, 2));
     if (!script_args::is_string(arguments[0]))
@@ -145,12 +145,12 @@ qrn::ValueHandle ScriptPlayFieldDescription::set_auto_healthbar(qrn::ValueList& 
         else
             bar->fade_in(kHealthBarFade);
     });
-    return void_value();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle ScriptPlayFieldDescription::set_healthbar_visibility(qrn::ValueList& arguments)
 {
-    if (!attached() || playfield()->hud() == nullptr) return void_value();
+    if (!attached() || playfield()->hud() == nullptr) return qrn::Void::instance();
     const char* method = "set_healthbar_visibility";
     if (arguments.size() != 2) raise(radar_setters::count_message(kPlayfieldObject, method, 2));
     if (!script_args::is_string(arguments[0]))
@@ -162,5 +162,5 @@ qrn::ValueHandle ScriptPlayFieldDescription::set_healthbar_visibility(qrn::Value
         bar->set_visible(show);
         if (show) bar->fade_in(kHealthBarFade);
     });
-    return void_value();
+    return qrn::Void::instance();
 }

@@ -4,11 +4,9 @@
 
 #include "Source/Multiplayer/ConnectionManager.h"
 #include "Source/Shell/context.h"
-#include "engine/script/constant_values.h"
 
-// What the menu's files share: the game's services a menu cannot run without
-// (std::logic_error when one is missing) and the value of a script method that
-// gives back nothing.
+// The game's services a menu cannot run without, shared by the menu's files;
+// std::logic_error when one is missing.
 
 inline Context& context()
 {
@@ -23,5 +21,3 @@ inline ConnectionManager& connection_manager()
     if (connection == nullptr) throw std::logic_error("A menu needs the connection manager");
     return *connection;
 }
-
-inline qrn::ValueHandle nothing() { return qrn::Void::instance(); }

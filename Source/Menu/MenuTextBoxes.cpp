@@ -82,7 +82,7 @@ qrn::ValueHandle MenuWorld::add_text_box(qrn::ValueList& arguments)
 {
     if (!texts_at(arguments, 3) || number_at(arguments, 3) == nullptr) {
         show_error("add_text_box must have 4 params");
-        return nothing();
+        return qrn::Void::instance();
     }
     const std::string& upper_left = *text_at(arguments, 1);
     const std::string& lower_right = *text_at(arguments, 2);
@@ -120,7 +120,7 @@ qrn::ValueHandle MenuWorld::add_text_box(qrn::ValueList& arguments)
     console.digits_only = digits_only;
     console.font = find_font(kDefaultFont);
     text_boxes_.push_back(std::move(box));
-    return nothing();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle MenuWorld::text_box_print(qrn::ValueList& arguments)
@@ -128,19 +128,19 @@ qrn::ValueHandle MenuWorld::text_box_print(qrn::ValueList& arguments)
     const bool from_file = arguments.size() >= 3;
     if (!texts_at(arguments, from_file ? 3 : 2)) {
         show_error("text_box_print must have 2 params");
-        return nothing();
+        return qrn::Void::instance();
     }
     const std::string& name = *text_at(arguments, 0);
     TextConsole* console = console_or_report(find_text_box(name), name);
-    if (console == nullptr) return nothing();
+    if (console == nullptr) return qrn::Void::instance();
     if (!from_file) {
         console->print_text(*text_at(arguments, 1));
-        return nothing();
+        return qrn::Void::instance();
     }
     const std::string& file_name = *text_at(arguments, 1);
     // The name goes in as text: a '%' in it stays a '%'.
     if (!print_tagged_section(*console, file_name, *text_at(arguments, 2))) show_error(file_name + " id missing!");
-    return nothing();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle MenuWorld::text_box_clear(qrn::ValueList& arguments)
@@ -148,7 +148,7 @@ qrn::ValueHandle MenuWorld::text_box_clear(qrn::ValueList& arguments)
     // The view keeps its place: a script scrolls back to the top itself.
     change_box(arguments, texts_at(arguments, 1), "text_box_clear must have 1 params", text_boxes_,
                [](TextConsole& console) { console.clear(); });
-    return nothing();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle MenuWorld::text_box_scroll_down(qrn::ValueList& arguments)
@@ -156,7 +156,7 @@ qrn::ValueHandle MenuWorld::text_box_scroll_down(qrn::ValueList& arguments)
     const qrn::NumberValue* count = number_at(arguments, 1);
     change_box(arguments, texts_at(arguments, 1) && count != nullptr, "text_box_scroll_down must have 2 params",
                text_boxes_, [&](TextConsole& console) { console.scroll_down(count->integer_value()); });
-    return nothing();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle MenuWorld::text_box_scroll_up(qrn::ValueList& arguments)
@@ -164,14 +164,14 @@ qrn::ValueHandle MenuWorld::text_box_scroll_up(qrn::ValueList& arguments)
     const qrn::NumberValue* count = number_at(arguments, 1);
     change_box(arguments, texts_at(arguments, 1) && count != nullptr, "text_box_scroll_up must have 2 params",
                text_boxes_, [&](TextConsole& console) { console.scroll_up(count->integer_value()); });
-    return nothing();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle MenuWorld::text_box_scroll_top(qrn::ValueList& arguments)
 {
     change_box(arguments, texts_at(arguments, 1), "box_scroll_top must have 1 params", text_boxes_,
                [](TextConsole& console) { console.first_visible = 0; });
-    return nothing();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle MenuWorld::text_box_color(qrn::ValueList& arguments)
@@ -183,7 +183,7 @@ qrn::ValueHandle MenuWorld::text_box_color(qrn::ValueList& arguments)
     change_box(arguments, valid, "text_box_color must have 4 params", text_boxes_, [&](TextConsole& console) {
         console.set_color(channel(1), channel(2), channel(3), with_alpha ? channel(4) : 255.0f * kColourScale);
     });
-    return nothing();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle MenuWorld::text_box_size(qrn::ValueList& arguments)
@@ -191,7 +191,7 @@ qrn::ValueHandle MenuWorld::text_box_size(qrn::ValueList& arguments)
     const qrn::NumberValue* size = number_at(arguments, 1);
     change_box(arguments, texts_at(arguments, 1) && size != nullptr, "text_box_size must have 2 params", text_boxes_,
                [&](TextConsole& console) { set_size(console, size->float_value()); });
-    return nothing();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle MenuWorld::text_box_alignment(qrn::ValueList& arguments)
@@ -203,14 +203,14 @@ qrn::ValueHandle MenuWorld::text_box_alignment(qrn::ValueList& arguments)
                    else if (alignment == "center") console.alignment = 1;
                    else if (alignment == "right") console.alignment = 2;
                });
-    return nothing();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle MenuWorld::text_box_text(qrn::ValueList& arguments)
 {
     if (!texts_at(arguments, 1)) {
         show_error("text_box_text must have 1 params");
-        return nothing();
+        return qrn::Void::instance();
     }
     const std::string& name = *text_at(arguments, 0);
     TextConsole* console = console_or_report(find_text_box(name), name);
@@ -221,5 +221,5 @@ qrn::ValueHandle MenuWorld::text_box_font(qrn::ValueList& arguments)
 {
     change_box(arguments, texts_at(arguments, 2), "text_box_font must have 2 params", text_boxes_,
                [&](TextConsole& console) { console.font = find_font(*text_at(arguments, 1)); });
-    return nothing();
+    return qrn::Void::instance();
 }

@@ -46,7 +46,7 @@ qrn::ValueHandle MenuWorld::set_input_focus(qrn::ValueList& arguments)
     const std::string* name = text_at(arguments, 0);
     if (name == nullptr) {
         show_error("set_input_focus must have 1 params");
-        return nothing();
+        return qrn::Void::instance();
     }
     TextInput& input = *text_input_;
     // A focus change ends the edit under way without Enter and without restoring it.
@@ -58,7 +58,7 @@ qrn::ValueHandle MenuWorld::set_input_focus(qrn::ValueList& arguments)
     if (box == nullptr) return qrn::String::create("");
     input.begin(*box->console);
     input.max_length = kFocusMaxLength;
-    return nothing();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle MenuWorld::set_input_max_length(qrn::ValueList& arguments)
@@ -66,11 +66,11 @@ qrn::ValueHandle MenuWorld::set_input_max_length(qrn::ValueList& arguments)
     const qrn::NumberValue* length = qrn::number_argument(arguments, 0);
     if (length == nullptr) {
         show_error("input_max_length must have 1 params");
-        return nothing();
+        return qrn::Void::instance();
     }
     // A negative length lifts the limit, as the unsigned limit it becomes.
     text_input_->max_length = static_cast<std::uint32_t>(length->integer_value());
-    return nothing();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle MenuWorld::input_return(qrn::ValueList&) { return qrn::Boolean::instance(text_input_->committed); }
@@ -84,7 +84,7 @@ qrn::ValueHandle MenuWorld::set_ip_text_box(qrn::ValueList& arguments)
 {
     const TextBox* box = one_name(arguments) ? find_text_box(*text_at(arguments, 0)) : nullptr;
     if (TextConsole* console = lobby_box(arguments, "set_ip_text_box", box)) connection_manager()._ipBox = console;
-    return nothing();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle MenuWorld::set_psw_text_box(qrn::ValueList& arguments)
@@ -95,7 +95,7 @@ qrn::ValueHandle MenuWorld::set_psw_text_box(qrn::ValueList& arguments)
         console->masked = true;
         connection_manager()._passwordBox = console;
     }
-    return nothing();
+    return qrn::Void::instance();
 }
 
 qrn::ValueHandle MenuWorld::set_hostname_text_box(qrn::ValueList& arguments)
@@ -103,5 +103,5 @@ qrn::ValueHandle MenuWorld::set_hostname_text_box(qrn::ValueList& arguments)
     const TextBox* box = one_name(arguments) ? find_text_box(*text_at(arguments, 0)) : nullptr;
     if (TextConsole* console = lobby_box(arguments, "set_hostname_text_box", box))
         connection_manager()._hostNameBox = console;
-    return nothing();
+    return qrn::Void::instance();
 }

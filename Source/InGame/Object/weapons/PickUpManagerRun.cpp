@@ -28,6 +28,9 @@
 
 namespace {
 
+// A pickup with a lifetime (die_time -1: none) that is over by game time now.
+bool outlived(const PickUp& pickup, float now) { return pickup.die_time != -1.0f && now > pickup.die_time; }
+
 GameWorld* world_of(const PickUpManager::State& s) { return s.world != nullptr ? s.world : GameWorld::instance(); }
 
 float now_of(const PickUpManager::State& s)
@@ -109,8 +112,7 @@ void PickUpManager::update()
                                      ? s.types[static_cast<std::size_t>(pickup.type)].get()
                                      : nullptr;
         // One whose lifetime is over goes in this pass's expiry; nobody takes it first.
-        const bool expired = pickup.die_time != -1.0f && now > pickup.die_time;
-        if (drivers != nullptr && type != nullptr && !expired) {
+        if (drivers != nullptr && type != nullptr && !outlived(pickup, now)) {
             const float pickup_radius = pickup.bounding_radius();
             for (CarController* driver : *drivers) {
                 if (driver == nullptr) continue;
@@ -162,7 +164,7 @@ void PickUpManager::expire_pickups()
         if (!pickup.active) {
             pickup.removal_sent = true;
             s.removals.emplace_back(now, pickup.id, false);
-        } else if (pickup.die_time != -1.0f && now > pickup.die_time) {
+        } else if (outlived(pickup, now)) {
             pickup.removal_sent = true;
             s.removals.emplace_back(now, pickup.id, true);
         }
