@@ -79,8 +79,6 @@ function(_corvane_test_program name sources libs no_leak_check)
   if(TARGET corvane_test_pch)
     target_precompile_headers(${name} REUSE_FROM corvane_test_pch)
   endif()
-  # One variable per property: gtest_discover_tests splits a list value into
-  # separate arguments, which would drop all but the first variable.
   set(properties ENVIRONMENT "CORVANE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
   if(no_leak_check)
     list(APPEND properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=set:detect_leaks=0")
@@ -92,17 +90,11 @@ function(_corvane_test_program name sources libs no_leak_check)
   if(ARGC GREATER 5 AND ARGV5)
     list(APPEND properties RESOURCE_LOCK ${ARGV5})
   endif()
-  if(CORVANE_SANITIZE)
-    # A sanitized process takes a fraction of a second to start and to check
-    # for leaks at exit: over some thousands of tests, minutes of a two-core CI
-    # run. The sanitizer build therefore runs each program as one test; its
-    # output still names every failing case.
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-    set_tests_properties(${name} PROPERTIES ${properties})
-  else()
-    gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-      PROPERTIES ${properties})
-  endif()
+  # Each program runs as one ctest test: starting a process that loads the
+  # windowing, sound and GL libraries costs a good part of a typical case's time
+  # (a sanitized one more), which over some thousands of cases was minutes of a
+  # two-core CI run. The program's output still names every failing case, and
+  # --gtest_filter picks cases when it is run by hand.
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  set_tests_properties(${name} PROPERTIES ${properties})
 endfunction()
