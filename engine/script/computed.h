@@ -56,6 +56,8 @@ public:
 
     // The number held inline, if any (without looking into values).
     const Number* inline_number() const noexcept { return kind_ == Kind::Number ? &number_ : nullptr; }
+    // The value lent to this, if it holds a lent one.
+    const ValueHandle* lent() const noexcept { return kind_ == Kind::Lent ? lent_ : nullptr; }
 
     // The value as a handle; an inline number is first made into a value.
     const ValueHandle& handle()

@@ -26,6 +26,10 @@ public:
     ValueHandle evaluate(const Frame&) const override { return value_; }
     void compute(const Frame&, Computed& out, Use) const override { read(out); }
 
+    const ValueHandle& value() const noexcept { return value_; }
+    bool is_number() const noexcept { return is_number_; }
+    Number number() const noexcept { return number_; }
+
     void read(Computed& out) const noexcept
     {
         if (is_number_) {
@@ -94,6 +98,10 @@ inline void fetch(const ExpAtom& node, const Frame& frame, Computed& out, ExpAto
 
 // A node with two children, first and second.
 class BinaryNode : public ExpAtom {
+public:
+    const ExpAtom& first() const noexcept { return *first_; }
+    const ExpAtom& second() const noexcept { return *second_; }
+
 protected:
     BinaryNode(ExpPtr first, ExpPtr second)
         : ExpAtom(1 + std::max(first->depth(), second->depth())), first_(std::move(first)), second_(std::move(second))
@@ -180,6 +188,9 @@ public:
     ValueHandle evaluate(const Frame& frame) const override;
     void compute(const Frame& frame, Computed& out, Use) const override;
 
+    const ExpAtom& first() const noexcept { return *first_; }
+    const std::vector<Link>& links() const noexcept { return links_; }
+
 private:
     ExpPtr first_;
     std::vector<Link> links_;
@@ -239,6 +250,9 @@ public:
     void compute(const Frame& frame, Computed& out, Use) const override { out.lend(Boolean::shared(test(frame))); }
     bool test(const Frame& frame) const override;
 
+    const std::vector<ExpPtr>& operands() const noexcept { return operands_; }
+    bool any_true() const noexcept { return any_true_; }
+
 private:
     std::vector<ExpPtr> operands_;
     bool any_true_;
@@ -253,6 +267,8 @@ public:
     void compute(const Frame& frame, Computed& out, Use) const override { out.lend(Boolean::shared(test(frame))); }
     bool test(const Frame& frame) const override { return !operand_->test(frame); }
 
+    const ExpAtom& operand() const noexcept { return *operand_; }
+
 private:
     ExpPtr operand_;
 };
@@ -265,6 +281,10 @@ public:
 
     ValueHandle evaluate(const Frame& frame) const override;
     void compute(const Frame& frame, Computed& out, Use) const override;
+
+    // The function when it is a bare name, else null.
+    const IdValue* function_name() const noexcept { return function_name_; }
+    const std::vector<ExpPtr>& arguments() const noexcept { return arguments_; }
 
 private:
     static int deepest(const ExpAtom& function, const std::vector<ExpPtr>& arguments) noexcept;

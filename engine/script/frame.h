@@ -40,7 +40,7 @@ private:
 // Cheap to make: nothing is constructed until a value of its own is stored.
 class Slot {
 public:
-    Slot() noexcept : current_(&Void::shared()) {}
+    Slot() noexcept : current_(void_value_) {}
     ~Slot()
     {
         if (owned_) value_.~ValueHandle();
@@ -86,7 +86,7 @@ public:
     }
 
     // Holds number inline; a value held before is released now.
-    void set(Number number) noexcept
+    [[gnu::always_inline]] void set(Number number) noexcept
     {
         release();
         inline_ = true;
@@ -102,6 +102,76 @@ public:
         } else if (inline_ || computed.object() != current_->get() || computed.object() == nullptr) {
             set(computed.to_handle());
         }
+    }
+
+    // The number held inline or by an Integer or Float value; false for other values.
+    bool number(Number& out) const noexcept
+    {
+        if (inline_) {
+            out = number_;
+            return true;
+        }
+        const Value& value = **current_;
+        if (value.shape() == Value::Shape::Other) return false;
+        out = Number::of(value);
+        return true;
+    }
+
+    // The number held inline, if the slot holds one so.
+    bool inline_number(Number& out) const noexcept
+    {
+        if (!inline_) return false;
+        out = number_;
+        return true;
+    }
+
+    // The Integer held inline, if that is what the slot holds (the common fast case).
+    bool inline_integer(std::int32_t& out) const noexcept
+    {
+        if (!inline_ || number_.shape != Value::Shape::Integer) return false;
+        out = number_.integer;
+        return true;
+    }
+
+    // Reads as Void again, releasing what it held.
+    void clear() noexcept
+    {
+        release();
+        current_ = void_value_;
+    }
+
+    // Takes what computed holds as computed holds it: a number inline, a lent
+    // value lent on (valid as long as the lender's promise), a reference of its own.
+    void hold(Computed& computed)
+    {
+        if (const Number* number = computed.inline_number()) {
+            set(*number);
+        } else if (const ValueHandle* lent = computed.lent()) {
+            lend(*lent);
+        } else {
+            set(computed.to_handle());
+        }
+    }
+
+    // Gives what the slot holds to out as it holds it; the slot then reads as Void.
+    void give(Computed& out)
+    {
+        if (inline_) {
+            out.set(number_);
+        } else if (owned_) {
+            out.take(std::move(value_));
+        } else {
+            out.lend(*current_);
+        }
+        clear();
+    }
+
+    // A reference of the caller's own to the value; the slot then reads as Void.
+    ValueHandle give_handle()
+    {
+        ValueHandle given = inline_ ? number_.make() : owned_ ? std::move(value_) : *current_;
+        clear();
+        return given;
     }
 
 private:
@@ -122,6 +192,9 @@ private:
         owned_ = true;
         current_ = &value_;
     }
+
+    // The shared Void, looked up once (slots are made and cleared on every call).
+    static inline const ValueHandle* const void_value_ = &Void::shared();
 
     const ValueHandle* current_;
     union {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "engine/script/compiled_body.h"
 #include "engine/script/frame.h"
 #include "engine/script/statement.h"
 #include "engine/script/tokenizer.h"
@@ -51,6 +54,15 @@ public:
     void call_computed(const ScriptContext& scope, std::span<Method::Computed> arguments,
                        Method::Computed& result) const;
 
+    // As call_computed, for compiled code: count arguments in cells (numbers
+    // inline, other values lent), the result into result.
+    void call_cells(const ScriptContext& scope, Method::Slot* arguments, std::size_t count, Method::Slot& result) const;
+
+    // Whether bodies run as compiled code (the default) or by walking their
+    // statement trees, which the tests use to check one against the other.
+    static void run_compiled(bool compiled) noexcept { run_compiled_.store(compiled, std::memory_order_relaxed); }
+    static bool runs_compiled() noexcept { return run_compiled_.load(std::memory_order_relaxed); }
+
     const std::string& name() const noexcept { return name_; }
     std::span<const std::string> parameters() const noexcept
     {
@@ -63,11 +75,17 @@ private:
     ValueHandle run(const ScriptContext& scope, const ValueList& arguments, bool lent) const;
     // Runs the body in a frame of slots whose parameters the caller has bound.
     void run_body(const ScriptContext& scope, Method::Slot* slots, Method::Computed& result) const;
+    // Runs the compiled body in cells whose parameters bind binds.
+    template <class Bind>
+    void run_in_cells(const ScriptContext& scope, Bind bind, Method::Slot& result) const;
 
     std::string name_;
     std::size_t parameter_count_ = 0;
     Method::FrameNames names_;  // the parameters, then the locals
     Method::StatementList body_;
+    std::unique_ptr<Method::CompiledBody> compiled_;  // made from body_
+
+    static inline std::atomic<bool> run_compiled_{true};
 };
 
 }  // namespace qrn

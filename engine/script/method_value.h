@@ -39,6 +39,12 @@ public:
         declaration_->call_computed(*scope_, arguments, result);
     }
 
+    // As call_computed, for compiled code (see MethodDeclaration::call_cells).
+    void call_cells(Method::Slot* arguments, std::size_t count, Method::Slot& result) const
+    {
+        declaration_->call_cells(*scope_, arguments, count, result);
+    }
+
     const MethodDeclaration& declaration() const noexcept { return *declaration_; }
 
 private:

@@ -53,6 +53,9 @@ public:
 
     // Whether the parser resolved the name to a frame slot.
     bool is_lexical() const noexcept { return hops_ >= 0; }
+    // For a lexical name: frames outward from the one the code runs in, and the slot there.
+    int hops() const noexcept { return hops_; }
+    int index() const noexcept { return index_; }
 
     // The frame slot the parser resolved the name to, or null (no runtime search).
     Slot* lexical_slot(const Frame& frame) const noexcept
