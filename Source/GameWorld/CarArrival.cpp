@@ -1,4 +1,5 @@
 #include <array>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -46,6 +47,8 @@ void PlayFieldDescription::on_add_car(AddCarController& package)
     if (teams && (package.team < 0 || package.team > 5))
         throw std::runtime_error("Error in on_add_car - Invalid team!");
     if (!is_plain_data_name(package.car)) throw std::runtime_error("Error in on_add_car - Invalid car type!");
+    if (!std::isfinite(package.x) || !std::isfinite(package.z))
+        throw std::runtime_error("Error in on_add_car - Invalid position!");
     const std::string player_name = clean_player_name(package.driverName);
 
     const float armour = session_armour(package.car);

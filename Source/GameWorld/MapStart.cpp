@@ -255,11 +255,13 @@ bool PlayFieldDescription::load_scene(const std::string& map_name)
     if (!single_player) {
         ConnectionManager& connection = *ConnectionManager::instance();
         const std::string projectiles = shell.data_path(kWeaponsFolder, "game_projectiles.xml");
-        // The manager keeps the archives it serves.
-        if (qrn::Archive* archive = connection.requestArchive(projectiles)) s.projectile_manager->load(*archive, false);
-        else if (qrn::Archive* enc = connection.requestArchive(projectiles + ".enc"))
+        // Each fetched archive is this caller's to destroy once read.
+        if (std::unique_ptr<qrn::Archive> archive{connection.requestArchive(projectiles)})
+            s.projectile_manager->load(*archive, false);
+        else if (std::unique_ptr<qrn::Archive> enc{connection.requestArchive(projectiles + ".enc")})
             s.projectile_manager->load(*enc, true);
-        if (qrn::Archive* archive = connection.requestArchive(shell.data_path(kPickupsFolder, "pickups.xml")))
+        if (std::unique_ptr<qrn::Archive> archive{
+                connection.requestArchive(shell.data_path(kPickupsFolder, "pickups.xml"))})
             s.pickup_manager->load(*archive);
     } else {
         if (auto projectiles =

@@ -22,6 +22,7 @@
 #include "engine/text/text.h"
 #include "Source/net/netSystem.h"
 #include "engine/script/script.h"
+#include "platform/win32/debug_output.h"
 
 namespace {
 
@@ -269,6 +270,7 @@ void ConnectionManager::update()
     State& s = *state_;
     if (s._host) s._host->processAll();
     s._client->processAll();
+    s.reportDroppedMessages();
     s.expireServers();
     s.showSelectedAddress();
     // The server's update may end the session and delete the server: it comes last.
@@ -277,6 +279,22 @@ void ConnectionManager::update()
         _heartbeatSeen = 0;
         _heartbeatConsumed = 0;
     }
+}
+
+void ConnectionManager::State::reportDroppedMessages()
+{
+    const auto note = [](net::netIoInterface* io, std::uint32_t& reported, const char* whose) {
+        if (io == nullptr || io->droppedPackages() == reported) return;
+        const std::string line = "ConnectionManager::update - dropped " +
+                                 std::to_string(io->droppedPackages() - reported) + " messages of " + whose +
+                                 ": more than " + std::to_string(net::kMaxQueuedReceivedBytes) +
+                                 " bytes of them waited.\n";
+        win32::OutputDebugStringA(line);
+        net::netLogWrite(line);
+        reported = io->droppedPackages();
+    };
+    note(_client.get(), _reportedClientDrops, "the host");
+    note(_host.get(), _reportedHostDrops, "the players");
 }
 
 void ConnectionManager::State::on_heartbeat(net::netPackage*)

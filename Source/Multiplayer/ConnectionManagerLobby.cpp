@@ -277,8 +277,14 @@ void ConnectionManager::State::on_current_map(net::netPackage* package)
 {
     const auto& map = static_cast<const CurrentMapPackage&>(*package);
     _teamPlay = map.teamPlay;
-    _maxTeams = map.teamCount;
-    for (std::int32_t team = 0; team < map.teamCount && team < CurrentMapPackage::kMaxTeams; ++team)
+    // A count outside 0 .. kMaxTeams keeps the default of no teams.
+    _maxTeams = 0;
+    if (map.teamCount < 0 || map.teamCount > CurrentMapPackage::kMaxTeams)
+        report("ConnectionManager::on_current_map - refused the team count " + std::to_string(map.teamCount) +
+               ": it is not 0 to " + std::to_string(CurrentMapPackage::kMaxTeams) + ".");
+    else
+        _maxTeams = map.teamCount;
+    for (std::int32_t team = 0; team < _maxTeams; ++team)
         _teamNames[static_cast<std::size_t>(team)] = map.teamName(team);
     _playerScore = 0;
     _playerKills = 0;

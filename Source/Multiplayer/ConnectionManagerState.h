@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,12 +62,26 @@ struct ConnectionManager::State {
     std::array<RecordList, 2> _serverRecords;
     std::uint32_t _nextRecordId = 1;
     std::map<std::uint32_t, std::string> _changeables;
+    // Fetched archives by lower-case name; _archiveOrder holds their names
+    // oldest first, the first to go when the cache is full.
     std::map<std::string, std::unique_ptr<ArchivePackage>> _archiveCache;
+    std::deque<std::string> _archiveOrder;
+    // Names asked for and not yet answered; names whose answer was too large.
+    std::set<std::string> _askedArchives;
+    std::set<std::string> _refusedArchives;
+    // Far above the largest data file served (tens of kilobytes): one answer
+    // and the whole cache in bytes. A larger answer is dropped.
+    static constexpr std::size_t kMaxArchiveBytes = 4u * 1024u * 1024u;
+    static constexpr std::size_t kMaxArchiveCacheBytes = 16u * 1024u * 1024u;
     std::array<Color, 7> _teamColors{};
     // The hosted session's server; exists exactly while hosting.
     std::unique_ptr<Server> _server;
     // How long requestArchive waits for an answer, in seconds.
     double archiveTimeout = 15.0;
+    // The client's and the host's counts of dropped received messages, as
+    // last reported.
+    std::uint32_t _reportedClientDrops = 0;
+    std::uint32_t _reportedHostDrops = 0;
 
     // Sessions.
     void cancelSearch();
@@ -87,6 +103,9 @@ struct ConnectionManager::State {
     void clearArchiveCache();
     // Whether a package was queued on the client that ends the session.
     bool sessionEnding();
+    // A debug line for the received messages the client or the host dropped
+    // since the last pass because too many bytes waited.
+    void reportDroppedMessages();
 
     // Sends a package to the server (default flags, context 0).
     void sendToServer(net::netPackage& package);

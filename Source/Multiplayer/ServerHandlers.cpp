@@ -2,6 +2,7 @@
 // come from peers: every handler checks the package kind and the sender's
 // record before it changes anything, and logs what it drops.
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -65,6 +66,17 @@ CarController* carOf(ObjectManager& objects, ObjectHandle handle)
 {
     Target* target = objects.object_from_handle(handle);
     return target != nullptr && target->is_a(class_id::CarController) ? static_cast<CarController*>(target) : nullptr;
+}
+
+// Whether `car` is one the player had before the current one: its death or
+// removal, arriving late, leaves the player's record as it is. Forgets the
+// car when `forget` (it leaves the world).
+bool isFormerCar(Server::PlayerRecord& player, ObjectHandle car, bool forget)
+{
+    const auto found = std::find(player.formerCars.begin(), player.formerCars.end(), car);
+    if (found == player.formerCars.end()) return false;
+    if (forget) player.formerCars.erase(found);
+    return true;
 }
 
 }  // namespace
@@ -403,6 +415,10 @@ void Server::on_death(DeathMessage& message)
     CarController* killer = carOf(*objects, message.killer);
     const std::uint32_t victimId = victim != nullptr ? findPlayer(victim->net_key) : kNoPlayer;
     const std::uint32_t killerId = killer != nullptr ? findPlayer(killer->net_key) : kNoPlayer;
+    if (PlayerRecord* player = s.record(victimId); player != nullptr && isFormerCar(*player, message.victim, false)) {
+        net::netLogWrite("Server: ignored the death of an earlier car of player " + std::to_string(victimId) + "\n");
+        return;
+    }
 
     bool fragLimitReached = false;
     if (PlayerRecord* player = s.record(killerId)) {
@@ -443,8 +459,10 @@ void Server::on_remove(RemoveMessage& message)
     if (objects == nullptr) return;
     CarController* car = carOf(*objects, message.object);
     if (car == nullptr) return;
+    PlayerRecord* player = s.record(findPlayer(car->net_key));
+    if (player != nullptr && isFormerCar(*player, message.object, true)) return;
     s._cars.erase(car->net_key);
-    if (PlayerRecord* player = s.record(findPlayer(car->net_key))) {
+    if (player != nullptr) {
         player->alive = false;
         s.dropCarState(*player);
         s.uncount(*player);

@@ -96,6 +96,7 @@ void Server::resetForMap()
     for (auto& [id, player] : s._players) {
         player.ready = false;
         player.alive = false;
+        player.formerCars.clear();
         player.sendAllowed = true;
         player.score = player.deaths = player.kills = 0;
         player.team = -1;

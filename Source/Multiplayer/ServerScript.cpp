@@ -11,6 +11,7 @@
 
 #include "Source/GameWorld/GameWorld.h"
 #include "Source/GameWorld/PlayFieldDescription.h"
+#include "Source/InGame/Core/CarController.h"
 #include "Source/InGame/Object/weapons/ProjectileManager.h"
 #include "Source/Multiplayer/Packages/SessionPackages.h"
 #include "Source/Multiplayer/Packages/WorldPackages.h"
@@ -343,6 +344,11 @@ qrn::ValueHandle Server::State::spawnPlayer(qrn::ValueList& arguments)
             position = pick(_spawnPoints);
     }
     player->alive = true;
+    // Cars of this player still in the world are old ones from now on.
+    player->formerCars.clear();
+    if (GameWorld* world = GameWorld::instance())
+        for (const CarController* car : world->playfield().cars())
+            if (car->net_key == player->handle) player->formerCars.push_back(car->handle());
 
     AddCarController add;
     add.playerHandle = player->handle;

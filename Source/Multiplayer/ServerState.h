@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Source/InGame/Core/MessagePackage.h"
+#include "Source/InGame/Core/ObjectHandle.h"
 #include "Source/Multiplayer/Packages/MatchPackages.h"
 #include "Source/Multiplayer/Packages/WorldPackages.h"
 #include "Source/Multiplayer/Server.h"
@@ -42,6 +43,11 @@ struct Server::PlayerRecord {
     bool sendAllowed = true;  // no send of outgoing outstanding
     std::uint32_t sendHandle = 0;
     std::uint32_t handle = 0;
+    // Object handles of this player's cars that were in the world when the
+    // current car was asked for. A car's network id is the player's handle,
+    // so only the object handle tells an old car's late death or removal
+    // from the current car's.
+    std::vector<ObjectHandle> formerCars;
     std::string car;
     std::string primaryWeapon;
     std::string weapons[5];  // front_a, front_b, side_a, side_b, back_a

@@ -51,8 +51,22 @@ void netIoInterface::queueBuffer(std::unique_ptr<netBuffer> buffer, uint32_t sen
     if (!buffer || buffer->size() > kMaxMessageSize) return;
     const uint32_t size = buffer->size();
     netCriticalSectionHolder hold(mutex_);
+    if (origin == netOrigin::received) {
+        if (queuedReceived_ > 0 && queuedReceived_ + size > kMaxQueuedReceivedBytes) {
+            droppedPackages_.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        queuedReceived_ += size;
+    }
     queue_.push_back(netQueueEntry{senderId, std::move(buffer), origin});
     queuedBytes_.fetch_add(size, std::memory_order_relaxed);
+}
+
+void netIoInterface::recountQueued()
+{
+    queuedReceived_ = 0;
+    for (const netQueueEntry& entry : queue_)
+        if (entry.origin == netOrigin::received && entry.buffer) queuedReceived_ += entry.buffer->size();
 }
 
 void netIoInterface::countReceived(uint32_t bytes)
@@ -133,6 +147,7 @@ void netIoInterface::deliverQueue(netQueue& local)
                 queue_.push_front(std::move(local.back()));
                 local.pop_back();
             }
+            recountQueued();
         }
         purge();
         throw;
@@ -187,6 +202,7 @@ void netIoInterface::processAll()
         {
             netCriticalSectionHolder hold(mutex_);
             local.swap(queue_);
+            queuedReceived_ = 0;
         }
         deliverQueue(local);
     } else {
@@ -195,6 +211,7 @@ void netIoInterface::processAll()
         {
             netCriticalSectionHolder hold(mutex_);
             delivering_.swap(queue_);
+            queuedReceived_ = 0;
         }
         deliverQueue(delivering_);
     }
@@ -215,6 +232,7 @@ void netIoInterface::processType(uint32_t typeId)
             (wanted ? local : rest).push_back(std::move(entry));
         }
         queue_.swap(rest);
+        recountQueued();
     }
     deliverQueue(local);
     purge();

@@ -23,6 +23,11 @@ namespace net {
 
 // Largest message a transport carries; larger buffers are dropped.
 constexpr uint32_t kMaxMessageSize = 32u * 1024u * 1024u;
+// Most bytes of received messages that wait in a queue for the main thread:
+// a peer that sends faster than the program delivers (a flood while a map
+// loads, say) cannot make the queue take all memory. A message that finds the
+// queue this full is dropped and counted; one message alone always fits.
+constexpr uint32_t kMaxQueuedReceivedBytes = 8u * 1024u * 1024u;
 
 // One registered receiver. Its owner retires it by setting `active` to 0;
 // the interface frees it at its next purge.
@@ -72,8 +77,10 @@ public:
     }
 
     // Appends a message to the queue; any thread. A null buffer or one
-    // larger than kMaxMessageSize is dropped. `origin` says whether a peer
-    // sent it (received) or this program made it (local).
+    // larger than kMaxMessageSize is dropped, and so is a received one that
+    // would take the queue's received bytes past kMaxQueuedReceivedBytes
+    // (counted in droppedPackages). `origin` says whether a peer sent it
+    // (received) or this program made it (local).
     void queueBuffer(std::unique_ptr<netBuffer> buffer, uint32_t senderId, netOrigin origin);
 
     // Delivers the queued messages of `typeId` only (a collection counts as
@@ -108,6 +115,8 @@ public:
     uint32_t receivedPackages() const { return receivedPackages_.load(std::memory_order_relaxed); }
     uint32_t sentBytes() const { return sentBytes_.load(std::memory_order_relaxed); }
     uint32_t sentPackages() const { return sentPackages_.load(std::memory_order_relaxed); }
+    // Received messages dropped because the queue held too many bytes.
+    uint32_t droppedPackages() const { return droppedPackages_.load(std::memory_order_relaxed); }
 
 protected:
     // For the transports' receive and send paths.
@@ -133,6 +142,8 @@ private:
     // (the main thread); debug builds check it.
     bool onOwnerThread() const { return std::this_thread::get_id() == ownerThread_; }
     void purge();
+    // Recounts queuedReceived_ over queue_; the caller holds mutex_.
+    void recountQueued();
     void deliverQueue(netQueue& local);
     void handOut(netPackage& package);
     // A package for a message of `typeId`: a kept instance when there is one,
@@ -157,6 +168,8 @@ private:
     std::atomic<uint32_t> receivedPackages_{0};
     std::atomic<uint32_t> sentBytes_{0};
     std::atomic<uint32_t> sentPackages_{0};
+    std::atomic<uint32_t> droppedPackages_{0};
+    uint64_t queuedReceived_ = 0;  // bytes of received messages in queue_; under mutex_
     std::multimap<Key, std::unique_ptr<netIoPackageHandler>> handlers_;
     std::vector<Pending> pendingHandlers_;
     netQueue queue_;

@@ -26,6 +26,7 @@
 #include "Source/Shell/script_database.h"
 #include "tests/e2e/checks.h"
 #include "tests/e2e/game_run.h"
+#include "tests/e2e/session_port.h"
 #include "tests/e2e/hud_picture.h"
 #include "tests/e2e/picture.h"
 #include "tests/e2e/udp_relay.h"
@@ -226,6 +227,9 @@ TEST(HostedSession, AClientFindsTheHostThroughTheRelayPlaysBothMapsAndLeavesFirs
     client.write("drive.inp", "10.0 key_down 17\n25.0 key_up 17\n45.0 key_down 183\n46.0 key_up 183\n");
     host.write("shot.inp", "45.0 key_down 183\n46.0 key_up 183\n");
 
+    const e2e::SessionPortLock port(kSessionPort);
+    ASSERT_TRUE(port.held()) << port.why();
+    e2e::LineSignal hosting_line(e2e::kHostingMarkers);
     GameListWatch list;
     std::atomic<bool> host_running{true};
     std::thread watcher([&] { list.watch(host_running); });
@@ -235,11 +239,20 @@ TEST(HostedSession, AClientFindsTheHostThroughTheRelayPlaysBothMapsAndLeavesFirs
             host.run({"-host", "-servername", "ci host", "-name", "hostp", "-password", kPassword, "-mapcycle",
                       "sandpit", "-allowed_cars", "rover", "-allowed_weapons", "pulsegun", "-mode", "Free For All"},
                      {{"CORVANE_INPUT_PLAYBACK", host.file("shot.inp").string()}}, 200s,
-                     [&](const e2e::LogLine& line) { list.host_line(line); });
+                     [&](const e2e::LogLine& line) {
+                         list.host_line(line);
+                         hosting_line.see(line);
+                     });
         host_running = false;
+        hosting_line.end();
         return result;
     });
-    std::this_thread::sleep_for(2s);
+    // The client searches once the host's session is up.
+    if (!hosting_line.wait(200s)) {
+        host_result = hosting.get();
+        watcher.join();
+        FAIL() << "the host never said its session was up\n" << host_result.transcript();
+    }
     client_result = client.run({"-name", "clientp", "-password", kPassword},
                                {{"CORVANE_INPUT_PLAYBACK", client.file("drive.inp").string()},
                                 {"CORVANE_ENUM_TARGET", "127.0.0.1:" + std::to_string(relay.port())}},

@@ -35,6 +35,7 @@
 #include "Source/Shell/script_database.h"
 #include "tests/e2e/checks.h"
 #include "tests/e2e/game_run.h"
+#include "tests/e2e/session_port.h"
 #include "tests/e2e/udp_relay.h"
 
 namespace {
@@ -48,7 +49,6 @@ using namespace std::chrono_literals;
 
 constexpr char kPassword[] = "Qu1ck Brown Fox";
 constexpr std::uint16_t kSessionPort = 5600;
-constexpr std::uint16_t kQueryPort = 3046;
 
 const std::vector<std::string> kHostOptions = {"-host", "-servername", "ci host", "-name", "hostp", "-mapcycle",
                                                "sandpit", "-allowed_cars", "rover", "-allowed_weapons", "pulsegun",
@@ -113,6 +113,8 @@ TEST(HostileSession, ClientsOfAHostilePeerRefuseItsPackagesStartNoGameAndStayInT
         client->seed({"game"});
         set_autopilot(*client, "play_time", 20.0f);
     }
+    const e2e::SessionPortLock port_lock(kSessionPort);
+    ASSERT_TRUE(port_lock.held()) << port_lock.why();
     auto host = std::async(std::launch::async, [&] {
         return hostile.run_program(HOSTILE_PEER_PROGRAM, {"host", std::to_string(kSessionPort), "2", "120"}, {},
                                    kSanitizerEnvironment, 150s);
@@ -287,6 +289,8 @@ TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeeps
     // The client and the hostile peers go through the relay, so what they
     // exchange with the host is recorded.
     e2e::UdpRelay relay(kSessionPort);
+    const e2e::SessionPortLock port_lock(kSessionPort);
+    ASSERT_TRUE(port_lock.held()) << port_lock.why();
     // The most car states the client has applied, as its driver of the host's
     // car notes them in its log.
     std::atomic<std::int64_t> states_applied{0};
@@ -298,11 +302,19 @@ TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeeps
         }
     };
 
+    e2e::LineSignal hosting_line(e2e::kHostingMarkers);
     auto hosting = std::async(std::launch::async, [&] {
-        return host.run(kHostOptions, environment({{"CORVANE_INPUT_PLAYBACK", host.file("circle.inp").string()}}),
-                        200s);
+        RunResult result =
+            host.run(kHostOptions, environment({{"CORVANE_INPUT_PLAYBACK", host.file("circle.inp").string()}}), 200s,
+                     [&](const e2e::LogLine& line) { hosting_line.see(line); });
+        hosting_line.end();
+        return result;
     });
-    std::this_thread::sleep_for(2s);
+    // The client searches once the host's session is up; the garbage goes to
+    // the game-list port the host names.
+    if (!hosting_line.wait(200s)) FAIL() << "the host never said its session was up\n" << hosting.get().transcript();
+    const int query_port = e2e::game_list_port(hosting_line.line());
+    ASSERT_NE(query_port, 0) << hosting_line.line();
     auto joining = std::async(std::launch::async, [&] {
         return client.run({"-name", "clientp", "-password", kPassword},
                           environment({{"CORVANE_ENUM_TARGET", "127.0.0.1:" + std::to_string(relay.port())}}), 200s,
@@ -330,7 +342,7 @@ TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeeps
         wrong = peer.run_program(HOSTILE_PEER_PROGRAM, {"join", "127.0.0.1", port, "wrong", "1"}, {},
                                  kSanitizerEnvironment, 60s);
         send_garbage(kSessionPort, 80);
-        send_garbage(kQueryPort, 81);
+        send_garbage(static_cast<std::uint16_t>(query_port), 81);
         barrage = peer.run_program(HOSTILE_PEER_PROGRAM, {"join", "127.0.0.1", port, kPassword, "90"}, {},
                                    kSanitizerEnvironment, 150s);
         // A probe is written once a second: these are from after the flood.

@@ -19,6 +19,7 @@
 #include "Source/Shell/script_database.h"
 #include "tests/e2e/checks.h"
 #include "tests/e2e/game_run.h"
+#include "tests/e2e/session_port.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ using e2e::expect_clean_exit;
 using e2e::read_profile;
 using e2e::set_autopilot;
 using namespace std::chrono_literals;
+
+constexpr std::uint16_t kTwoProgramsPort = 5600;
 
 const std::vector<std::string> kHostOptions = {"-host", "-servername", "ci host", "-name", "hostp", "-mapcycle",
                                                "sandpit", "-allowed_cars", "rover", "-allowed_weapons", "pulsegun",
@@ -58,11 +61,22 @@ struct Session {
         client.seed({"game"});
     }
 
+    // The client starts once the host's log says its session is up.
     void run(const std::vector<std::string>& host_options, const std::vector<std::string>& client_options,
              std::chrono::seconds limit)
     {
-        auto hosting = std::async(std::launch::async, [&] { return host.run(host_options, {}, limit); });
-        std::this_thread::sleep_for(2s);
+        const e2e::SessionPortLock port(kTwoProgramsPort);
+        ASSERT_TRUE(port.held()) << port.why();
+        e2e::LineSignal hosting_line(e2e::kHostingMarkers);
+        auto hosting = std::async(std::launch::async, [&] {
+            RunResult result = host.run(host_options, {}, limit, [&](const e2e::LogLine& line) { hosting_line.see(line); });
+            hosting_line.end();
+            return result;
+        });
+        if (!hosting_line.wait(limit)) {
+            host_result = hosting.get();
+            FAIL() << "the host never said its session was up\n" << host_result.transcript();
+        }
         client_result = client.run(client_options, {}, limit);
         host_result = hosting.get();
     }
@@ -76,7 +90,8 @@ TEST(MultiplayerSession, AClientWithoutTheCarsAndProjectilesFilesGetsThemFromThe
     // The host plays on well after the client, who joins and loads later.
     set_autopilot(session.host, "play_time", 30.0f);
     set_autopilot(session.client, "play_time", 14.0f);
-    session.run(with(kHostOptions, kOwnPassword), with({"-ip", "127.0.0.1", "-name", "clientp"}, kOwnPassword), 90s);
+    ASSERT_NO_FATAL_FAILURE(session.run(with(kHostOptions, kOwnPassword),
+                                        with({"-ip", "127.0.0.1", "-name", "clientp"}, kOwnPassword), 90s));
     expect_clean_exit(session.client_result, 1, "client");
     expect_clean_exit(session.host_result, 1, "host");
     const auto client = read_profile(session.client, "probe_hud");
@@ -95,8 +110,8 @@ TEST(MultiplayerSession, AWrongPasswordIsRefusedOnceAndTheClientNeverJoins)
     Session session("mp_password_refused");
     set_autopilot(session.host, "play_time", 12.0f);
     set_autopilot(session.client, "play_time", 6.0f);
-    session.run(with(kHostOptions, {"-password", "secret"}),
-                {"-ip", "127.0.0.1", "-name", "clientp", "-password", "guess"}, 60s);
+    ASSERT_NO_FATAL_FAILURE(session.run(with(kHostOptions, {"-password", "secret"}),
+                                        {"-ip", "127.0.0.1", "-name", "clientp", "-password", "guess"}, 60s));
     expect_clean_exit(session.client_result, 1, "client");
     expect_clean_exit(session.host_result, 1, "host");
     const auto lobby = read_profile(session.client, "probe_menu");
@@ -123,7 +138,8 @@ TEST(MultiplayerSession, TheTeamRulesMakeATeamGameWithEachPlayerInTheTeamHeAsked
     set_autopilot(session.client, "team", 1);
     set_autopilot(session.host, "play_time", 16.0f);
     set_autopilot(session.client, "play_time", 12.0f);
-    session.run(with(kHostOptions, kOwnPassword), with({"-ip", "127.0.0.1", "-name", "clientp"}, kOwnPassword), 90s);
+    ASSERT_NO_FATAL_FAILURE(session.run(with(kHostOptions, kOwnPassword),
+                                        with({"-ip", "127.0.0.1", "-name", "clientp"}, kOwnPassword), 90s));
     expect_clean_exit(session.client_result, 1, "client");
     expect_clean_exit(session.host_result, 1, "host");
     for (const GameRun* side : {&session.host, &session.client}) {

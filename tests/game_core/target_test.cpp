@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/game_core/game_support.h"
 
 namespace {
@@ -31,7 +33,11 @@ INSTANTIATE_TEST_SUITE_P(Table, DamagebleHealth,
                                            HealthCase{"damage below zero", 50, 100, -80, 0, 0},
                                            HealthCase{"above the maximum", 50, 100, 130, 100, 100},
                                            HealthCase{"exactly zero", 50, 100, -50, 0, 0},
-                                           HealthCase{"negative start", -5, 100, 3, 3, 0}));
+                                           HealthCase{"negative start", -5, 100, 3, 3, 0},
+                                           // A host's NaN changes nothing; infinity ends at a bound.
+                                           HealthCase{"not a number", 50, 100, std::numeric_limits<float>::quiet_NaN(), 50, 50},
+                                           HealthCase{"infinite damage", 50, 100, -std::numeric_limits<float>::infinity(), 0, 0},
+                                           HealthCase{"infinite repair", 50, 100, std::numeric_limits<float>::infinity(), 100, 100}));
 
 TEST(Damageble, StartsAliveWithDieCalledAndCapsTheStartingHealth)
 {

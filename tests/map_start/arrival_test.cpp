@@ -140,6 +140,7 @@ struct RefusedCase {
     std::int32_t team;
     const char* car;
     const char* error;
+    float x = 0.0f;  // the position the host sends
 };
 
 const RefusedCase kRefused[] = {
@@ -147,6 +148,9 @@ const RefusedCase kRefused[] = {
     {"team_minus_one", -1, "buggy", "Error in on_add_car - Invalid team!"},
     {"car_type_leading_out", 1, "..\\buggy", "Error in on_add_car - Invalid car type!"},
     {"car_type_with_a_separator", 1, "cars/buggy", "Error in on_add_car - Invalid car type!"},
+    {"position_not_a_number", 1, "buggy", "Error in on_add_car - Invalid position!",
+     std::numeric_limits<float>::quiet_NaN()},
+    {"position_infinite", 1, "buggy", "Error in on_add_car - Invalid position!", std::numeric_limits<float>::infinity()},
 };
 
 class ArrivalRefused : public Arrival, public ::testing::WithParamInterface<RefusedCase> {};
@@ -155,7 +159,10 @@ TEST_P(ArrivalRefused, FailsBeforeAnyDriverIsBuilt)
 {
     const RefusedCase& c = GetParam();
     fake(connection).team_play = true;
-    EXPECT_EQ(arrival_error(package(7, c.team, c.car)), c.error);
+    AddCarController refused = package(7, c.team, c.car);
+    refused.x = c.x;
+    refused.z = c.x;
+    EXPECT_EQ(arrival_error(refused), c.error);
     EXPECT_TRUE(playfield().cars().empty());
     EXPECT_EQ(fake(*field().game_camera).car, nullptr);
     EXPECT_EQ(fake_interface::state(*field().hud).player, nullptr);

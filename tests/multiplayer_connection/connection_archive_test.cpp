@@ -5,10 +5,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "engine/io/archive.h"
+#include "platform/win32/debug_output.h"
 #include "tests/multiplayer_connection/connection_support.h"
 
 namespace {
@@ -178,6 +180,83 @@ TEST_F(Archives, TheSessionEndingDuringTheWaitGivesNullAtOnce)
         EXPECT_EQ(connection->state(), ConnectionManager::kIdle);
         joinSession();
     }
+}
+
+// The debug output of a test, captured while it lives.
+struct DebugLines {
+    DebugLines()
+    {
+        win32::testing::set_debug_output_sink([this](std::string_view line) { text += line; });
+    }
+    ~DebugLines() { win32::testing::set_debug_output_sink({}); }
+    std::size_t count(const std::string& part) const
+    {
+        std::size_t found = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+        return found;
+    }
+    std::string text;
+};
+
+TEST_F(Archives, AnAnswerToANameNotAskedForOrAlreadyAnsweredIsDroppedWithALine)
+{
+    DebugLines debug;
+    joinSession();
+    ArchivePackage unasked;
+    unasked.archiveName = "data\\profiles\\rover.xml";
+    unasked.found = 1;
+    unasked.data.write_bytes("<x/>", 4);
+    deliver(unasked);
+    EXPECT_TRUE(s()._archiveCache.empty());
+    EXPECT_EQ(debug.count("ConnectionManager::on_archive - dropped the archive data\\profiles\\rover.xml that was "
+                          "not asked for."),
+              1u)
+        << debug.text;
+    // Answered once: a second answer to the same name is not taken either.
+    EXPECT_EQ(contents(request("data\\weapons\\gun\\properties.txt")), "rate 12\r\n");
+    ArchivePackage again;
+    again.archiveName = "data\\weapons\\gun\\properties.txt";
+    again.found = 1;
+    again.data.write_bytes("forged", 6);
+    deliver(again);
+    EXPECT_EQ(contents(request("data\\weapons\\gun\\properties.txt")), "rate 12\r\n");
+    EXPECT_EQ(debug.count("that was not asked for."), 2u) << debug.text;
+}
+
+TEST_F(Archives, AnAnswerOverFourMegabytesIsDroppedAndTheRequestGivesNull)
+{
+    DebugLines debug;
+    joinSession();
+    const std::size_t limit = ConnectionManager::State::kMaxArchiveBytes;
+    files["data\\big.txt"] = std::string(limit + 1, 'b');
+    files["data\\just.txt"] = std::string(limit, 'j');
+    s().archiveTimeout = 30.0;  // a refused answer ends the wait at once
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(request("data\\big.txt"), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(debug.count("ConnectionManager::on_archive - dropped the archive data\\big.txt of 4194305 bytes: more "
+                          "than 4194304."),
+              1u)
+        << debug.text;
+    EXPECT_EQ(s()._archiveCache.count("data\\big.txt"), 0u);
+    EXPECT_EQ(request("data\\just.txt")->size(), limit);
+    EXPECT_EQ(connection->state(), ConnectionManager::kConnected);
+}
+
+TEST_F(Archives, TheCacheKeepsAtMostSixteenMegabytesDroppingTheOldestFirst)
+{
+    joinSession();
+    const std::size_t each = ConnectionManager::State::kMaxArchiveBytes;
+    for (int i = 0; i < 6; ++i) files["data\\f" + std::to_string(i) + ".txt"] = std::string(each, char('a' + i));
+    for (int i = 0; i < 6; ++i) EXPECT_NE(request("data\\f" + std::to_string(i) + ".txt"), nullptr) << i;
+    std::size_t total = 0;
+    for (const auto& [name, answer] : s()._archiveCache) total += answer->data.size();
+    EXPECT_LE(total, ConnectionManager::State::kMaxArchiveCacheBytes);
+    EXPECT_EQ(s()._archiveCache.count("data\\f0.txt"), 0u);
+    EXPECT_EQ(s()._archiveCache.count("data\\f5.txt"), 1u);
+    // A dropped one is simply asked for again.
+    EXPECT_EQ(contents(request("data\\f0.txt")), std::string(each, 'a'));
+    EXPECT_EQ(requested.size(), 7u);
 }
 
 TEST_F(Archives, ANewMapFetchesEveryArchiveAgain)

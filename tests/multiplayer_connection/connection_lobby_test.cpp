@@ -270,11 +270,11 @@ TEST_F(Lobby, TheCurrentMapKeepsSixTeamNamesResetsTheRoundAndStartsTheGame)
     CurrentMapPackage map;
     map.mapName = "dunes";
     map.teamPlay = 1;
-    map.teamCount = 8;
+    map.teamCount = 6;
     for (int i = 0; i < 6; ++i) map.setTeamName(i, "team" + std::to_string(i));
     deliver(map);
     EXPECT_EQ(s()._teamPlay, 1);
-    EXPECT_EQ(s()._maxTeams, 8);
+    EXPECT_EQ(s()._maxTeams, 6);
     EXPECT_EQ(s()._teamNames, (std::array<std::string, 6>{"team0", "team1", "team2", "team3", "team4", "team5"}));
     EXPECT_EQ(s()._playerScore + s()._playerKills + s()._playerDeaths, 0);
     EXPECT_TRUE(s()._changeables.empty());
@@ -283,6 +283,31 @@ TEST_F(Lobby, TheCurrentMapKeepsSixTeamNamesResetsTheRoundAndStartsTheGame)
     EXPECT_EQ(test_application::state(application).log.named("request_game"),
               (std::vector<Call>{{"request_game", {"dunes"}}}));
     EXPECT_EQ(connection->state(), ConnectionManager::kConnected);
+}
+
+TEST_F(Lobby, ATeamCountOutsideZeroToSixIsRefusedWithADebugLineAndTheGameStillStarts)
+{
+    MapFolder maps({"dunes"});
+    std::string debug;
+    win32::testing::set_debug_output_sink([&](std::string_view text) { debug += text; });
+    joinSession();
+    for (std::int32_t count : {7, -1, 8, std::numeric_limits<std::int32_t>::min()}) {
+        SCOPED_TRACE(count);
+        debug.clear();
+        s()._maxTeams = 3;
+        CurrentMapPackage map;
+        map.mapName = "dunes";
+        map.teamPlay = 1;
+        map.teamCount = count;
+        deliver(map);
+        EXPECT_EQ(s()._maxTeams, 0);
+        EXPECT_NE(debug.find("ConnectionManager::on_current_map - refused the team count " + std::to_string(count) +
+                             ": it is not 0 to 6."),
+                  std::string::npos)
+            << debug;
+        EXPECT_EQ(connection->state(), ConnectionManager::kConnected);
+    }
+    win32::testing::set_debug_output_sink({});
 }
 
 TEST_F(Lobby, AMapThatCannotBeLoadedHereLeavesTheSessionWithALobbyLine)

@@ -470,6 +470,54 @@ TEST_F(ServerMembers, ATeamCountsEachPlayersCarOnceWhateverEndsIt)
     server = nullptr;  // leaves the world's router before the world goes
 }
 
+TEST_F(ServerMembers, AnOldCarsLateDeathOrRemovalLeavesTheRespawnedPlayerAsItIs)
+{
+    GameWorld world;
+    test_world::install_object_manager(world.playfield(), std::make_unique<ObjectManager>(nullptr));
+    server->setAllowedCars({"buggy"});
+    s()._gameMode = 1;
+    s()._maxTeams = 2;
+    s()._teams.resize(2);
+    join(1);
+    const auto h = static_cast<std::int32_t>(player(1).handle);
+    run("changePlayerConfig", {I(h), S("buggy"), S(""), S(""), S(""), S(""), S(""), S("")});
+    player(1).ready = true;
+    run("setPlayerTeam", {I(h), I(0)});
+    // The host's car arrives as the session's cars do: after the spawn.
+    const auto spawn = [&] {
+        EXPECT_EQ(run("spawnPlayer", {I(h)}), "true");
+        auto car = std::make_unique<FakeDriver>(&world, 100.0f, player(1).handle, "Ann");
+        const ObjectHandle handle = car->handle();
+        world.playfield().add_car(std::move(car));
+        return handle;
+    };
+    const ObjectHandle first = spawn();
+    DeathMessage death(0.0f, first, kNoObject, 100.0f, 3);
+    server->on_death(death);
+    EXPECT_FALSE(player(1).alive);
+    EXPECT_EQ(player(1).deaths, 1);
+    const ObjectHandle second = spawn();
+    ASSERT_NE(first, second);
+    EXPECT_EQ(run("teamPlayerCount", {I(0)}), "Integer 1");
+
+    // The first car's death told again and its removal: the new car stays.
+    server->on_death(death);
+    RemoveMessage removed(0.0f, first, true);
+    server->on_remove(removed);
+    EXPECT_TRUE(player(1).alive);
+    EXPECT_EQ(player(1).deaths, 1);
+    EXPECT_EQ(s()._cars.count(player(1).handle), 1u);
+    EXPECT_EQ(run("teamPlayerCount", {I(0)}), "Integer 1");
+
+    // The current car's removal still ends the player's car.
+    RemoveMessage current(0.0f, second, true);
+    server->on_remove(current);
+    EXPECT_FALSE(player(1).alive);
+    EXPECT_EQ(s()._cars.count(player(1).handle), 0u);
+    EXPECT_EQ(run("teamPlayerCount", {I(0)}), "Integer 0");
+    server = nullptr;  // leaves the world's router before the world goes
+}
+
 // A map whose script makes a team game with a gate, grants every spawn
 // request and scores kills.
 constexpr const char* kSteeringScript = R"(

@@ -241,6 +241,40 @@ TEST_F(Delivering, OversizedBufferIsDropped)
     EXPECT_EQ(io.queuedBytes(), 0u);
 }
 
+// A peer that sends faster than the program delivers fills the queue only up
+// to its bound: later received messages are dropped and counted, local ones
+// and a message alone always queue, and delivering makes room again.
+TEST_F(Delivering, ReceivedMessagesBeyondTheQueuedBytesBoundAreDroppedAndCounted)
+{
+    Recorder r(log);
+    io.addHandler(WordPackage::kTypeA, 0, &r, &Recorder::onPackage);
+    const auto megabytes = [](std::uint32_t count) {
+        auto buffer = messageOf(WordPackage(WordPackage::kTypeA, count));
+        buffer->setSize(count * 1024u * 1024u);
+        return buffer;
+    };
+    // One message alone fits, whatever its size below the transport's cap.
+    io.queueBuffer(megabytes(12), 1, net::netOrigin::received);
+    io.queueBuffer(megabytes(1), 1, net::netOrigin::received);
+    EXPECT_EQ(io.droppedPackages(), 1u);
+    io.processAll();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].value, 12u);
+    const std::uint32_t fits = net::kMaxQueuedReceivedBytes / (1024u * 1024u);
+    for (std::uint32_t i = 0; i < fits + 3; ++i) io.queueBuffer(megabytes(1), 1, net::netOrigin::received);
+    EXPECT_EQ(io.droppedPackages(), 4u);
+    // The program's own messages are never dropped.
+    queue(WordPackage(WordPackage::kTypeA, 77));
+    // Taking out a type that is not queued makes no room; delivering does.
+    io.processType(WordPackage::kTypeB);
+    io.queueBuffer(megabytes(1), 1, net::netOrigin::received);
+    EXPECT_EQ(io.droppedPackages(), 5u);
+    io.processType(WordPackage::kTypeA);
+    EXPECT_EQ(log.size(), 1u + fits + 1u);
+    io.queueBuffer(megabytes(1), 1, net::netOrigin::received);
+    EXPECT_EQ(io.droppedPackages(), 5u);
+}
+
 // A transport thread queues while the main thread delivers: every message
 // arrives exactly once, in the order queued.
 TEST_F(Delivering, ConcurrentQueueingLosesAndDuplicatesNothing)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,28 @@ TEST(MessagePackage, UnknownKindWritesDebugLineAndDropsTheRest)
         EXPECT_EQ(log, (std::vector<Got>{{0, 5, 1.0f}, {0, 2, 2.0f}})) << int(bad);
         EXPECT_EQ(capture.written, "\nFubar - dispatchMessages\n\n");
     }
+}
+
+TEST(MessagePackage, AMessageWithATimeOrDamageThatIsNoNumberIsDroppedWithALineAndTheRestGoOn)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<Got> log;
+    Recorder receiver(log, 0);
+    MessagePackage package;
+    package.addMessage(DeathMessage(1.0f, -1, -1, nan, 0));
+    package.addMessage(DeathMessage(2.0f, -1, -1, -inf, 0));
+    package.addMessage(RangedHitMessage(3.0f, -1, 4, 3, inf));
+    package.addMessage(RangedMissMessage(nan, -1));
+    package.addMessage(DeathMessage(5.0f, -1, -1, 20.0f, 0));
+    DebugCapture capture;
+    package.dispatchMessages({&receiver});
+    EXPECT_EQ(log, (std::vector<Got>{{0, 5, 5.0f}}));
+    for (int kind : {5, 3, 2})
+        EXPECT_NE(capture.written.find("MessagePackage: dropped a message of kind " + std::to_string(kind) +
+                                       " whose time or damage is not a finite number\n"),
+                  std::string::npos)
+            << capture.written;
 }
 
 TEST(MessagePackage, WireFormIsCountThenBytesAndSurvivesTheNetwork)

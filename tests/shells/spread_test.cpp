@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
+#include <string_view>
 #include <tuple>
 
+#include "platform/win32/debug_output.h"
 #include "tests/shells/shell_field.h"
 
 namespace {
@@ -181,6 +184,44 @@ TEST(Spread, TheAnglesFollowTheFifteenBitGeneratorAndAMultiplierOfZeroDoesNothin
     // Around (0, 1, 0) the copy's sideways part is cos(phi) U + sin(phi) V with U = (0, 0, 1) and V = (1, 0, 0).
     EXPECT_NEAR(d.z, std::sin(theta) * std::cos(phi), 1e-5f);
     EXPECT_NEAR(d.x, std::sin(theta) * std::sin(phi), 1e-5f);
+}
+
+TEST(Spread, AMultiplierOrAngleOutsideItsLimitsKeepsTheDefaultAndNamesTheFileAndField)
+{
+    std::string debug;
+    win32::testing::set_debug_output_sink([&](std::string_view text) { debug += text; });
+    struct {
+        const char* attributes;
+        std::size_t copies;
+        const char* refused;  // the field named in the debug line, or null
+    } cases[] = {
+        {"multiplier=\"-1\"", 1, "multiplier"},
+        {"multiplier=\"1000000\"", 1, "multiplier"},
+        {"multiplier=\"4294967295\"", 1, "multiplier"},
+        {"multiplier=\"65\"", 1, "multiplier"},
+        {"multiplier=\"64\"", 64, nullptr},
+        {"multiplier=\"2\" min_angle=\"nan\" max_angle=\"inf\"", 2, "min_angle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        debug.clear();
+        Field f;
+        f.load(std::string("<projectile name=\"fan\"><on_fire><spread ") + c.attributes +
+               "><test_probe id=\"copy\"/></spread></on_fire></projectile>");
+        const ProjectileShot shot{{}, {0, 0, 1}, {}, kNoObject};
+        f.producer("fan")->fire(&shot, nullptr);
+        EXPECT_EQ(shell_test::probes().size(), c.copies);
+        for (const auto& copy : shell_test::probes()) EXPECT_TRUE(std::isfinite(copy.shot.direction.z));
+        if (c.refused == nullptr) {
+            EXPECT_EQ(debug, "");
+        } else {
+            EXPECT_NE(debug.find("Projectile definitions game_projectiles.xml: <spread> " + std::string(c.refused) +
+                                 " refused"),
+                      std::string::npos)
+                << debug;
+        }
+    }
+    win32::testing::set_debug_output_sink({});
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Source/InGame/Core/Damageble.h"
 
+#include <cmath>
+
 #include "Source/InGame/Core/ClassIds.h"
 
 namespace {
@@ -20,6 +22,14 @@ Damageble::Damageble(float health_value, float max_health_value)
 
 bool Damageble::is_a(std::uint32_t id) const { return id == class_id::Damageble; }
 
-void Damageble::set_health(float value) { health = clamped(value, max_health); }
+// A NaN (from a package or a broken file) changes nothing: it would leave a
+// health that no comparison ends.
+void Damageble::set_health(float value)
+{
+    if (!std::isnan(value)) health = clamped(value, max_health);
+}
 
-void Damageble::add_health(float amount) { health = clamped(health + amount, max_health); }
+void Damageble::add_health(float amount)
+{
+    if (!std::isnan(amount)) health = clamped(health + amount, max_health);
+}

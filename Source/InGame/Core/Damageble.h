@@ -25,8 +25,9 @@ public:
     // Destruction effects when the object is finally removed; nothing here.
     virtual void die() {}
 
-    // health = value, then clamped to 0 .. max_health.
+    // health = value, then clamped to 0 .. max_health; a NaN value changes nothing.
     void set_health(float value);
-    // health += amount (damage is a negative amount), then clamped to 0 .. max_health.
+    // health += amount (damage is a negative amount), then clamped to 0 ..
+    // max_health; a NaN amount changes nothing, an infinite one ends at a bound.
     void add_health(float amount);
 };

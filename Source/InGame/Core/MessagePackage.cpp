@@ -1,7 +1,9 @@
 #include "Source/InGame/Core/MessagePackage.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "Source/InGame/Core/MessageReceiver.h"
 #include "Source/InGame/Core/Messages.h"
@@ -52,6 +54,17 @@ struct MessageKinds {
     }
 };
 
+// The time and damage of a message from a peer must be numbers: a NaN or an
+// infinity would reach a health or a clock.
+bool has_finite_numbers(const NetworkMessage& message)
+{
+    if (!std::isfinite(message.time)) return false;
+    if (message.kind() == RangedHitMessage::kKind)
+        return std::isfinite(static_cast<const RangedHitMessage&>(message).damage);
+    if (message.kind() == DeathMessage::kKind) return std::isfinite(static_cast<const DeathMessage&>(message).damage);
+    return true;
+}
+
 using GameMessages = MessageKinds<RangedMissMessage, RangedHitMessage, CloseHitMessage, DeathMessage,
                                   ArmorBrokenMessage, PickUpMessage, RemoveMessage, SpawnPickUpMessage,
                                   RemovePickUpMessage>;
@@ -66,7 +79,11 @@ void MessagePackage::dispatchMessages(const std::vector<MessageReceiver*>& recei
         if (!messages.read(kind)) break;
         const bool known = GameMessages::with_message(kind, [&](NetworkMessage& message) {
             message.read(messages);
-            deliver(receivers, message);
+            if (has_finite_numbers(message))
+                deliver(receivers, message);
+            else
+                win32::OutputDebugStringA("MessagePackage: dropped a message of kind " + std::to_string(kind) +
+                                          " whose time or damage is not a finite number\n");
         });
         if (!known) {
             win32::OutputDebugStringA(kBadKindLine);

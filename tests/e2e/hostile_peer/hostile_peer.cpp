@@ -24,13 +24,32 @@
 //   left <handle>
 //   closed
 // Usage: hostile_peer host <port> <clients> <seconds>
+//
+// As a game host ("host-game") it starts the map sandpit on one client with
+// team counts outside 0 to 6, serves the files the client asks for from its
+// working folder (a copy of the game data) but a projectile definitions file
+// of values no reader may take (spread multipliers -1 and 1000000, damage NaN
+// and infinite), hands the client a car and hits it with NaN and infinite
+// damage. With "flood" it also answers the pickups file with 50 archives of
+// more than 4 MB and, once the client plays, sends 200 archives of 1 MB nobody
+// asked for. It closes once
+// the client has left or `seconds` passed:
+//   served "<name>" <bytes>            (each file request; -1: not found)
+//   sent <what> <count>
+//   closed
+// Usage: hostile_peer host-game <port> <seconds> flood|quiet
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <limits>
 #include <map>
 #include <set>
@@ -40,6 +59,7 @@
 #include <vector>
 
 #include "Source/InGame/Core/MessagePackage.h"
+#include "Source/InGame/Core/Messages.h"
 #include "Source/Multiplayer/Packages/ArchivePackages.h"
 #include "Source/Multiplayer/Packages/GamePackages.h"
 #include "Source/Multiplayer/Packages/MatchPackages.h"
@@ -437,10 +457,207 @@ int host(uint32_t port, size_t clients, int seconds)
     return 0;
 }
 
+// ---------------------------------------------------------------- as a host that starts a game
+
+std::string lowered(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The file a requested name means in the working folder, matched without
+// regard to case as the game's data folder is; empty when there is none.
+std::filesystem::path localFile(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    fs::path at = fs::current_path();
+    std::stringstream parts(name);
+    for (std::string part; std::getline(parts, part, '\\');) {
+        if (part.empty() || part == "." || part == "..") return {};
+        std::error_code error;
+        fs::path found;
+        for (const auto& entry : fs::directory_iterator(at, error))
+            if (lowered(entry.path().filename().string()) == lowered(part)) found = entry.path();
+        if (found.empty()) return {};
+        at = found;
+    }
+    return std::filesystem::is_regular_file(at) ? at : std::filesystem::path();
+}
+
+std::string fileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The served projectile definitions with projectiles of values no reader may take.
+std::string hostileDefinitions(std::string definitions)
+{
+    const std::string hostile =
+        "\t<projectile name=\"hostile_minus_one\"><on_fire><spread multiplier=\"-1\">"
+        "<raycast damage=\"nan\" range=\"9000\"/></spread></on_fire></projectile>\n"
+        "\t<projectile name=\"hostile_million\"><on_fire><spread multiplier=\"1000000\">"
+        "<raycast damage=\"inf\" range=\"1e30\"/></spread></on_fire></projectile>\n";
+    const std::size_t end = definitions.rfind("</projectiles>");
+    if (end == std::string::npos) return "<projectiles>\n" + hostile + "</projectiles>\n";
+    return definitions.insert(end, hostile);
+}
+
+Bytes archive(const std::string& name, const std::string& bytes, bool found)
+{
+    ArchivePackage answer;
+    answer.archiveName = name;
+    answer.found = found ? 1 : 0;
+    if (!bytes.empty()) answer.data.writeField(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return message(answer);
+}
+
+// The flood goes out at about 8 MB a second: the transport queues whatever it
+// is given, and hundreds of megabytes queued at once outlast its own time
+// limit for an acknowledgement, which would end the session on this side.
+void floodPause(std::size_t bytes)
+{
+    std::this_thread::sleep_for(std::chrono::microseconds(bytes / 8));
+}
+
+int hostGame(uint32_t port, int seconds, bool flood)
+{
+    dplay8::EnetFactory factory;
+    dplay8::HRESULT result = 0;
+    auto server = factory.createServer(result);
+    if (!server) {
+        std::printf("host 0x%08x\n", result);
+        return 3;
+    }
+    HostState state;
+    server->Initialize(&state, &onHostMessage, 0);
+    dplay8::DPN_APPLICATION_DESC description;
+    description.dwFlags = dplay8::DPNSESSION_CLIENT_SERVER;
+    std::memcpy(description.guidApplication.bytes, kApplicationGuid.data(), 16);
+    description.dwMaxPlayers = 8;
+    description.sessionName = dplay8::widen("hostile game", 64);
+    dplay8::Address device;
+    device.SetSP(dplay8::CLSID_DP8SP_TCPIP);
+    device.AddComponent("port", port);
+    result = server->Host(description, device);
+    std::printf("host 0x%08x\n", result);
+    std::fflush(stdout);
+    if (result != dplay8::DPN_OK) return 3;
+    if (std::FILE* ready = std::fopen("hosting", "wb")) std::fclose(ready);
+
+    std::set<uint32_t> named, driving;
+    std::map<uint32_t, Peer> peers;
+    const auto peerOf = [&](uint32_t to) -> Peer& {
+        return peers.try_emplace(to, [&server, to](const Bytes& bytes) {
+                       return server->SendTo(to, bytes.data(), static_cast<uint32_t>(bytes.size()), 0, 0, nullptr,
+                                             dplay8::DPNSEND_GUARANTEED | dplay8::DPNSEND_SYNC);
+                   }).first->second;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::unique_lock lock(state.mutex);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::vector<HostState::Arrival> arrivals;
+        arrivals.swap(state.arrivals);
+        lock.unlock();
+        for (const auto& arrival : arrivals) {
+            net::netBuffer buffer;
+            if (!buffer.assign(arrival.bytes.data(), static_cast<uint32_t>(arrival.bytes.size()))) continue;
+            buffer.seek(0);
+            const auto package = net::readMessage(buffer);
+            if (!package) continue;
+            const uint32_t to = arrival.player;
+            Peer& peer = peerOf(to);
+            if (package->typeId() == WhoAmI::kTypeId) {
+                YouAre answer;
+                answer.playerHandle = to;
+                peer.send("you are", message(answer));
+            } else if (const auto* setName = dynamic_cast<const SetPlayerName*>(package.get())) {
+                if (!named.insert(to).second) continue;
+                std::printf("joined \"%s\" %u\n", setName->playerName.c_str(), to);
+                PlayerInfoPackage info;
+                info.playerName = setName->playerName;
+                info.playerHandle = to;
+                peer.send("player info", message(info));
+                // Team counts no session has, then the map.
+                for (int32_t teams : {-1, 7}) {
+                    CurrentMapPackage map;
+                    map.mapName = "sandpit";
+                    map.teamCount = teams;
+                    peer.send("current map bad team count", message(map));
+                }
+            } else if (const auto* request = dynamic_cast<const RequestArchivePackage*>(package.get())) {
+                const std::string name = request->archiveName;
+                const std::filesystem::path file = localFile(name);
+                const bool pickups = lowered(name).ends_with("pickups.xml");
+                if (flood && pickups) {
+                    // The answer and 49 more, each over what a client takes.
+                    const std::string big(4 * 1024 * 1024 + 1, 'o');
+                    for (int i = 0; i < 50; ++i) {
+                        peer.send("archive over 4 MB", archive(name, big, true));
+                        floodPause(big.size());
+                    }
+                    std::printf("served \"%s\" %zu\n", name.c_str(), big.size());
+                    continue;
+                }
+                std::string bytes = file.empty() ? std::string() : fileBytes(file);
+                if (lowered(name).ends_with("game_projectiles.xml")) bytes = hostileDefinitions(bytes);
+                const bool found = !file.empty() || !bytes.empty();
+                peer.send("archive", archive(name, bytes, found));
+                std::printf("served \"%s\" %lld\n", name.c_str(), found ? static_cast<long long>(bytes.size()) : -1LL);
+            } else if (package->typeId() == ReadyToPlay::kTypeId || package->typeId() == RespawnMe::kTypeId) {
+                if (!driving.insert(to).second) continue;
+                AddCarController car;
+                car.playerHandle = to;
+                car.car = "rover";
+                car.driverName = "target";
+                car.weapons[0] = "pulsegun";
+                car.x = 12500.0f;
+                car.z = -18500.0f;
+                peer.send("car", message(car));
+                // Hits of NaN and infinite damage on the client's own car.
+                MessagePackage hits;
+                for (float damage : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                     -std::numeric_limits<float>::infinity()})
+                    hits.addMessage(RangedHitMessage(1.0f, -1, static_cast<ObjectHandle>(to), 3, damage));
+                hits.addMessage(DeathMessage(1.0f, static_cast<ObjectHandle>(to), -1,
+                                             std::numeric_limits<float>::quiet_NaN(), 3));
+                peer.send("hits not a number", message(hits));
+                // The flood comes once the client plays: before, it would only
+                // hold up the files the map start waits for.
+                if (flood) {
+                    const std::string megabyte(1024 * 1024, 'u');
+                    for (int i = 0; i < 200; ++i) {
+                        peer.send("archive unasked 1 MB",
+                                  archive("data\\profiles\\unasked" + std::to_string(i) + ".xml", megabyte, true));
+                        floodPause(megabyte.size());
+                    }
+                }
+            }
+            std::fflush(stdout);
+        }
+        lock.lock();
+        bool allLeft = !named.empty();
+        for (uint32_t player : named) allLeft = allLeft && state.left.count(player) != 0;
+        if (allLeft) break;
+        state.changed.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    lock.unlock();
+    for (const auto& [player, peer] : peers) peer.report();
+    server->Close(0);
+    std::printf("closed\n");
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::string(argv[1]) == "host-game") {
+        net::netSystem system;
+        registerGamePackages(system);
+        return hostGame(static_cast<uint32_t>(std::stoul(argv[2])), std::stoi(argv[3]), std::string(argv[4]) == "flood");
+    }
     if (argc == 5 && std::string(argv[1]) == "host") {
         net::netSystem system;
         registerGamePackages(system);
@@ -448,7 +665,8 @@ int main(int argc, char** argv)
     }
     if (argc != 6 || std::string(argv[1]) != "join") {
         std::fprintf(stderr, "usage: hostile_peer join <address> <port> <password> <seconds>\n"
-                             "       hostile_peer host <port> <clients> <seconds>\n");
+                             "       hostile_peer host <port> <clients> <seconds>\n"
+                             "       hostile_peer host-game <port> <seconds> flood|quiet\n");
         return 2;
     }
     const std::string address = argv[2];

@@ -1,5 +1,7 @@
 #include "tests/fakes/Multiplayer/FakeConnectionManager.h"
 
+#include "engine/io/archive.h"
+
 ConnectionManager::ConnectionManager() : state_(std::make_unique<State>()) {}
 ConnectionManager::~ConnectionManager() = default;
 
@@ -82,5 +84,9 @@ qrn::Archive* ConnectionManager::requestArchive(const std::string& name)
 {
     state_->log.add("requestArchive", name);
     const auto found = state_->archives.find(name);
-    return found != state_->archives.end() ? found->second : nullptr;
+    if (found == state_->archives.end() || found->second == nullptr) return nullptr;
+    // As the real manager does, each call hands the caller an archive of its
+    // own to destroy: a window over the served archive's bytes.
+    const qrn::Archive& served = *found->second;
+    return new qrn::Archive(served, 0, served.size(), false);
 }

@@ -25,7 +25,7 @@ struct ConnectionManager::State {
     net::netClient* client = nullptr;                   // installed by a test (not owned)
     std::unique_ptr<RecordingClient> recording_client;  // the session's double
     net::netHost* host = nullptr;
-    std::map<std::string, qrn::Archive*> archives;  // what requestArchive serves (not owned)
+    std::map<std::string, qrn::Archive*> archives;  // requestArchive hands out a new window over one (not owned)
     std::vector<qrn::Renderable*> list_boxes;       // what collectListBoxes appends (not owned)
     std::uint32_t local_player_handle = 0;
     bool team_play = false;

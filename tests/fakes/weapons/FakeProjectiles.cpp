@@ -16,6 +16,21 @@ float read_float(const qrn::ZMLNode&, const std::string&, float fallback) { retu
 std::int32_t read_int(const qrn::ZMLNode&, const std::string&, std::int32_t fallback) { return fallback; }
 std::uint32_t read_unsigned(const qrn::ZMLNode&, const std::string&, std::uint32_t fallback) { return fallback; }
 std::uint32_t read_hex(const qrn::ZMLNode&, const std::string&, std::uint32_t fallback) { return fallback; }
+float DefinitionReader::number(const qrn::ZMLNode&, const std::string&, float fallback, float, float) const
+{
+    return fallback;
+}
+std::int32_t DefinitionReader::whole(const qrn::ZMLNode&, const std::string&, std::int32_t fallback, std::int32_t,
+                                     std::int32_t) const
+{
+    return fallback;
+}
+std::uint32_t DefinitionReader::count(const qrn::ZMLNode&, const std::string&, std::uint32_t fallback, std::uint32_t,
+                                      std::uint32_t) const
+{
+    return fallback;
+}
+void DefinitionReader::refuse(const qrn::ZMLNode&, const std::string&, const std::string&) const {}
 
 }  // namespace ProjectileClasses
 

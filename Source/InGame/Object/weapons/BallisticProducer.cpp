@@ -25,21 +25,21 @@ namespace {
 
 void BallisticProducer::load(const qrn::ZMLNode& element, DefinitionReader& reader)
 {
-    exit_velocity = read_float(element, "exit_velocity", exit_velocity);
-    inherit_velocity = read_float(element, "inherit_velocity", inherit_velocity);
-    damage = read_float(element, "damage", damage);
-    gravity = read_float(element, "gravity", gravity);
+    exit_velocity = reader.number(element, "exit_velocity", exit_velocity);
+    inherit_velocity = reader.number(element, "inherit_velocity", inherit_velocity);
+    damage = reader.number(element, "damage", damage);
+    gravity = reader.number(element, "gravity", gravity);
     if (element.has_attribute("gravity_target")) gravity_to_target = element.attribute("gravity_target") == "target";
-    life_time = read_float(element, "life_time", life_time);
+    life_time = reader.number(element, "life_time", life_time);
     if (element.has_attribute("object")) {
         has_object = true;
         split_object_name(element.attribute("object"), object_folder, object_name);
         if (ObjectManager* objects = object_manager_of(*manager))
             objects->create_lod_object(object_folder, object_name);
     }
-    tracer_rate = read_int(element, "tracer_rate", tracer_rate);
-    tracer_width = read_float(element, "tracer_width", tracer_width);
-    tracer_time = read_float(element, "tracer_time", tracer_time);
+    tracer_rate = reader.whole(element, "tracer_rate", tracer_rate, 0, 1000000);
+    tracer_width = reader.number(element, "tracer_width", tracer_width);
+    tracer_time = reader.number(element, "tracer_time", tracer_time);
     tracer_color = read_colour(element, "tracer_color", tracer_color);
     read_event_lists(element, reader,
                      {{"on_die", &on_die},

@@ -36,17 +36,17 @@ Landscape* landscape_of(const ProjectileManager& manager)
 
 }  // namespace
 
-void RangeDamageProducer::load(const qrn::ZMLNode& element, DefinitionReader&)
+void RangeDamageProducer::load(const qrn::ZMLNode& element, DefinitionReader& reader)
 {
-    range = read_float(element, "range", range);
-    damage_max = read_float(element, "damage_max", damage_max);
-    damage_min = read_float(element, "damage_min", damage_min);
+    range = reader.number(element, "range", range);
+    damage_max = reader.number(element, "damage_max", damage_max);
+    damage_min = reader.number(element, "damage_min", damage_min);
     if (element.has_attribute("min_angle")) {
-        const double degrees = read_float(element, "min_angle", 0.0f);
+        const double degrees = reader.number(element, "min_angle", 0.0f);
         inner_cosine = static_cast<float>(std::cos(degrees * kRadiansPerDegree) + 0.00001);
     }
     if (element.has_attribute("max_angle")) {
-        const double degrees = read_float(element, "max_angle", 180.0f);
+        const double degrees = reader.number(element, "max_angle", 180.0f);
         outer_cosine = static_cast<float>(std::cos(degrees * kRadiansPerDegree) - 0.00001);
     }
 }
@@ -75,9 +75,9 @@ void RangeDamageProducer::produce(const ProjectileShot* shot, const ShotContext*
     }
 }
 
-void CraterProducer::load(const qrn::ZMLNode& element, DefinitionReader&)
+void CraterProducer::load(const qrn::ZMLNode& element, DefinitionReader& reader)
 {
-    height_limit = read_float(element, "height_limit", height_limit);
+    height_limit = reader.number(element, "height_limit", height_limit);
     if (element.has_attribute("type")) type = element.attribute("type");
     Landscape* terrain = landscape_of(*manager);
     if (terrain != nullptr) terrain->load_block(manager->world()->playfield().map_name(), type);

@@ -214,9 +214,10 @@ qrn::Archive* open_gun_properties(const std::string& name, const std::string& fo
 {
     const std::string path = folder + "properties.txt";
     if (network_client()) {
-        qrn::Archive* archive = ConnectionManager::instance()->requestArchive(path);
-        if (archive == nullptr) throw std::runtime_error("Couldn\xb4t find " + name + " (network)");
-        return archive;
+        // The fetched copy is the caller's, like a local file's.
+        holder.reset(ConnectionManager::instance()->requestArchive(path));
+        if (!holder) throw std::runtime_error("Couldn\xb4t find " + name + " (network)");
+        return holder.get();
     }
     holder = open_local_properties(path);
     if (!holder) throw std::runtime_error("Couldn\xb4t find " + name + " (local)");

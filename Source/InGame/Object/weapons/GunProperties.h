@@ -56,9 +56,8 @@ GunProperties read_gun_properties(qrn::Archive& archive, GunKind kind);
 // "Couldn´t find <name> (local)" when the data-file index has none.
 std::string weapon_folder(const std::string& name);
 
-// The weapon's property file: from the server in a network client game
-// (owned by the connection manager), else opened read-only from the folder
-// (owned by holder). Throws std::runtime_error "Couldn´t find <name> (local)"
+// The weapon's property file: a copy fetched from the server in a network
+// client game, else opened read-only from the folder; holder owns either. Throws std::runtime_error "Couldn´t find <name> (local)"
 // or "(network)" when there is none.
 qrn::Archive* open_gun_properties(const std::string& name, const std::string& folder,
                                   std::unique_ptr<qrn::Archive>& holder);

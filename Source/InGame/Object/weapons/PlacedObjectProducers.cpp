@@ -47,7 +47,7 @@ double random_spin(float scale) { return (static_cast<double>(win32::rand()) / w
 
 void PlacedObjectProducer::load(const qrn::ZMLNode& element, DefinitionReader& reader)
 {
-    life_time = read_float(element, "life_time", life_time);
+    life_time = reader.number(element, "life_time", life_time);
     if (element.has_attribute("object")) {
         has_object = true;
         split_object_name(element.attribute("object"), object_folder, object_name);
@@ -57,8 +57,8 @@ void PlacedObjectProducer::load(const qrn::ZMLNode& element, DefinitionReader& r
         if (list.name() == "on_die") {
             reader.read_list(list, on_die);
         } else if (list.name() == "on_proximity") {
-            range = read_float(list, "range", range);
-            activation_time = read_float(list, "activation_time", activation_time);
+            range = reader.number(list, "range", range);
+            activation_time = reader.number(list, "activation_time", activation_time);
             reader.read_list(list, on_proximity);
         }
     }
@@ -89,10 +89,10 @@ DropObjectProducer::DropObjectProducer(ProjectileManager* manager) : PlacedObjec
 void DropObjectProducer::load(const qrn::ZMLNode& element, DefinitionReader& reader)
 {
     PlacedObjectProducer::load(element, reader);
-    eject_speed = read_float(element, "eject_speed", eject_speed);
-    inherit_velocity = read_float(element, "inherit_velocity", inherit_velocity);
-    mass = read_float(element, "mass", mass);
-    spinn = read_float(element, "spinn", spinn);
+    eject_speed = reader.number(element, "eject_speed", eject_speed);
+    inherit_velocity = reader.number(element, "inherit_velocity", inherit_velocity);
+    mass = reader.number(element, "mass", mass);
+    spinn = reader.number(element, "spinn", spinn);
     if (ObjectManager* objects = object_manager_of(*manager)) objects->create_lod_object(object_folder, object_name);
 }
 

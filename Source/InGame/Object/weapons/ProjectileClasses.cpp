@@ -1,6 +1,7 @@
 #include "Source/InGame/Object/weapons/ProjectileClasses.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <locale.h>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "Source/Landscape/ObjectManager.h"
 #include "Source/Physics/Collision/contact_list.h"
 #include "engine/io/zml_node.h"
+#include "platform/win32/debug_output.h"
 
 namespace ProjectileClasses {
 
@@ -40,6 +42,13 @@ T scan(const qrn::ZMLNode& element, const std::string& name, const char* format,
     const int read = std::sscanf(text.c_str(), format, &value);
     uselocale(previous);
     return read == 1 ? value : fallback;
+}
+
+// An attribute's text as a debug line shows it: a file's megabyte is cut.
+std::string shown_attribute(const qrn::ZMLNode& element, const std::string& name)
+{
+    const std::string text = element.has_attribute(name) ? element.attribute(name) : std::string();
+    return text.size() <= 40 ? text : text.substr(0, 40) + "...";
 }
 
 }  // namespace
@@ -85,9 +94,50 @@ DefinitionReader::Nested::Nested(DefinitionReader& reader) : reader_(reader)
 void DefinitionReader::read_list(const qrn::ZMLNode& list_element, SubProducers& out)
 {
     Nested deeper(*this);
+    std::size_t entries = 0;
     for (auto child = list_element.children_begin(); child != list_element.children_end(); ++child) {
+        if (++entries > kMaxListEntries) {
+            refuse(list_element, "", "more than " + std::to_string(kMaxListEntries) + " entries; the rest are skipped");
+            return;
+        }
         if (ProjectileSubProducer* made = make_projectile_producer(**child, *this)) out.push_back(made);
     }
+}
+
+void DefinitionReader::refuse(const qrn::ZMLNode& element, const std::string& name, const std::string& why) const
+{
+    win32::OutputDebugStringA("Projectile definitions " + file_ + ": <" + element.name() + ">" +
+                              (name.empty() ? std::string() : " " + name) + " refused, " + why + "\n");
+}
+
+float DefinitionReader::number(const qrn::ZMLNode& element, const std::string& name, float fallback, float min,
+                               float max) const
+{
+    const float value = read_float(element, name, fallback);
+    if (std::isfinite(value) && value >= min && value <= max) return value;
+    refuse(element, name, "\"" + shown_attribute(element, name) + "\" is not a number from " + std::to_string(min) + " to " +
+                              std::to_string(max) + "; it stays " + std::to_string(fallback));
+    return fallback;
+}
+
+std::int32_t DefinitionReader::whole(const qrn::ZMLNode& element, const std::string& name, std::int32_t fallback,
+                                     std::int32_t min, std::int32_t max) const
+{
+    const long long value = scan<long long>(element, name, "%lld", fallback);
+    if (value >= min && value <= max) return static_cast<std::int32_t>(value);
+    refuse(element, name, "\"" + shown_attribute(element, name) + "\" is not a whole number from " + std::to_string(min) +
+                              " to " + std::to_string(max) + "; it stays " + std::to_string(fallback));
+    return fallback;
+}
+
+std::uint32_t DefinitionReader::count(const qrn::ZMLNode& element, const std::string& name, std::uint32_t fallback,
+                                      std::uint32_t min, std::uint32_t max) const
+{
+    const long long value = scan<long long>(element, name, "%lld", fallback);
+    if (value >= min && value <= max) return static_cast<std::uint32_t>(value);
+    refuse(element, name, "\"" + shown_attribute(element, name) + "\" is not a count from " + std::to_string(min) + " to " +
+                              std::to_string(max) + "; it stays " + std::to_string(fallback));
+    return fallback;
 }
 
 float read_float(const qrn::ZMLNode& element, const std::string& name, float fallback)

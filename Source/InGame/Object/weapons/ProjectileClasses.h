@@ -46,10 +46,30 @@ public:
     {
     }
 
+    // Most entries one sub-producer list takes; later ones are refused.
+    static constexpr std::size_t kMaxListEntries = 256;
+    // Bounds of every number of a definition file that has no closer limit:
+    // far beyond any speed, range or damage in world units.
+    static constexpr float kMaxMagnitude = 1.0e7f;
+
     ProjectileManager& manager() const { return manager_; }
     const std::string& file() const { return file_; }
+    // A number attribute read like read_float / read_int. A value that is not
+    // finite or lies outside min .. max is refused: the fallback stays and a
+    // debug line names the file, the element and the attribute.
+    float number(const qrn::ZMLNode& element, const std::string& name, float fallback,
+                 float min = -kMaxMagnitude, float max = kMaxMagnitude) const;
+    std::int32_t whole(const qrn::ZMLNode& element, const std::string& name, std::int32_t fallback,
+                       std::int32_t min, std::int32_t max) const;
+    // A count read as a signed number, so "-1" is refused rather than read as
+    // 4294967295; refused as number is outside min .. max.
+    std::uint32_t count(const qrn::ZMLNode& element, const std::string& name, std::uint32_t fallback,
+                        std::uint32_t min, std::uint32_t max) const;
+    // The debug line of a refused value.
+    void refuse(const qrn::ZMLNode& element, const std::string& name, const std::string& why) const;
     // Turns every child of list_element into a sub-producer (unknown ones give
-    // nothing) and appends them to out in document order. Throws
+    // nothing) and appends them to out in document order; children after the
+    // first kMaxListEntries are refused with a debug line. Throws
     // std::runtime_error naming the file when the lists nest deeper than kMaxDepth.
     void read_list(const qrn::ZMLNode& list_element, SubProducers& out);
     // One level deeper while it lives; throws as read_list.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -92,9 +93,10 @@ qrn::ZMLNode read_linked(const qrn::FileArchiveLocator& folder, const std::strin
     ConnectionManager* connection = ConnectionManager::instance();
     if (connection != nullptr && connection->multiplayerActive()) {
         const std::string path = folder.folder() + file;
-        if (qrn::Archive* plain = connection->requestArchive(path)) {
+        // Each fetched archive is destroyed once read.
+        if (std::unique_ptr<qrn::Archive> plain{connection->requestArchive(path)}) {
             root.load(*plain);
-        } else if (qrn::Archive* enciphered = connection->requestArchive(path + ".enc")) {
+        } else if (std::unique_ptr<qrn::Archive> enciphered{connection->requestArchive(path + ".enc")}) {
             root.load_encrypted(*enciphered, qrn::game_key_table());
         }
         return root;

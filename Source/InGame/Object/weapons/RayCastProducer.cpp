@@ -38,12 +38,12 @@ RayCastProducer::~RayCastProducer() = default;
 
 void RayCastProducer::load(const qrn::ZMLNode& element, DefinitionReader& reader)
 {
-    damage = read_float(element, "damage", damage);
-    range = read_float(element, "range", range);
-    reported_speed = read_float(element, "reported_speed", reported_speed);
-    tracer_rate = read_int(element, "tracer_rate", tracer_rate);
-    tracer_width = read_float(element, "tracer_width", tracer_width);
-    tracer_time = read_float(element, "tracer_time", tracer_time);
+    damage = reader.number(element, "damage", damage);
+    range = reader.number(element, "range", range);
+    reported_speed = reader.number(element, "reported_speed", reported_speed);
+    tracer_rate = reader.whole(element, "tracer_rate", tracer_rate, 0, 1000000);
+    tracer_width = reader.number(element, "tracer_width", tracer_width);
+    tracer_time = reader.number(element, "tracer_time", tracer_time);
     tracer_color = read_colour(element, "tracer_color", tracer_color);
     read_event_lists(element, reader,
                      {{"object_impact", &object_impact},

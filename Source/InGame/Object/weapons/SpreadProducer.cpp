@@ -28,9 +28,11 @@ constexpr double kPiOverRandMax = 0.00009587672516830327;
 
 void SpreadProducer::load(const qrn::ZMLNode& element, DefinitionReader& reader)
 {
-    multiplier = read_unsigned(element, "multiplier", multiplier);
-    min_angle = read_float(element, "min_angle", min_angle / kFloatRadiansPerDegree) * kFloatRadiansPerDegree;
-    max_angle = read_float(element, "max_angle", max_angle / kFloatRadiansPerDegree) * kFloatRadiansPerDegree;
+    multiplier = reader.count(element, "multiplier", multiplier, 0, kMaxMultiplier);
+    min_angle = reader.number(element, "min_angle", min_angle / kFloatRadiansPerDegree, -360.0f, 360.0f) *
+                kFloatRadiansPerDegree;
+    max_angle = reader.number(element, "max_angle", max_angle / kFloatRadiansPerDegree, -360.0f, 360.0f) *
+                kFloatRadiansPerDegree;
     if (element.has_attribute("redirect")) {
         const std::string mode = element.attribute("redirect");
         if (mode == "none")

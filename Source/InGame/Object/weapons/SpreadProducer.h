@@ -16,8 +16,11 @@ public:
     enum class Redirect { None, Up, Target, Velocity, ReflectedVelocity };
 
     using ProjectileSubProducer::ProjectileSubProducer;
-    // multiplier (1), min_angle and max_angle in degrees (0, stored in
-    // radians), redirect "none", "up", "target", "velocity" or
+    // Most copies one shot becomes; a larger multiplier is refused.
+    static constexpr std::uint32_t kMaxMultiplier = 64;
+
+    // multiplier (1; 0 .. kMaxMultiplier), min_angle and max_angle in
+    // degrees (0, stored in radians; -360 .. 360), redirect "none", "up", "target", "velocity" or
     // "reflected_velocity" (another text keeps the mode); every child is a
     // sub-producer.
     void load(const qrn::ZMLNode& element, DefinitionReader& reader) override;

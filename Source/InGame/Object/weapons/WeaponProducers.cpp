@@ -34,10 +34,10 @@ void file_kind(const char* keyword)
 
 }  // namespace
 
-void PoolObjectProducer::load(const qrn::ZMLNode& element, DefinitionReader&)
+void PoolObjectProducer::load(const qrn::ZMLNode& element, DefinitionReader& reader)
 {
-    speed = read_float(element, "speed", speed);
-    damage = read_float(element, "damage", damage);
+    speed = reader.number(element, "speed", speed);
+    damage = reader.number(element, "damage", damage);
 }
 
 template <class Make>
@@ -56,7 +56,7 @@ void PoolObjectProducer::start(const ProjectileShot* shot, const ShotContext* co
 void BulletProducer::load(const qrn::ZMLNode& element, DefinitionReader& reader)
 {
     PoolObjectProducer::load(element, reader);
-    tracer_rate = read_unsigned(element, "tracer_rate", tracer_rate);
+    tracer_rate = reader.count(element, "tracer_rate", tracer_rate, 0, 1000000);
 }
 
 void BulletProducer::produce(const ProjectileShot* shot, const ShotContext* context)
@@ -74,7 +74,7 @@ void RocketProducer::produce(const ProjectileShot* shot, const ShotContext* cont
     });
 }
 
-void EffectProducer::load(const qrn::ZMLNode& element, DefinitionReader&)
+void EffectProducer::load(const qrn::ZMLNode& element, DefinitionReader& reader)
 {
     GameWorld* world = manager->world();
     EffectManager* effects = world != nullptr ? world->playfield().effect_manager() : nullptr;

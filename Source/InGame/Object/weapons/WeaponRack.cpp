@@ -1,6 +1,7 @@
 #include "Source/InGame/Object/weapons/WeaponRack.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include "Source/GameWorld/GameWorld.h"
@@ -94,8 +95,9 @@ bool WeaponRack::add_gun(std::string weapon)
     if (network_client()) {
         // The folder must exist here too; only the file comes from the server.
         if (!DataFileIndex::find_file("graphics\\weapons", weapon, folder) || folder.empty()) return false;
-        qrn::Archive* archive = ConnectionManager::instance()->requestArchive(folder + "properties.txt");
-        if (archive == nullptr) return false;
+        const std::unique_ptr<qrn::Archive> archive{
+            ConnectionManager::instance()->requestArchive(folder + "properties.txt")};
+        if (!archive) return false;
         const std::string type = read_network_gun_type(*archive);
         if (type.empty()) return false;
         return mount(*this, s, weapon, type);

@@ -1,0 +1,107 @@
+#include "tests/e2e/session_port.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+SessionPortLock::SessionPortLock(std::uint16_t port, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const std::string path = "/tmp/corvane-port-" + std::to_string(port) + ".lock";
+    // Every checkout opens the same file; a mode of 0666 lets another user's checks share it.
+    file_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (file_ < 0) {
+        why_ = "cannot open the session port's lock file " + path;
+        return;
+    }
+    ::fchmod(file_, 0666);
+    while (::flock(file_, LOCK_EX | LOCK_NB) != 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            why_ = "another check on this machine held the lock of session port " + std::to_string(port) + " (" +
+                   path + ") for more than " + std::to_string(limit.count()) + " s";
+            return;
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+    // A program that takes no lock (a game hosted by hand) may still hold the port.
+    while (!udp_port_free(port)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            why_ = "another program held UDP port " + std::to_string(port) + " for more than " +
+                   std::to_string(limit.count()) + " s";
+            return;
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+    held_ = true;
+}
+
+SessionPortLock::~SessionPortLock()
+{
+    if (file_ >= 0) ::close(file_);  // closing releases the lock
+}
+
+bool udp_port_free(std::uint16_t port)
+{
+    const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(port);
+    const bool free = ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(socket);
+    return free;
+}
+
+void LineSignal::see(const LogLine& line)
+{
+    std::lock_guard lock(mutex_);
+    if (seen_) return;
+    for (const std::string& marker : markers_) {
+        if (line.text.find(marker) == std::string::npos) continue;
+        seen_ = true;
+        line_ = line.text;
+        changed_.notify_all();
+        return;
+    }
+}
+
+void LineSignal::end()
+{
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    changed_.notify_all();
+}
+
+bool LineSignal::wait(std::chrono::seconds limit)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, limit, [&] { return seen_ || ended_; });
+    return seen_;
+}
+
+std::string LineSignal::line() const
+{
+    std::lock_guard lock(mutex_);
+    return line_;
+}
+
+int game_list_port(const std::string& line)
+{
+    static const std::string marker = "answering server queries on UDP port ";
+    const std::size_t at = line.find(marker);
+    return at == std::string::npos ? 0 : std::atoi(line.c_str() + at + marker.size());
+}
+
+}  // namespace e2e
