@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <system_error>
 
 #include "Source/Multiplayer/ConnectionManager.h"
@@ -22,6 +23,7 @@
 #include "engine/input/input_hub.h"
 #include "engine/input/virtual_device.h"
 #include "platform/win32/crt.h"
+#include "platform/win32/debug_output.h"
 #include "platform/win32/key_state.h"
 #include "platform/win32/path.h"
 
@@ -40,6 +42,8 @@ dinput8::GUID application_guid()
 namespace {
 
 constexpr char kD3DFolder[] = "data\\d3d";
+constexpr char kOtherDisplaySettings[] =
+    "\n\nTo choose other display settings, hold Shift while Corvane starts, or start it with -setup.";
 
 // The profile may hold the session password: only its owner may read it.
 void restrict_to_owner(const ScriptDatabase& settings)
@@ -78,11 +82,11 @@ bool Application::init(const std::string& command_line, const StartupBackends& b
     qrn::SmartHandle<qrn::ParameterBlock> block = render_device()->create_parameter_block();
 
     RegistryKey key(kUserKey, true);
-    bool show_dialog = true;
     const std::string display_choice = key.get_string("display_d3d_options", false);
-    if (key.has_string("d3d_options") && block->from_text(key.get_string("d3d_options", false)) &&
-        display_choice == "no" && key_state(win32::VK_SHIFT, false) == 0)
-        show_dialog = false;
+    DialogCause cause = stored_settings_dialog_cause(
+        key.has_string("d3d_options"), [&] { return block->from_text(key.get_string("d3d_options", false)); },
+        display_choice, [] { return key_state(win32::VK_SHIFT, false) != 0; });
+    const bool show_dialog = cause != DialogCause::none;
 
     ScriptDatabase settings;
     settings.set_profile("multiplayer_settings");
@@ -100,6 +104,8 @@ bool Application::init(const std::string& command_line, const StartupBackends& b
 
     Context& context = *Context::instance();
     if (decision.show_dialog) {
+        if (cause == DialogCause::none) cause = DialogCause::start_option;
+        win32::OutputDebugStringA(dialog_cause_line(cause, display_choice));
         SettingsDialog dialog(std::string(kD3DFolder) + "\\");
         dialog.setup_only = decision.setup_only;
         dialog.show_on_startup = display_choice == "yes";
@@ -123,7 +129,13 @@ bool Application::init(const std::string& command_line, const StartupBackends& b
 
     window()->set_windowed(block->get_boolean(1));
     window()->show();
-    render_device()->apply_parameter_block(block.get());
+    try {
+        render_device()->apply_parameter_block(block.get());
+    } catch (const std::exception& error) {
+        // Settings this display cannot open would fail the same way at every start
+        // without the dialog: name the ways back to it.
+        throw std::runtime_error(std::string(error.what()) + kOtherDisplaySettings);
+    }
     block = nullptr;
 
     if (backends.direct_input)

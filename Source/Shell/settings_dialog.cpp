@@ -28,17 +28,6 @@ SettingsDialog::Presenter& presenter()
     return installed;
 }
 
-// The entry shown to a view without a display: scripted answers first, then Cancel.
-int answer_without_window(SettingsDialog& dialog)
-{
-    while (dialog.end_code() == 0) {
-        const auto entry = ui::next_scripted_entry();
-        if (!entry) return SettingsDialog::kQuit;
-        if (!dialog.answer(*entry)) return SettingsDialog::kQuit;
-    }
-    return dialog.end_code();
-}
-
 // sscanf "%f": the ratio stays 1.0 when the text holds no number.
 float read_ratio(const std::string& text)
 {
@@ -126,8 +115,8 @@ bool SettingsDialog::run(const qrn::SmartHandle<qrn::ParameterBlock>& block)
     int code;
     if (presenter())
         code = presenter()(*this);
-    else if (std::getenv("CORVANE_UI_ANSWERS") != nullptr || !ui::display_available())
-        code = answer_without_window(*this);
+    else if (!ui::display_available())
+        code = answer_scripted();
     else
         code = run_settings_window(*this);
     end_code_ = code;
@@ -310,6 +299,22 @@ bool SettingsDialog::answer(const std::string& entry)
         return true;
     }
     return false;
+}
+
+void SettingsDialog::set_dialog_units(float x, float y)
+{
+    width_ = static_cast<int>(kDialogWidth * x + 0.5f);
+    collapsed_height_ = static_cast<int>(kSeparatorTop * y + 0.5f);
+    full_height_ = static_cast<int>(kDialogHeight * y + 0.5f);
+}
+
+int SettingsDialog::answer_scripted()
+{
+    while (end_code_ == 0) {
+        const auto entry = ui::next_scripted_entry();
+        if (!entry || !answer(*entry)) return kQuit;
+    }
+    return end_code_;
 }
 
 SettingsDialog::List& SettingsDialog::list_of(int id)

@@ -66,9 +66,10 @@ public:
     bool setup_only = false;
 
     // Describes the block, registers as its callback, opens the dialog and
-    // shows it through the presenter (by default: the answers of
-    // CORVANE_UI_ANSWERS when there are any, else the dialog window when there
-    // is a display, else Cancel). True when it ended with code 1.
+    // shows it through the presenter (by default: the dialog window when there
+    // is a display, answered by CORVANE_UI_ANSWERS once it is on screen when
+    // that is set; without a display those answers, else Cancel). True when it
+    // ended with code 1.
     bool run(const qrn::SmartHandle<qrn::ParameterBlock>& block);
     // Where run shows the dialog; an empty function restores the default.
     static void set_presenter(Presenter presenter);
@@ -82,6 +83,9 @@ public:
     // Answers one entry of CORVANE_UI_ANSWERS: "ok", "cancel" or "aspect:N";
     // false for an entry it does not know.
     bool answer(const std::string& entry);
+    // Takes the entries of CORVANE_UI_ANSWERS until the dialog ends; an unknown
+    // entry or the end of the list answers Quit. The end code.
+    int answer_scripted();
 
     // The control state the view draws.
     std::int32_t end_code() const noexcept { return end_code_; }
@@ -95,6 +99,9 @@ public:
     std::int32_t selected_aspect() const noexcept { return selected_aspect_; }
     const std::vector<ScreenAspect>& aspects() const noexcept { return aspects_; }
     const std::vector<std::string>& aspect_labels() const noexcept { return aspect_labels_; }
+    // Takes the pixels per dialog unit of the font the dialog is drawn with; the
+    // window sizes follow (the layout stays in dialog units).
+    void set_dialog_units(float x, float y);
     // Window sizes in pixels: width, and the height without and with the advanced part.
     int width() const noexcept { return width_; }
     int height() const noexcept { return advanced_.checked ? full_height_ : collapsed_height_; }

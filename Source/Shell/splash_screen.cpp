@@ -10,6 +10,8 @@
 #include "platform/ui/splash_window.h"
 #include "platform/win32/crt.h"
 #include "platform/win32/debug_output.h"
+#include "platform/win32/event_pump.h"
+#include "platform/win32/key_state.h"
 #include "platform/win32/module_path.h"
 
 SplashScreen::SplashScreen()
@@ -33,6 +35,9 @@ SplashScreen::SplashScreen()
         if (!read_tga_picture(folder, file, image)) return;
         window_ = ui::SplashWindow::open(image.argb.data(), static_cast<int>(image.width),
                                          static_cast<int>(image.height));
+        // The keys held while the picture has the keyboard (Shift asks for the
+        // settings dialog) count from here; see close().
+        if (window_) win32::track_keys();
     } catch (const std::exception& error) {
         win32::OutputDebugStringA("Splash: " + file + " not shown: " + error.what() + "\n");
     }
@@ -40,4 +45,14 @@ SplashScreen::SplashScreen()
 
 SplashScreen::~SplashScreen() = default;
 
-void SplashScreen::close() { window_.reset(); }
+void SplashScreen::close()
+{
+    if (!window_) return;
+    // The picture is the program's only window while the player may hold Shift to
+    // ask for the settings dialog: the key events it received (the display reports
+    // the keys already held when it gets the keyboard) reach the key state now,
+    // while it still exists; the start-up reads Shift afterwards.
+    window_->settle_keyboard();
+    win32::pump_input_events();
+    window_.reset();
+}

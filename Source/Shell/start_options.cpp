@@ -100,3 +100,30 @@ void apply_start_options(const StartOptions& options, ScriptDatabase& settings, 
         }
     }
 }
+
+DialogCause stored_settings_dialog_cause(bool has_settings, const std::function<bool()>& accept,
+                                         const std::string& display_choice,
+                                         const std::function<bool()>& shift_held)
+{
+    if (!has_settings) return DialogCause::no_stored_settings;
+    if (!accept()) return DialogCause::settings_refused;
+    if (display_choice != "no") return DialogCause::display_choice;
+    if (shift_held()) return DialogCause::shift_held;
+    return DialogCause::none;
+}
+
+std::string dialog_cause_line(DialogCause cause, const std::string& display_choice)
+{
+    const std::string lead = "Settings dialog shown at start: ";
+    switch (cause) {
+    case DialogCause::none: return {};
+    case DialogCause::no_stored_settings: return lead + "no stored \"d3d_options\"\n";
+    case DialogCause::settings_refused:
+        return lead + "the stored \"d3d_options\" do not fit this display and device\n";
+    case DialogCause::display_choice:
+        return lead + "\"display_d3d_options\" is \"" + display_choice + "\", not \"no\"\n";
+    case DialogCause::shift_held: return lead + "Shift was held at the start\n";
+    case DialogCause::start_option: return lead + "the start option -setup or -setuponly\n";
+    }
+    return {};
+}

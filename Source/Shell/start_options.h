@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -29,3 +30,25 @@ struct StartDecision {
 // integer "teams"); "setup" and "setuponly" ask for the dialog. Unknown names
 // are ignored.
 void apply_start_options(const StartOptions& options, ScriptDatabase& settings, StartDecision& decision);
+
+// Why the settings dialog shows at the start, by the first start-up check that
+// asks for it.
+enum class DialogCause {
+    none,                  // the stored settings are used as they are
+    no_stored_settings,    // no "d3d_options" value
+    settings_refused,      // "d3d_options" that the device's settings block does not take
+    display_choice,        // "display_d3d_options" is not "no"
+    shift_held,            // Shift held (or pressed) at the start
+    start_option,          // -setup or -setuponly
+};
+
+// The start-up's checks in their order, each asked only when the ones before it
+// let the dialog be skipped: stored settings present, taken by the block
+// (`accept`), the display choice exactly "no", and Shift not held (`shift_held`,
+// which reads and clears the key's pressed state).
+DialogCause stored_settings_dialog_cause(bool has_settings, const std::function<bool()>& accept,
+                                         const std::string& display_choice,
+                                         const std::function<bool()>& shift_held);
+
+// The debug-output line that names the cause ("" for none), ending in a line break.
+std::string dialog_cause_line(DialogCause cause, const std::string& display_choice);

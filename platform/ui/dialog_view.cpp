@@ -16,8 +16,6 @@ std::string without_cr(const std::string& text)
     return shown;
 }
 
-ImVec2 to_pixels(int x, int y) { return ImVec2(x * kPixelsPerDialogUnitX, y * kPixelsPerDialogUnitY); }
-
 bool pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
 
 bool enter_pressed() { return pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeyPadEnter); }
@@ -105,18 +103,20 @@ void DialogView::answer_message_box(bool ok)
 
 int DialogView::pixel_width() const
 {
-    const float own = template_.width * kPixelsPerDialogUnitX;
+    const float own = template_.width * units_.x;
     return static_cast<int>(std::max(own, box_.open ? box_.width + 24.0f : 0.0f));
 }
 
 int DialogView::pixel_height() const
 {
-    const float own = template_.height * kPixelsPerDialogUnitY;
+    const float own = template_.height * units_.y;
     return static_cast<int>(std::max(own, box_.open ? box_.height + 24.0f : 0.0f));
 }
 
-std::vector<int> DialogView::draw()
+std::vector<int> DialogView::draw(std::vector<DrawnControl>* drawn)
 {
+    take_font_units();
+    const auto to_pixels = [this](int x, int y) { return ImVec2(x * units_.x, y * units_.y); };
     std::vector<int> clicked;
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -126,25 +126,30 @@ std::vector<int> DialogView::draw()
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
 
     // The dialog keeps its layout in the middle of a window made larger for a message box.
-    const ImVec2 offset((io.DisplaySize.x - template_.width * kPixelsPerDialogUnitX) * 0.5f,
-                        (io.DisplaySize.y - template_.height * kPixelsPerDialogUnitY) * 0.5f);
+    const ImVec2 offset((io.DisplaySize.x - template_.width * units_.x) * 0.5f,
+                        (io.DisplaySize.y - template_.height * units_.y) * 0.5f);
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImVec2 origin = ImGui::GetWindowPos();
+    const ImVec2 corner(origin.x + offset.x, origin.y + offset.y);  // the dialog's top-left
     for (const Item& item : items_) {
         if (!item.visible) continue;
         const DialogControl& c = item.control;
         const ImVec2 at = to_pixels(c.x, c.y);
         const ImVec2 size = to_pixels(c.width, c.height);
-        const ImVec2 top_left(origin.x + offset.x + at.x, origin.y + offset.y + at.y);
+        const ImVec2 top_left(corner.x + at.x, corner.y + at.y);
         const ImVec2 bottom_right(top_left.x + size.x, top_left.y + size.y);
+        ImVec2 caption_min = top_left, caption_max = top_left;  // where the caption went
         switch (c.kind) {
             case ControlKind::group_box: {
                 const float text_middle = ImGui::GetTextLineHeight() * 0.5f;
                 draw->AddRect(ImVec2(top_left.x, top_left.y + text_middle), bottom_right,
                               ImGui::GetColorU32(ImGuiCol_Border));
-                if (!item.shown_text.empty())
-                    draw->AddText(ImVec2(top_left.x + 8, top_left.y), ImGui::GetColorU32(ImGuiCol_Text),
-                                  item.shown_text.c_str());
+                if (!item.shown_text.empty()) {
+                    caption_min = ImVec2(top_left.x + 8, top_left.y);
+                    const ImVec2 text = ImGui::CalcTextSize(item.shown_text.c_str());
+                    caption_max = ImVec2(caption_min.x + text.x, caption_min.y + text.y);
+                    draw->AddText(caption_min, ImGui::GetColorU32(ImGuiCol_Text), item.shown_text.c_str());
+                }
                 break;
             }
             case ControlKind::static_text:
@@ -154,16 +159,40 @@ std::vector<int> DialogView::draw()
                 ImGui::TextUnformatted(item.shown_text.c_str());
                 ImGui::PopTextWrapPos();
                 ImGui::PopClipRect();
+                // The text's whole wrapped size, also where the clip cuts it.
+                caption_min = ImGui::GetItemRectMin();
+                caption_max = ImGui::GetItemRectMax();
                 break;
             case ControlKind::push_button:
-            case ControlKind::default_push_button:
+            case ControlKind::default_push_button: {
                 ImGui::SetCursorPos(ImVec2(offset.x + at.x, offset.y + at.y));
                 ImGui::PushID(c.id);
                 if (ImGui::Button(item.shown_text.c_str(), size) && !box_.open) clicked.push_back(c.id);
                 ImGui::PopID();
                 if (c.kind == ControlKind::default_push_button && !box_.open && enter_pressed())
                     clicked.push_back(c.id);
+                // The label with its frame padding, centred in the button as ImGui draws it.
+                const ImVec2 text = ImGui::CalcTextSize(item.shown_text.c_str(), nullptr, true);
+                const ImVec2 padding = ImGui::GetStyle().FramePadding;
+                const ImVec2 label(text.x + padding.x * 2, text.y + padding.y * 2);
+                caption_min = ImVec2(top_left.x + (size.x - label.x) * 0.5f, top_left.y + (size.y - label.y) * 0.5f);
+                caption_max = ImVec2(caption_min.x + label.x, caption_min.y + label.y);
                 break;
+            }
+        }
+        if (drawn != nullptr) {
+            DrawnControl record;
+            record.id = c.id;
+            record.kind = c.kind;
+            record.left = at.x;
+            record.top = at.y;
+            record.right = at.x + size.x;
+            record.bottom = at.y + size.y;
+            record.drawn_left = caption_min.x - corner.x;
+            record.drawn_top = caption_min.y - corner.y;
+            record.drawn_right = caption_max.x - corner.x;
+            record.drawn_bottom = caption_max.y - corner.y;
+            drawn->push_back(record);
         }
     }
     draw_message_box();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/dialog_font.h"
 #include "platform/ui/dialog_template.h"
 
 namespace ui {
@@ -39,8 +40,15 @@ public:
     // Draws the dialog over the whole display of the current ImGui frame and answers
     // the ids of the buttons clicked in it. While a message box is open only the box
     // takes input. Enter presses the default button; Escape does nothing to the
-    // dialog (in a message box it answers Cancel).
-    std::vector<int> draw();
+    // dialog (in a message box it answers Cancel). The layout's dialog units are
+    // those of the frame's font (take_font_units). `drawn`, when given, receives
+    // every visible control of the dialog (not of its message box).
+    std::vector<int> draw(std::vector<DrawnControl>* drawn = nullptr);
+
+    // Takes the dialog units of the current ImGui context's font, as draw() does;
+    // until then (no font yet) those of the 8-point dialog font.
+    void take_font_units() { units_ = font_dialog_units(); }
+    DialogUnits dialog_units() const noexcept { return units_; }
 
     // The size in pixels the dialog needs: its own, or more while a larger message
     // box is open (known after the box was drawn once).
@@ -68,6 +76,7 @@ private:
     DialogTemplate template_;
     std::vector<Item> items_;
     MessageBox box_;
+    DialogUnits units_;
 };
 
 }  // namespace ui

@@ -31,11 +31,16 @@ std::unique_ptr<DialogWindow> DialogWindow::open(DialogTemplate dialog, std::str
 {
     SDL_Window* window = nullptr;
     void* context = nullptr;
+    // Opened at the 8-point dialog font's size, then fitted to the units of the font
+    // the window draws with, which exists only with the window's ImGui context.
     const int width = static_cast<int>(dialog.width * kPixelsPerDialogUnitX);
     const int height = static_cast<int>(dialog.height * kPixelsPerDialogUnitY);
     if (!open_imgui_gl_window(dialog.caption, width, height, error, window, context)) return nullptr;
     const Uint32 wake_event = SDL_RegisterEvents(1);
-    return std::unique_ptr<DialogWindow>(new DialogWindow(std::move(dialog), window, context, wake_event));
+    std::unique_ptr<DialogWindow> opened(new DialogWindow(std::move(dialog), window, context, wake_event));
+    opened->view_.take_font_units();
+    opened->fit_window();
+    return opened;
 }
 
 DialogWindow::DialogWindow(DialogTemplate dialog, SDL_Window* window, void* gl_context, std::uint32_t wake_event)

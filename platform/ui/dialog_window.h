@@ -15,9 +15,9 @@ namespace ui {
 bool display_available();
 
 // A dialog in a window of its own: SDL2 with an OpenGL 3 context, drawn by Dear
-// ImGui with DejaVu Sans (Latin-1, Cyrillic and common punctuation). The window
-// is centred on the screen; its close box does nothing. Main thread only, except
-// wake(). One window at a time.
+// ImGui with DejaVu Sans (Latin-1, Cyrillic and common punctuation), its layout
+// in dialog units of that font. The window is centred on the screen; its close
+// box does nothing. Main thread only, except wake(). One window at a time.
 class DialogWindow : public DialogHost {
 public:
     // Opens the window (also under SDL's off-screen driver). Nothing when SDL, the

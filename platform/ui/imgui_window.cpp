@@ -6,19 +6,11 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
-#include <filesystem>
-
 namespace ui {
 
 namespace {
 
-constexpr char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr float kFontPixels = 13.0f;
-
-// Latin-1, Cyrillic (with its supplement), general punctuation ("…", "–", "“"),
-// the euro sign, "№" and "™": what the dialogs' Windows-1251 and Latin texts use.
-constexpr ImWchar kGlyphRanges[] = {0x0020, 0x00FF, 0x0400, 0x052F, 0x2000, 0x206F, 0x20AC,
-                                    0x20AC, 0x2116, 0x2116, 0x2122, 0x2122, 0};
+constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
 
 }  // namespace
 
@@ -28,7 +20,9 @@ bool open_imgui_gl_window(const std::string& title, int width, int height, std::
     const auto fail = [error](const char* what) {
         if (error) *error = std::string(what) + ": " + SDL_GetError();
     };
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    // Counted start and stop of the subsystems: the game's main window and its
+    // Direct3D stand-in use SDL's video too and must outlive the dialog.
+    if (SDL_InitSubSystem(kSubsystems) != 0) {
         fail("SDL could not start");
         return false;
     }
@@ -40,14 +34,14 @@ bool open_imgui_gl_window(const std::string& title, int width, int height, std::
                               SDL_WINDOW_OPENGL);
     if (window == nullptr) {
         fail("the window could not be made");
-        SDL_Quit();
+        SDL_QuitSubSystem(kSubsystems);
         return false;
     }
     gl_context = SDL_GL_CreateContext(window);
     if (gl_context == nullptr) {
         fail("the window's OpenGL context could not be made");
         SDL_DestroyWindow(window);
-        SDL_Quit();
+        SDL_QuitSubSystem(kSubsystems);
         return false;
     }
     SDL_GL_MakeCurrent(window, gl_context);
@@ -59,7 +53,7 @@ bool open_imgui_gl_window(const std::string& title, int width, int height, std::
     io.LogFilename = nullptr;
     ImGui::StyleColorsLight();
     ImGui::GetStyle().WindowRounding = 0.0f;
-    if (std::filesystem::exists(kFontFile)) io.Fonts->AddFontFromFileTTF(kFontFile, kFontPixels, nullptr, kGlyphRanges);
+    add_dialog_font();
     ImGui_ImplSDL2_InitForOpenGL(window, gl_context);
     ImGui_ImplOpenGL3_Init("#version 330 core");
     return true;
@@ -72,7 +66,7 @@ void close_imgui_gl_window(SDL_Window* window, void* gl_context)
     ImGui::DestroyContext();
     SDL_GL_DeleteContext(gl_context);
     SDL_DestroyWindow(window);
-    SDL_Quit();
+    SDL_QuitSubSystem(kSubsystems);
 }
 
 std::unique_ptr<ImGuiWindow> ImGuiWindow::open(const std::string& title, int width, int height, std::string* error)
@@ -96,6 +90,9 @@ bool ImGuiWindow::frame(const std::function<void()>& draw)
             if (event.type == SDL_QUIT ||
                 (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
                 open = false;
+            if (event.type == SDL_WINDOWEVENT && event.window.windowID == SDL_GetWindowID(window_) &&
+                (event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_EXPOSED))
+                on_screen_ = true;
             ImGui_ImplSDL2_ProcessEvent(&event);
         } while (SDL_PollEvent(&event) == 1);
     }
@@ -116,5 +113,13 @@ bool ImGuiWindow::frame(const std::function<void()>& draw)
 }
 
 void ImGuiWindow::resize(int width, int height) { SDL_SetWindowSize(window_, width, height); }
+
+void ImGuiWindow::centre() { SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED); }
+
+void ImGuiWindow::show_again()
+{
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+}
 
 }  // namespace ui

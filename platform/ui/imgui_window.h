@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/dialog_font.h"
+
 struct SDL_Window;
 
 namespace ui {
@@ -34,11 +36,18 @@ public:
     bool frame(const std::function<void()>& draw);
     // Changes the client size, keeping the top-left corner.
     void resize(int width, int height);
+    // Centres the window on its display.
+    void centre();
+    // True once the display reported the window shown (mapped) or exposed.
+    bool on_screen() const noexcept { return on_screen_; }
+    // Shows and raises the window again (for a window the display never showed).
+    void show_again();
 
 private:
     ImGuiWindow(SDL_Window* window, void* gl_context);
     SDL_Window* window_;
     void* gl_context_;
+    bool on_screen_ = false;
 };
 
 }  // namespace ui

@@ -1,5 +1,7 @@
 #include "platform/ui/message_box.h"
 
+#include "platform/ui/box_text.h"
+
 #include <SDL.h>
 
 #include <cstdlib>
@@ -84,14 +86,33 @@ int cancel_most_button(unsigned style) noexcept
     }
 }
 
-int MessageBoxA(void*, const std::string& text, const std::string& caption, unsigned style)
+int MessageBoxA(void*, const std::string& full_text, const std::string& caption, unsigned style)
 {
+    // The box shows a digest of a very long text; the caller keeps the whole of it.
+    const std::string text = box_text(full_text);
     testing::MessageBoxHandler handler;
     {
         std::lock_guard lock(handler_mutex);
         handler = installed_handler;
     }
     if (handler) return handler(caption, text, style);
+
+    // Every box is also one line on standard error (line breaks written as \n, so
+    // the box stays one line among the program's other output): a log of what the
+    // player was told, and what checks read.
+    std::string line = "MessageBox[" + caption + "]: ";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\n' || text[i] == '\r')
+            line += "\\n";
+        else
+            line += text[i];
+    }
+    std::cerr << line << std::endl;
+    int answer = 0;
+    // A scripted run (CORVANE_UI_ANSWERS) never waits for a person, display or not.
+    if (std::getenv("CORVANE_UI_ANSWERS") != nullptr)
+        return next_scripted_answer(style, answer) ? answer : cancel_most_button(style);
 
     const std::vector<Button> buttons = buttons_of(style);
     std::vector<SDL_MessageBoxButtonData> data;
@@ -105,21 +126,8 @@ int MessageBoxA(void*, const std::string& text, const std::string& caption, unsi
     }
     const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION, nullptr, caption.c_str(), text.c_str(),
                                  static_cast<int>(data.size()), data.data(), nullptr};
-    int answer = 0;
     if (SDL_ShowMessageBox(&box, &answer) == 0 && answer > 0) return answer;
-
-    // No display: one line on standard error (line breaks written as \n, so the box
-    // stays one line among the program's other output), answered by script or by Cancel.
-    std::string line = "MessageBox[" + caption + "]: ";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        if (text[i] == '\n' || text[i] == '\r')
-            line += "\\n";
-        else
-            line += text[i];
-    }
-    std::cerr << line << std::endl;
-    if (next_scripted_answer(style, answer)) return answer;
+    // No display to show it on: the most cautious button.
     return cancel_most_button(style);
 }
 

@@ -4,12 +4,13 @@
 #include <optional>
 #include <string>
 
-// The free message box (MessageBoxA without owner window): SDL's simple
-// message box when there is a display; without one, one line
-// "MessageBox[<caption>]: <text>" on standard error, answered by the next entry
-// of the environment variable CORVANE_UI_ANSWERS (comma-separated button names
-// "ok", "cancel", "abort", "retry", "ignore", "yes", "no", or their numbers) or
-// else by the box's cancel-most button. Blocks until answered.
+// The free message box (MessageBoxA without owner window): always one line
+// "MessageBox[<caption>]: <text>" on standard error; then, when the environment
+// variable CORVANE_UI_ANSWERS is set, answered by its next entry (comma-separated
+// button names "ok", "cancel", "abort", "retry", "ignore", "yes", "no", or their
+// numbers) or else by the box's cancel-most button, display or not; otherwise
+// SDL's simple message box when there is a display, blocking until answered,
+// and the cancel-most button without one.
 namespace ui {
 
 // Button sets (the low bits of the style).
@@ -29,7 +30,8 @@ constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
-// Shows the box and answers the button chosen.
+// Shows the box and answers the button chosen. A long text is shown as its
+// digest (box_text.h), also to a test's handler.
 int MessageBoxA(void* owner, const std::string& text, const std::string& caption, unsigned style);
 
 // Takes the next entry of CORVANE_UI_ANSWERS (in lower case), shared with the

@@ -1,6 +1,8 @@
 #include "platform/win32/debug_output.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace win32 {
@@ -14,12 +16,22 @@ std::function<void(std::string_view)>& sink()
 
 }  // namespace
 
+bool debug_output_enabled()
+{
+    static const bool enabled = [] {
+        const char* value = std::getenv("CORVANE_DEBUG_OUTPUT");
+        return value != nullptr && std::strcmp(value, "1") == 0;
+    }();
+    return enabled;
+}
+
 void OutputDebugStringA(std::string_view text)
 {
     if (sink()) {
         sink()(text);
         return;
     }
+    if (!debug_output_enabled()) return;
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }

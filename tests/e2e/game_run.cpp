@@ -111,7 +111,9 @@ std::map<std::string, std::string> headless_environment(const fs::path& registry
             {"ALSOFT_DRIVERS", "null"},
             {"MESA_SHADER_CACHE_DISABLE", "true"},
             {"XDG_RUNTIME_DIR", runtime.string()},
-            {"CORVANE_REGISTRY_DIR", registry.string()}};
+            {"CORVANE_REGISTRY_DIR", registry.string()},
+            // The checks read the program's progress lines from its debugger output.
+            {"CORVANE_DEBUG_OUTPUT", "1"}};
 }
 
 void run_tool(const fs::path& tool, const std::vector<std::string>& arguments, const fs::path& folder,

@@ -9,6 +9,7 @@
 #include "Source/Shell/settings_dialog.h"
 #include "Source/Shell/settings_dialog_view.h"
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/imgui_window.h"
 #include "tests/startup/settings_dialog_support.h"
 #include "tests/support/temp_folder.h"
 
@@ -252,7 +253,8 @@ TEST_F(SettingsDialogTest, ViewClickOnWindowedReachesDialogAndBlock)
         int width = 0, height = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
         // The check box square sits at the control's top-left corner.
-        const ImVec2 box(105 * ui::kPixelsPerDialogUnitX + 5, 40 * ui::kPixelsPerDialogUnitY + 5);
+        const ui::DialogUnits units = ui::font_dialog_units();
+        const ImVec2 box(105 * units.x + 5, 40 * units.y + 5);
         for (int frame = 0; frame < 4; ++frame) {
             io.MousePos = box;
             io.MouseDown[0] = frame == 1;
@@ -266,6 +268,77 @@ TEST_F(SettingsDialogTest, ViewClickOnWindowedReachesDialogAndBlock)
         EXPECT_FALSE(shown.list(D::kColors).enabled);
         // Drawn, the trackbar reported its position.
         EXPECT_EQ(shown.screen_area_text(), "800 x 600");
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// Drawn with the dialogs' font, the layout in that font's dialog units keeps
+// every caption inside its control and no two controls over each other, with
+// the advanced part shown or not: a group box holds its controls, a drop-down
+// list's dropped part may lie over others, and "Enable" and the value list share
+// one place (only one of them shows).
+TEST_F(SettingsDialogTest, EveryCaptionFitsItsControlAndNoControlsOverlap)
+{
+    auto dialog = make(kThreeAspects);
+    run(*dialog, [this](SettingsDialog& shown) {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DeltaTime = 1.0f / 60.0f;
+        ui::add_dialog_font();
+        ASSERT_FALSE(io.Fonts->Fonts.empty());
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        const ui::DialogUnits units = ui::font_dialog_units();
+        EXPECT_GT(units.x, 1.0f);
+        EXPECT_GT(units.y, 1.0f);
+        shown.set_dialog_units(units.x, units.y);
+        // Long choices, as a real device names them.
+        block_->described[3].name = "Refresh Frequency";
+        for (const bool advanced : {false, true}) {
+            shown.click(D::kAdvanced, advanced);
+            io.DisplaySize = ImVec2(static_cast<float>(shown.width()), static_cast<float>(shown.height()));
+            std::vector<DrawnControl> drawn;
+            ImGui::NewFrame();
+            draw_settings_dialog(shown, &drawn);
+            ImGui::Render();
+            ASSERT_GE(drawn.size(), advanced ? 15u : 9u);
+            for (const DrawnControl& c : drawn) {
+                SCOPED_TRACE("control " + std::to_string(c.id) + (advanced ? " (advanced)" : ""));
+                // Within the window, and its caption or content within itself.
+                EXPECT_LE(c.right, shown.width() + 0.5f);
+                EXPECT_LE(c.drop_down ? c.drawn_bottom : c.bottom, shown.height() + 0.5f);
+                EXPECT_GE(c.drawn_left, c.left - 0.5f);
+                EXPECT_LE(c.drawn_right, c.right + 0.5f);
+                EXPECT_GE(c.drawn_top, c.top - 0.5f);
+                EXPECT_LE(c.drawn_bottom, c.bottom + 0.5f);
+            }
+            const auto closed_bottom = [](const DrawnControl& c) { return c.drop_down ? c.drawn_bottom : c.bottom; };
+            const auto inside = [&](const DrawnControl& outer, const DrawnControl& inner) {
+                return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+                       closed_bottom(inner) <= outer.bottom;
+            };
+            for (std::size_t i = 0; i < drawn.size(); ++i)
+                for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+                    const DrawnControl& a = drawn[i];
+                    const DrawnControl& b = drawn[j];
+                    if (a.kind == ui::ControlKind::group_box && inside(a, b)) continue;
+                    if (b.kind == ui::ControlKind::group_box && inside(b, a)) continue;
+                    const bool apart = a.right <= b.left || b.right <= a.left || closed_bottom(a) <= b.top ||
+                                       closed_bottom(b) <= a.top;
+                    EXPECT_TRUE(apart) << a.id << " and " << b.id << (advanced ? " (advanced)" : "");
+                }
+            // "Enable" and the value list: one of the pair.
+            const auto shows = [&](int id) {
+                return std::any_of(drawn.begin(), drawn.end(), [id](const DrawnControl& c) { return c.id == id; });
+            };
+            if (advanced) EXPECT_NE(shows(D::kEnable), shows(D::kValue));
+        }
+        ImGui::DestroyContext();
     });
 }
 

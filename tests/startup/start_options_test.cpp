@@ -92,3 +92,47 @@ TEST(CommandLine, ArgumentsBecomeTheWindowsStyleText)
 }
 
 }  // namespace
+
+namespace {
+
+// The start-up's reasons for the settings dialog, in their order: each later
+// check is asked only when the earlier ones would let the dialog be skipped.
+TEST(StartDialogCause, TheFirstFailingCheckNamesTheCauseAndLaterChecksAreNotAsked)
+{
+    const struct {
+        bool has_settings, accepted;
+        const char* choice;
+        bool shift;
+        DialogCause cause;
+        int accept_calls, shift_calls;
+        const char* line_part;
+    } cases[] = {
+        {false, true, "no", false, DialogCause::no_stored_settings, 0, 0, "no stored \"d3d_options\""},
+        {true, false, "no", true, DialogCause::settings_refused, 1, 0, "do not fit this display"},
+        {true, true, "yes", true, DialogCause::display_choice, 1, 0, "\"display_d3d_options\" is \"yes\""},
+        {true, true, "", false, DialogCause::display_choice, 1, 0, "is \"\", not \"no\""},
+        {true, true, "no", true, DialogCause::shift_held, 1, 1, "Shift was held"},
+        {true, true, "no", false, DialogCause::none, 1, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        int accept_calls = 0, shift_calls = 0;
+        const DialogCause cause = stored_settings_dialog_cause(
+            c.has_settings, [&] { ++accept_calls; return c.accepted; }, c.choice,
+            [&] { ++shift_calls; return c.shift; });
+        EXPECT_EQ(cause, c.cause) << c.choice;
+        EXPECT_EQ(accept_calls, c.accept_calls) << c.choice;
+        // Reading Shift clears its pressed state: only the last check may read it.
+        EXPECT_EQ(shift_calls, c.shift_calls) << c.choice;
+        const std::string line = dialog_cause_line(cause, c.choice);
+        if (c.line_part == nullptr) {
+            EXPECT_EQ(line, "");
+        } else {
+            EXPECT_EQ(line.rfind("Settings dialog shown at start: ", 0), 0u) << line;
+            EXPECT_NE(line.find(c.line_part), std::string::npos) << line;
+            EXPECT_EQ(line.back(), '\n');
+        }
+    }
+    EXPECT_NE(dialog_cause_line(DialogCause::start_option, "no").find("-setup"), std::string::npos);
+}
+
+}  // namespace

@@ -30,7 +30,6 @@ protected:
         context_ = ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(450, 179);
         io.DeltaTime = 1.0f / 60.0f;
         io.KeyMap[ImGuiKey_Enter] = kEnterKey;
         io.KeyMap[ImGuiKey_KeyPadEnter] = kEnterKey + 1;
@@ -38,6 +37,9 @@ protected:
         unsigned char* pixels = nullptr;
         int width = 0, height = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        // The dialog's own size in the units of ImGui's built-in font.
+        units_ = font_dialog_units();
+        io.DisplaySize = ImVec2(300 * units_.x, 110 * units_.y);
     }
     ~DialogViewDrawing() override { ImGui::DestroyContext(context_); }
 
@@ -74,14 +76,12 @@ protected:
     }
 
     // The middle of the button, from its place in dialog units.
-    static ImVec2 button_centre()
-    {
-        return ImVec2((128 + 25) * kPixelsPerDialogUnitX, (93 + 7) * kPixelsPerDialogUnitY);
-    }
+    ImVec2 button_centre() const { return ImVec2((128 + 25) * units_.x, (93 + 7) * units_.y); }
 
     static constexpr int kEnterKey = 10;
     static constexpr int kEscapeKey = 20;
     ImGuiContext* context_;
+    DialogUnits units_;
     DialogView view_{sample_dialog()};
 };
 
@@ -115,10 +115,11 @@ TEST_F(DialogViewDrawing, AMessageBoxTakesTheInputAndIsAnsweredByItsKeys)
 
 TEST_F(DialogViewDrawing, ALongMessageWidensTheDialogWhileItIsOpen)
 {
+    frame();
     const int width = view_.pixel_width();
     const int height = view_.pixel_height();
-    EXPECT_EQ(width, 450);
-    EXPECT_EQ(height, 178);
+    EXPECT_EQ(width, static_cast<int>(300 * units_.x));
+    EXPECT_EQ(height, static_cast<int>(110 * units_.y));
     std::string text;
     for (int line = 0; line < 20; ++line) text += "A line of a long start-up message that wraps.\r\n";
     view_.open_message_box("Caption", text, MessageBoxIcon::information, [](bool) {});

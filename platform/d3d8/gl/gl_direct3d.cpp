@@ -41,7 +41,7 @@ D3DFORMAT display_format_of(Uint32 format)
     return D3DFMT_X8R8G8B8;
 }
 
-// 16 bytes that stay the same for the same display and renderer: two
+// 16 bytes that stay the same for the same text: two
 // differently seeded 64-bit FNV-1a hashes of their names.
 GUID identifier_of(const std::string& text)
 {
@@ -82,12 +82,15 @@ public:
         if (adapter >= GetAdapterCount() || !identifier) return D3DERR_INVALIDCALL;
         const DriverInfo& info = driver();
         std::memset(identifier, 0, sizeof *identifier);
-        const char* display = SDL_GetDisplayName(int(adapter));
         const std::string description = info.ok ? info.renderer : std::string("OpenGL");
         std::snprintf(identifier->Driver, sizeof identifier->Driver, "OpenGL %s", info.version.c_str());
         std::snprintf(identifier->Description, sizeof identifier->Description, "%s", description.c_str());
+        // Stored settings name their adapter by this identifier, so it must not
+        // change between starts: the display's position and the GL renderer, not
+        // the display's name, which SDL's X11 driver reports as the output's name
+        // ("screen") or as the screen number ("0") from one start to the next.
         identifier->DeviceIdentifier =
-            identifier_of(std::string(display ? display : "") + "\n" + info.vendor + "\n" + info.renderer);
+            identifier_of("adapter " + std::to_string(adapter) + "\n" + info.vendor + "\n" + info.renderer);
         return D3D_OK;
     }
 
@@ -190,13 +193,13 @@ public:
         }
         if (parameters->Windowed) {
             SDL_SetWindowFullscreen(window, 0);
-        } else {
-            SDL_DisplayMode wanted{SDL_PIXELFORMAT_UNKNOWN, int(parameters->BackBufferWidth),
-                                   int(parameters->BackBufferHeight), int(parameters->FullScreen_RefreshRateInHz),
-                                   nullptr};
-            SDL_DisplayMode closest;
-            if (SDL_GetClosestDisplayMode(int(adapter), &wanted, &closest)) SDL_SetWindowDisplayMode(window, &closest);
-            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+        } else if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            // Full screen is a borderless window over the whole desktop, never a
+            // change of the video mode: that works on every display a window works
+            // on (nested and virtual X servers, desktops that refuse mode changes),
+            // and the back buffer of the asked size is scaled to it when presented.
+            std::fprintf(stderr, "Direct3D: no full-screen window: %s\n", SDL_GetError());
+            return D3DERR_NOTAVAILABLE;
         }
         D3DCAPS8 caps;
         bool dxt = false;
