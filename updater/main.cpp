@@ -9,7 +9,8 @@
 #include "updater/updater_win_main.h"
 #include "updater/updater_worker.h"
 
-// KX_FIXUP: the dialog when there is a display, the terminal otherwise.
+// KX_FIXUP: the dialog when there is a display, the terminal otherwise. The exit
+// status tells the outcome (updater/exit_status.h).
 int main(int argc, char** argv)
 {
     const updater::CommandLine command_line = updater::parse_command_line(argc, argv);
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
         std::cerr << "KX_FIXUP: no dialog (" << error << "); working in the terminal\n";
     }
     updater::TerminalUi terminal(std::cin, std::cout, command_line.yes);
-    updater::UpdaterWorker(command_line.tokens, terminal, registry, own_file);
-    return 0;
+    updater::ExitStatus status = updater::ExitStatus::file_failed;
+    updater::UpdaterWorker(command_line.tokens, terminal, registry, own_file, &status);
+    return static_cast<int>(status);
 }

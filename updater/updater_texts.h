@@ -24,6 +24,8 @@ inline constexpr char kCannotOpenProgram[] = "Не удалось открыть
 inline constexpr char kCannotOpenPackage[] = "Не удалось открыть файл пакета!\r\n(%s)\r\n";
 inline constexpr char kCannotCreateOutput[] = "Не удалось создать файл!\r\n(%s)\r\n";
 inline constexpr char kCannotWriteOutput[] = "Ошибка при записи файла!\r\n(%s)\r\n";
+inline constexpr char kFolderBusy[] =
+    "Программа обновления уже работает с папкой игры!\r\n(%s)\r\n";
 inline constexpr char kOk[] = "OK";
 inline constexpr char kDone[] = "Done";
 

@@ -27,6 +27,7 @@ int UpdaterWinMain(ui::DialogHost& host, const CommandLine& command_line, win32:
                    const std::filesystem::path& own_file)
 {
     std::atomic<UpdaterState> state{UpdaterState::running};
+    ExitStatus status = ExitStatus::file_failed;  // written by the worker before its final state
     ui::DialogView& view = host.view();
     view.set_item_text(kStatusId, "");
     view.set_item_text(kSecondStaticId, "");
@@ -37,7 +38,7 @@ int UpdaterWinMain(ui::DialogHost& host, const CommandLine& command_line, win32:
     std::thread worker([&] {
         // Every dialog call is queued before the final state is stored, so the
         // main thread never waits for the worker while the worker waits for it.
-        state.store(UpdaterWorker(command_line.tokens, bridge, registry, own_file));
+        state.store(UpdaterWorker(command_line.tokens, bridge, registry, own_file, &status));
         host.wake();
     });
 
@@ -47,7 +48,7 @@ int UpdaterWinMain(ui::DialogHost& host, const CommandLine& command_line, win32:
         if (command_line.yes && state.load() == UpdaterState::waiting) state.store(UpdaterState::ending);
     }
     worker.join();
-    return 0;
+    return static_cast<int>(status);
 }
 
 }  // namespace updater

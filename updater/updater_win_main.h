@@ -18,7 +18,7 @@ void UpdaterDialogProc(int command_id, std::atomic<UpdaterState>& state);
 // The dialog program: shows the dialog in `host`, runs UpdaterWorker on a thread
 // of its own and keeps the dialog alive, waiting for events rather than spinning,
 // until the state word reaches `ending` (with "--yes", `waiting` ends it too).
-// Then waits for the worker and returns the exit code 0.
+// Then waits for the worker and returns the run's ExitStatus as the exit code.
 int UpdaterWinMain(ui::DialogHost& host, const CommandLine& command_line, win32::RegistryStore& registry,
                    const std::filesystem::path& own_file);
 

@@ -10,6 +10,7 @@
 #include "platform/win32/path.h"
 #include "updater/control_texts.h"
 #include "updater/file_transaction.h"
+#include "updater/folder_lock.h"
 #include "updater/install_names.h"
 #include "updater/package.h"
 #include "updater/self_installer.h"
@@ -102,23 +103,33 @@ public:
         if (arguments.size() >= 4) {
             if (arguments[3] != "MAKEEXE") {
                 ui_.set_status_text(texts::kUsage);
-                return UpdaterState::waiting;
+                return finish(ExitStatus::usage);
             }
             return build(arguments[1], arguments[2]);
         }
         return install(arguments.size() >= 2 ? std::optional<fs::path>(arguments[1]) : std::nullopt);
     }
 
+    ExitStatus status() const noexcept { return status_; }
+
 private:
+    // Records the outcome: `ending` for a cancelled question or a finished
+    // build, `waiting` (for the user's OK) for everything else.
+    UpdaterState finish(ExitStatus status, UpdaterState state = UpdaterState::waiting)
+    {
+        status_ = status;
+        return state;
+    }
+
     UpdaterState build(const fs::path& package, const fs::path& output)
     {
         try {
             build_self_installer(own_file_, package, output);
-            return UpdaterState::ending;
+            return finish(ExitStatus::done, UpdaterState::ending);
         } catch (const SelfInstallerError& error) {
             // Unlike a finished build, a failed one waits so that its message can be read.
             ui_.set_status_text(error.what());
-            return UpdaterState::waiting;
+            return finish(ExitStatus::file_failed);
         }
     }
 
@@ -200,43 +211,58 @@ private:
             ui_.set_status_text(error.kind() == PackageError::Kind::invalid
                                     ? std::string(texts::kUsage)
                                     : texts::format(texts::kPackageDamaged, error.what()));
-            return UpdaterState::waiting;
+            return finish(ExitStatus::usage);
         }
         if (const auto name = first_unsafe_name(plan)) {
             ui_.set_status_text(texts::format(texts::kUnsafeName, *name));
-            return UpdaterState::waiting;
+            return finish(ExitStatus::usage);
         }
         if (!plan.keys) {
             ui_.set_status_text(texts::kProgramNotFound);
-            return UpdaterState::waiting;
+            return finish(ExitStatus::game_not_found);
         }
         const RegistryKeys& keys = *plan.keys;
 
         const auto folder_value = read_registry_value(keys.key_path, keys.program_path_value, false);
         const auto name_value = read_registry_value(keys.key_path, keys.program_name_value, false);
+        std::string folder = as_text(folder_value);
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        // Once the folder is known, and before a cut-off install in it is
+        // recovered, this run takes the folder for itself until it ends.
+        std::error_code error;
+        std::optional<FolderLock> lock;
+        if (folder_value && !folder.empty() && fs::is_directory(folder_path(folder), error)) {
+            switch (FolderLock::try_lock(folder_path(folder), lock)) {
+                case FolderLock::Result::locked:
+                    break;
+                case FolderLock::Result::busy:
+                    ui_.set_status_text(texts::format(texts::kFolderBusy, folder_path(folder).string()));
+                    return finish(ExitStatus::folder_busy);
+                case FolderLock::Result::failed:
+                    ui_.set_status_text(texts::format(texts::kFileError, (folder_path(folder) / kLockName).string()));
+                    return finish(ExitStatus::file_failed);
+            }
+            if (!recover(folder_path(folder))) return finish(ExitStatus::file_failed);
+        }
+        const fs::path program_file = win32::resolve_path(folder + as_text(name_value));
+        if (!folder_value || !name_value || folder.empty() || !win32::file_exists(program_file.string())) {
+            ui_.set_status_text(texts::kProgramNotFound);
+            return finish(ExitStatus::game_not_found);
+        }
+
+        // Read after the recovery, which may have recorded the level of the install it finished.
         const auto level_value = read_registry_value(keys.key_path, keys.patch_level_value, true);
         std::uint32_t installed_level = 0;
         if (level_value && level_value->type == win32::REG_DWORD && level_value->data.size() >= 4) {
             for (int i = 3; i >= 0; --i)
                 installed_level = (installed_level << 8) | static_cast<std::uint8_t>(level_value->data[i]);
         }
-        std::string folder = as_text(folder_value);
-        if (!folder.empty() && folder.back() != '/') folder += '/';
-        std::error_code error;
-        if (folder_value && !folder.empty() && fs::is_directory(folder_path(folder), error) &&
-            !recover(folder_path(folder)))
-            return UpdaterState::waiting;
-        const fs::path program_file = win32::resolve_path(folder + as_text(name_value));
-        if (!folder_value || !name_value || folder.empty() || !win32::file_exists(program_file.string())) {
-            ui_.set_status_text(texts::kProgramNotFound);
-            return UpdaterState::waiting;
-        }
 
         if (plan.startup && !ui_.ask({plan.startup->caption, plan.startup->text, Question::Icon::information}))
-            return UpdaterState::ending;
+            return finish(ExitStatus::cancelled, UpdaterState::ending);
         if (static_cast<std::int32_t>(installed_level) >= static_cast<std::int32_t>(keys.package_level) &&
             !ui_.ask({texts::kLevelQuestionCaption, texts::kLevelQuestion, Question::Icon::exclamation}))
-            return UpdaterState::ending;
+            return finish(ExitStatus::cancelled, UpdaterState::ending);
 
         return apply(*package, plan, folder, program_file);
     }
@@ -258,9 +284,13 @@ private:
             try {
                 transaction.stage(target, target == program_file,
                                   [&](const FileTransaction::Writer& write) { package.unpack(*file.entry, write); });
+            } catch (const PackageError&) {
+                // An entry whose data is damaged: the package is at fault, not the file.
+                ui_.set_status_text(texts::format(texts::kFileError, target.string()));
+                return finish(ExitStatus::usage);  // the transaction rolls back
             } catch (const std::exception&) {
                 ui_.set_status_text(texts::format(texts::kFileError, target.string()));
-                return UpdaterState::waiting;  // the transaction rolls back
+                return finish(ExitStatus::file_failed);  // the transaction rolls back
             }
         }
         const RegistryKeys& keys = *plan.keys;
@@ -268,7 +298,7 @@ private:
             transaction.commit(patch_level_note(keys));
         } catch (const FileTransactionError& failure) {
             ui_.set_status_text(texts::format(texts::kFileError, failure.target().string()));
-            return UpdaterState::waiting;
+            return finish(ExitStatus::file_failed);
         }
         for (const auto& file : plan.files)
             ui_.set_status_text(texts::format(texts::kFileInstalled, in_folder(file.install_name).string()));
@@ -276,31 +306,38 @@ private:
         if (!write_patch_level(keys.key_path, keys.patch_level_value, keys.package_level)) {
             transaction.roll_back();
             ui_.set_status_text(texts::format(texts::kRegistryWriteError, keys.patch_level_value));
-            return UpdaterState::waiting;
+            return finish(ExitStatus::level_not_written);
         }
         transaction.finish();
         ui_.set_status_text(texts::kInstalled);
-        return UpdaterState::waiting;
+        return finish(ExitStatus::done);
     }
 
     UpdaterUi& ui_;
     win32::RegistryStore& registry_;
     fs::path own_file_;
+    // Anything that ends the run without naming its outcome is a failure.
+    ExitStatus status_ = ExitStatus::file_failed;
 };
 
 }  // namespace
 
 UpdaterState UpdaterWorker(const std::vector<std::string>& arguments, UpdaterUi& ui, win32::RegistryStore& registry,
-                           const fs::path& own_file)
+                           const fs::path& own_file, ExitStatus* status)
 {
     UpdaterState state;
+    ExitStatus outcome;
     try {
-        state = Worker(ui, registry, own_file).run(arguments);
+        Worker worker(ui, registry, own_file);
+        state = worker.run(arguments);
+        outcome = worker.status();
     } catch (const std::exception& error) {
         // Nothing above lets a failure through on purpose; this keeps the program alive if one does.
         ui.set_status_text(std::string(error.what()) + "\r\n");
         state = UpdaterState::waiting;
+        outcome = ExitStatus::file_failed;
     }
+    if (status != nullptr) *status = outcome;
     ui.show_button(texts::kOk);
     return state;
 }

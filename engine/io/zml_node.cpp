@@ -9,6 +9,7 @@
 #include "engine/io/archive.h"
 #include "engine/io/zml_arena.h"
 #include "engine/io/zml_char_stream.h"
+#include "platform/win32/debug_output.h"
 
 namespace qrn {
 namespace {
@@ -455,16 +456,33 @@ void ZMLNode::load_from(CharStream& stream, ZMLNode& loaded)
 
 void ZMLNode::load(Archive& archive)
 {
-    ZMLNode loaded;
-    ArchiveCharStream stream(archive);
-    load_from(stream, loaded);
+    try {
+        ZMLNode loaded;
+        ArchiveCharStream stream(archive);
+        load_from(stream, loaded);
+    } catch (const std::exception& error) {
+        report_load_failure(archive, error);
+        throw;
+    }
 }
 
 void ZMLNode::load_encrypted(Archive& archive, const KeyTable& keys)
 {
-    ZMLNode loaded;
-    EncryptedArchiveCharStream stream(archive, keys);
-    load_from(stream, loaded);
+    try {
+        ZMLNode loaded;
+        EncryptedArchiveCharStream stream(archive, keys);
+        load_from(stream, loaded);
+    } catch (const std::exception& error) {
+        report_load_failure(archive, error);
+        throw;
+    }
+}
+
+// The failure names the line at most; the debug output says which file it was,
+// before the caller reports the failure or goes on without the file.
+void ZMLNode::report_load_failure(const Archive& archive, const std::exception& error)
+{
+    win32::OutputDebugStringA("Zml: cannot read the mark-up file " + archive.name() + ": " + error.what() + "\n");
 }
 
 void ZMLNode::load_from_string(const std::string& text)

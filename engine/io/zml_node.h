@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -92,7 +93,8 @@ public:
 
     // Replace this node by the root element read from the archive's position: plain,
     // enciphered with `keys` (key index = byte offset mod 32), or from a string.
-    // Anything after the root element is not read. On a fault the node is unchanged.
+    // Anything after the root element is not read. On a fault the node is unchanged
+    // and one debug-output line names the archive.
     void load(Archive& archive);
     void load_encrypted(Archive& archive, const KeyTable& keys);
     void load_from_string(const std::string& text);
@@ -153,6 +155,7 @@ private:
 
     // Parses the root element from `stream` into `loaded`, a fresh tree, and takes it.
     void load_from(CharStream& stream, ZMLNode& loaded);
+    static void report_load_failure(const Archive& archive, const std::exception& error);
     // Makes this node's content that of `loaded` (a tree of its own), leaving
     // `loaded` with this node's former content.
     void take_content(ZMLNode& loaded);

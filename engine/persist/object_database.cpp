@@ -6,6 +6,7 @@
 #include "engine/io/archive_values.h"
 #include "engine/persist/class_registry.h"
 #include "engine/persist/reference_map.h"
+#include "platform/win32/debug_output.h"
 
 namespace qrn {
 namespace {
@@ -21,6 +22,19 @@ ObjectDatabase::~ObjectDatabase()
 }
 
 void ObjectDatabase::load_content(Archive& archive)
+{
+    try {
+        load_objects(archive);
+    } catch (const std::exception& error) {
+        // The failure itself says what went wrong, not in which file: that goes
+        // to the debug output before the caller reports the failure.
+        win32::OutputDebugStringA("ObjectDatabase: cannot load the model file " + archive.name() + ": " + error.what() +
+                                  "\n");
+        throw;
+    }
+}
+
+void ObjectDatabase::load_objects(Archive& archive)
 {
     ReferenceMap references;
     const std::uint32_t count = read_value<std::uint32_t>(archive);

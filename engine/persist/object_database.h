@@ -28,13 +28,16 @@ public:
     // std::runtime_error for an unknown class id ("ObjectDatabase::load_content() unknown
     // object type"), a count or size the data cannot hold, two objects with one id and
     // references to ids no record has; archive and class faults pass through. Objects
-    // appended before a fault stay (their post_load is not called).
+    // appended before a fault stay (their post_load is not called). Any fault also
+    // writes one debug-output line naming the archive.
     void load_content(Archive& archive);
 
     // Every object in file order; pick them by is_a.
     const std::vector<std::unique_ptr<PersistentObject>>& objects() const noexcept { return objects_; }
 
 private:
+    void load_objects(Archive& archive);
+
     std::vector<std::unique_ptr<PersistentObject>> objects_;
 };
 

@@ -6,6 +6,7 @@
 #include "engine/script/method_value.h"
 #include "engine/script/script_math.h"
 #include "engine/script/variable.h"
+#include "platform/win32/debug_output.h"
 
 namespace qrn {
 
@@ -114,15 +115,32 @@ void Script::start_load()
 void Script::load(Archive& archive)
 {
     start_load();
-    ArchiveTokenizer tokenizer(archive);
-    parse_and_bind(tokenizer);
+    try {
+        ArchiveTokenizer tokenizer(archive);
+        parse_and_bind(tokenizer);
+    } catch (const std::exception& error) {
+        report_load_failure(archive, error);
+        throw;
+    }
 }
 
 void Script::load_encrypted(Archive& archive, const KeyTable& keys)
 {
     start_load();
-    EncryptedArchiveTokenizer tokenizer(archive, keys);
-    parse_and_bind(tokenizer);
+    try {
+        EncryptedArchiveTokenizer tokenizer(archive, keys);
+        parse_and_bind(tokenizer);
+    } catch (const std::exception& error) {
+        report_load_failure(archive, error);
+        throw;
+    }
+}
+
+// The failure names the line at most; the debug output says which file it was,
+// before the caller reports the failure.
+void Script::report_load_failure(const Archive& archive, const std::exception& error)
+{
+    win32::OutputDebugStringA("Script: cannot load the script file " + archive.name() + ": " + error.what() + "\n");
 }
 
 // imports, then a declare section, then interfaces and methods up to the end.

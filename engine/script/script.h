@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,7 +63,8 @@ public:
     // Reads and binds a plain script file from archive's position. Throws
     // std::runtime_error "Can only load script once" when a load was tried before
     // (also a failed one), ScriptParsingError for syntax errors (nothing bound),
-    // and std::runtime_error for binding errors (what was bound stays bound).
+    // and std::runtime_error for binding errors (what was bound stays bound). A
+    // failed load also writes one debug-output line naming the archive.
     void load(Archive& archive);
 
     // As load, for an enciphered file read with a copy of keys.
@@ -80,6 +82,7 @@ private:
     struct Program;
 
     void start_load();
+    static void report_load_failure(const Archive& archive, const std::exception& error);
     void parse_and_bind(Tokenizer& tokenizer);
     void bind(Program& program);
 

@@ -5,14 +5,17 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "platform/win32/ascii_case.h"
+#include "platform/win32/debug_output.h"
 #include "platform/win32/file.h"
 
 namespace win32 {
@@ -119,7 +122,7 @@ public:
 
     [[noreturn]] void fail(const std::string& what) const
     {
-        throw RegistryError("Registry: " + file_ + " line " + std::to_string(number_) + ": " + what);
+        throw RegistryError("Registry: cannot parse " + file_ + ": line " + std::to_string(number_) + ": " + what);
     }
 
     bool take(std::string_view prefix)
@@ -197,12 +200,15 @@ private:
     int number_;
 };
 
+// A file that exists but cannot be opened is a failure, never an empty store:
+// the first change would otherwise replace it.
 std::string read_whole_file(const std::string& file)
 {
     std::ifstream in(file, std::ios::binary);
+    if (!in.is_open()) throw RegistryError("Registry: cannot read " + file + ": " + std::strerror(errno));
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad()) throw RegistryError("Registry: could not read " + file);
+    if (in.bad()) throw RegistryError("Registry: cannot read " + file);
     return text.str();
 }
 
@@ -323,7 +329,16 @@ RegistryStore::RootState& RegistryStore::current(RegistryRoot root) const
     if (state.loaded && stamp == state.stamp) return state;
 
     state.loaded = false;
-    state.keys = stamp.exists ? parse(read_whole_file(file), root, file) : Keys{};
+    try {
+        state.keys = stamp.exists ? parse(read_whole_file(file), root, file) : Keys{};
+    } catch (const RegistryError& error) {
+        // Said once for each version of the file; every call fails until it is mended.
+        if (!(state.reported_damage == stamp)) {
+            OutputDebugStringA(std::string(error.what()) + " (the file is left as it is)\n");
+            state.reported_damage = stamp;
+        }
+        throw;
+    }
     state.keys.try_emplace("");
     state.stamp = stamp;
     state.loaded = true;

@@ -56,7 +56,10 @@ public:
 // Every call reads the root's file again when it changed since the last call (another
 // program may have written it); every change rewrites the file through a
 // ReplacementFile, so a crash or a failed write leaves the old file whole. A failed
-// change leaves the store as it was. Safe to call from any thread.
+// change leaves the store as it was. A root file that cannot be read or parsed is
+// never replaced: every call on that root throws RegistryError, and the first one
+// for each version of the file writes one debug-output line naming it and the
+// step that failed. Safe to call from any thread.
 class RegistryStore {
 public:
     // A store over the files in `folder`, which is made when first written.
@@ -107,6 +110,7 @@ private:
         bool loaded = false;
         FileStamp stamp;
         Keys keys;
+        FileStamp reported_damage;  // the version of the file last reported as unreadable
     };
 
     // The key of that path, made with its missing parents.

@@ -1,6 +1,6 @@
-// The updater over the game's own data: the packages the build made from the lists
-// in content/ci/updater/, installed by KX_FIXUP over a copy of the built game with a
-// stub program file, then the updated game started. Each check also fails on a crash
+// The updater over the game's own data: the test packages the build made from the
+// lists in content/ci/updater/, installed by KX_FIXUP over a copy of the built game
+// with a stub program file, then the updated game started. Each check also fails on a crash
 // or a hang of the program it runs.
 
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ protected:
 TEST_F(UpdaterCheck, InstallReplacesAddsAndRemovesFilesAndRecordsTheLevel)
 {
     install_game("updater_install");
-    const RunResult result = updater({package("patch2.pak").string()});
+    const RunResult result = updater({package("test_patch2_stub.pak").string()});
     EXPECT_EQ(result.exit_code, 0) << result.transcript();
     EXPECT_NE(result.find(kInstalled), nullptr) << result.transcript();
     expect_patch2_installed();
@@ -101,10 +101,10 @@ TEST_F(UpdaterCheck, InstallReplacesAddsAndRemovesFilesAndRecordsTheLevel)
 TEST_F(UpdaterCheck, ASecondInstallOfTheSameLevelAsksAndACancelChangesNothing)
 {
     install_game("updater_again");
-    ASSERT_EQ(updater({package("patch2.pak").string()}).exit_code, 0);
+    ASSERT_EQ(updater({package("test_patch2_stub.pak").string()}).exit_code, 0);
     before_ = snapshot(run_->folder());
-    const RunResult again = updater({package("patch2.pak").string()}, "cancel\n");
-    EXPECT_EQ(again.exit_code, 0) << again.transcript();
+    const RunResult again = updater({package("test_patch2_stub.pak").string()}, "cancel\n");
+    EXPECT_EQ(again.exit_code, 4) << again.transcript();
     EXPECT_NE(again.find("OK / Cancel"), nullptr) << "the level question" << again.transcript();
     EXPECT_EQ(again.find(kInstalled), nullptr) << again.transcript();
     EXPECT_EQ(snapshot(run_->folder()), before_);
@@ -115,9 +115,9 @@ TEST_F(UpdaterCheck, ASelfInstallingUpdaterCarriesThePackageAndInstallsWithoutAr
 {
     install_game("updater_self_installing");
     const fs::path setup = run_->folder().parent_path() / "setup";
-    const RunResult made = updater({package("patch2.pak").string(), setup.string(), "MAKEEXE"});
+    const RunResult made = updater({package("test_patch2_stub.pak").string(), setup.string(), "MAKEEXE"});
     ASSERT_EQ(made.exit_code, 0) << made.transcript();
-    EXPECT_EQ(fs::file_size(setup), fs::file_size(KX_FIXUP_PROGRAM) + fs::file_size(package("patch2.pak")) + 8);
+    EXPECT_EQ(fs::file_size(setup), fs::file_size(KX_FIXUP_PROGRAM) + fs::file_size(package("test_patch2_stub.pak")) + 8);
     const std::string bytes = e2e::read_file(setup);
     EXPECT_EQ(bytes.substr(bytes.size() - 4), "LMTX");
     const RunResult installed = run_->run_program(setup, {});
@@ -129,11 +129,11 @@ TEST_F(UpdaterCheck, ASelfInstallingUpdaterCarriesThePackageAndInstallsWithoutAr
 TEST_F(UpdaterCheck, TheStartMessageCancelledChangesNothingAndAnsweredOkInstalls)
 {
     install_game("updater_start_message");
-    const RunResult cancelled = updater({package("patch2_msg.pak").string()}, "cancel\n");
-    EXPECT_EQ(cancelled.exit_code, 0) << cancelled.transcript();
+    const RunResult cancelled = updater({package("test_patch2_stub_msg.pak").string()}, "cancel\n");
+    EXPECT_EQ(cancelled.exit_code, 4) << cancelled.transcript();
     EXPECT_NE(cancelled.find("[Corvane] Install patch 2 of Corvane?"), nullptr) << cancelled.transcript();
     expect_unchanged();
-    const RunResult accepted = updater({package("patch2_msg.pak").string()}, "ok\n");
+    const RunResult accepted = updater({package("test_patch2_stub_msg.pak").string()}, "ok\n");
     EXPECT_EQ(accepted.exit_code, 0) << accepted.transcript();
     expect_patch2_installed();
 }
@@ -142,7 +142,7 @@ TEST_F(UpdaterCheck, BrokenInputsAreRefusedWithoutChangingTheGame)
 {
     install_game("updater_broken");
     // One changed byte of the magic: no package.
-    std::string bytes = e2e::read_file(package("patch2.pak"));
+    std::string bytes = e2e::read_file(package("test_patch2_stub.pak"));
     bytes[3] ^= 0x20;
     run_->write("../broken.pak", bytes);
     const RunResult broken = updater({run_->file("../broken.pak").string()});
@@ -152,7 +152,7 @@ TEST_F(UpdaterCheck, BrokenInputsAreRefusedWithoutChangingTheGame)
     // The recorded program file is missing.
     fs::rename(run_->file("Corvane"), run_->file("../Corvane.away"));
     before_ = snapshot(run_->folder());
-    const RunResult missing = updater({package("patch2.pak").string()});
+    const RunResult missing = updater({package("test_patch2_stub.pak").string()});
     EXPECT_NE(missing.find("Оригинальная программа не найдена"), nullptr) << missing.transcript();
     expect_unchanged();
 
@@ -169,28 +169,30 @@ TEST_F(UpdaterCheck, BrokenInputsAreRefusedWithoutChangingTheGame)
 TEST_F(UpdaterCheck, AnInstallKilledMidwayIsFinishedByTheNextStart)
 {
     install_game("updater_killed");
-    // The updater stops dead after its fourth file operation, as a power cut would.
-    const RunResult killed =
-        run_->run_program(KX_FIXUP_PROGRAM, {package("patch2.pak").string()}, {}, {{"KX_FIXUP_STOP_AFTER", "4"}});
+    // The updater stops dead after its 13th file operation, as a power cut would:
+    // three files staged (7), the journal written (3), the notes folder made, the
+    // old notes moved aside and the readme moved in, with the rest still to move.
+    const RunResult killed = run_->run_program(KX_FIXUP_PROGRAM, {package("test_patch2_stub.pak").string()}, {},
+                                               {{"KX_FIXUP_STOP_AFTER", "13"}});
     ASSERT_EQ(killed.signal, SIGKILL) << killed.transcript();
     // The next start finishes it; the same package then finds its level installed
     // and is cancelled. The whole patch is there and no journal or copy is left.
-    const RunResult next = updater({package("patch2.pak").string()});
-    EXPECT_EQ(next.exit_code, 0) << next.transcript();
+    const RunResult next = updater({package("test_patch2_stub.pak").string()});
+    EXPECT_EQ(next.exit_code, 4) << "the level question, cancelled" << next.transcript();
     expect_patch2_installed();
 }
 
 TEST_F(UpdaterCheck, TheUpdatedGameOffersTheNewScreenAspect)
 {
     install_game("updater_game");
-    ASSERT_EQ(updater({package("patch2.pak").string()}).exit_code, 0);
+    ASSERT_EQ(updater({package("test_patch2_stub.pak").string()}).exit_code, 0);
     const RunResult result = run_->run({"-setuponly"}, {{"CORVANE_UI_ANSWERS", "aspect:3,ok"}});
     EXPECT_EQ(result.exit_code, 0) << result.transcript();
     EXPECT_TRUE(result.box_lines().empty()) << result.transcript();
     const win32::RegistryStore store(run_->registry_folder().string());
     const auto aspect = store.value(win32::RegistryRoot::HKEY_CURRENT_USER, kGameKey, "aspect_width");
     ASSERT_TRUE(aspect.has_value());
-    EXPECT_EQ(aspect->data, std::string("1.600000") + '\0');
+    EXPECT_EQ(aspect->data, std::string("0.937500") + '\0');
 }
 
 }  // namespace

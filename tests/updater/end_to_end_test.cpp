@@ -119,7 +119,7 @@ TEST(EndToEnd, MakeexeBuildsASelfInstallingUpdaterThatInstallsItsPackageWithYes)
 
     // Without "--yes" and with no answer on standard input the question is cancelled.
     const ProgramRun cancelled = run_program({setup.string()}, registry_folder, output);
-    EXPECT_EQ(cancelled.exit_code, 0);
+    EXPECT_EQ(cancelled.exit_code, 4) << "cancelled at a question";
     EXPECT_NE(cancelled.output.find("[Corvane] Установить?"), std::string::npos) << cancelled.output;
     EXPECT_EQ(test::read_file(game / "Corvane"), "old program");
 

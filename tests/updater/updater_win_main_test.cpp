@@ -8,6 +8,7 @@
 #include "platform/win32/registry_store.h"
 #include "tests/support/temp_folder.h"
 #include "tests/updater/package_writer.h"
+#include "updater/exit_status.h"
 #include "updater/updater_dialog.h"
 #include "updater/updater_texts.h"
 #include "updater/updater_win_main.h"
@@ -118,7 +119,7 @@ TEST_F(DialogProgram, CancellingTheQuestionEndsWithoutWaitingForOk)
         if (view.message_box_open()) view.answer_message_box(false);
         return {};
     };
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), static_cast<int>(ExitStatus::cancelled));
     EXPECT_EQ(test::read_file(game_ / "Corvane"), "old program");
 }
 

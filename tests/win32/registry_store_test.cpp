@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/win32/debug_output.h"
 #include "platform/win32/registry_store.h"
 #include "tests/support/temp_folder.h"
 
@@ -151,17 +154,41 @@ TEST_F(RegistryStoreTest, ABrokenFileIsReportedAndNeverOverwritten)
         {"open quote", "REGEDIT4\n[HKEY_CURRENT_USER]\n\"a\"=\"b\n", "line 3: unterminated quoted text"},
         {"trailing text", "REGEDIT4\n[HKEY_CURRENT_USER]\n@=\"b\" x\n", "line 3: unexpected text after"},
     };
+    std::vector<std::string> debug_lines;
+    win32::testing::set_debug_output_sink([&](std::string_view text) { debug_lines.emplace_back(text); });
+    const std::string file = folder_.path().string() + "/HKEY_CURRENT_USER.reg";
     for (const auto& c : cases) {
         folder_.write("HKEY_CURRENT_USER.reg", c.text);
         RegistryStore store(folder_.path().string());
+        debug_lines.clear();
         try {
             store.create_key(HKEY_CURRENT_USER, "Software");
             ADD_FAILURE() << c.what << ": no error";
         } catch (const RegistryError& error) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.what << ": " << error.what();
         }
+        EXPECT_THROW(store.set_value(HKEY_CURRENT_USER, "", "a", RegistryValue::dword(1)), RegistryError) << c.what;
+        EXPECT_THROW(store.value(HKEY_CURRENT_USER, "", "a"), RegistryError) << c.what;
         EXPECT_EQ(folder_.read("HKEY_CURRENT_USER.reg"), c.text) << c.what;
+        // One line for the damaged file, however often it is asked for, naming it and the step.
+        ASSERT_EQ(debug_lines.size(), 1u) << c.what;
+        EXPECT_EQ(debug_lines[0].rfind("Registry: cannot parse " + file + ": " + c.message, 0), 0u) << debug_lines[0];
+        EXPECT_TRUE(debug_lines[0].ends_with("\n")) << c.what;
     }
+    win32::testing::set_debug_output_sink({});
+}
+
+TEST_F(RegistryStoreTest, AFileThatCannotBeOpenedIsNeverTakenForAnEmptyStore)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser opens any file";
+    store_.create_key(HKEY_CURRENT_USER, kGameKey);
+    const std::string file = folder_.path().string() + "/HKEY_CURRENT_USER.reg";
+    const std::string before = folder_.read("HKEY_CURRENT_USER.reg");
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    RegistryStore other(folder_.path().string());
+    EXPECT_THROW(other.create_key(HKEY_CURRENT_USER, "Software\\Other"), RegistryError);
+    ::chmod(file.c_str(), 0644);
+    EXPECT_EQ(folder_.read("HKEY_CURRENT_USER.reg"), before);
 }
 
 TEST(RegistryStoreFolder, ComesFromTheEnvironment)
