@@ -42,7 +42,7 @@ void make_font(const std::string& input, const std::string& output)
     write_file(output, tga_file(sheet.canvas, TgaPixels::rgba32, RowOrder::texture));
     try {
         check_tga(output, sheet.canvas, TgaPixels::rgba32, RowOrder::texture);
-        check_font_sheet(output, sheet.cell_count);
+        check_font_sheet(output, sheet.cell_count, sheet.map, sheet.baseline);
     } catch (...) {
         remove_file(output);
         throw;

@@ -1,6 +1,6 @@
 // qrn-view: a headless viewer for the renderer data.
 //   qrn-view draw <model.quorin> <out.tga> --data <folder> [--size WxH] [--eye x,y,z] [--at x,y,z]
-//            [--fov degrees] [--background rrggbb]
+//            [--fov degrees] [--near d] [--far d] [--background rrggbb]
 //       draws every model of the file seen from the eye towards the target
 //   qrn-view text <text> <out.tga> --data <folder> --font <sheet.tga> [--size WxH] [--background rrggbb]
 //       draws the text with the "Text" method fitted into the middle of the
@@ -215,8 +215,11 @@ int draw_model(const Options& options)
     const auto eye = options.floats("eye", "0,0,6", 3), at = options.floats("at", "0,0,0", 3);
     Camera camera;
     camera.field_of_view = options.floats("fov", "45", 1)[0] * 3.14159265f / 180.0f;
-    camera.near_distance = 0.5f;
-    camera.far_distance = 100.0f;
+    // The depth range: the default suits the test models; a sky needs more.
+    camera.near_distance = options.floats("near", "0.5", 1)[0];
+    camera.far_distance = options.floats("far", "100", 1)[0];
+    if (!(camera.near_distance > 0 && camera.far_distance > camera.near_distance))
+        throw UsageError("--near and --far need 0 < near < far");
     camera.vertical_scale = viewer.aspect();
     camera.set_position({eye[0], eye[1], eye[2]});
     camera.look_at({at[0], at[1], at[2]}, {0, 1, 0});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -42,6 +43,21 @@ int cell_of(const std::string& map, int code)
 }
 
 std::size_t cells_of(const std::string& map) { return map == "latin" ? kLatinCells : kVerboseCells; }
+
+// The letters whose Windows-1252 forms reach below the baseline: g j p q y, the
+// florin, the micro sign, C and c cedilla, y acute, thorn and y diaeresis. The
+// verbose map has no lower case: its letters stand on the baseline.
+bool has_descender(const std::string& map, int code)
+{
+    if (map != "latin") return false;
+    switch (code) {
+        case 'g': case 'j': case 'p': case 'q': case 'y':
+        case 0x83: case 0xB5: case 0xC7: case 0xE7: case 0xFD: case 0xFE: case 0xFF:
+            return true;
+        default:
+            return false;
+    }
+}
 
 struct Glyph {
     int line = 0;
@@ -98,6 +114,8 @@ public:
                 numbers(words, directive, {&scale_}, 1, 16);
             } else if (directive == "offset") {
                 numbers(words, directive, {&offset_x_, &offset_y_}, 0, 255);
+            } else if (directive == "baseline") {
+                numbers(words, directive, {&baseline_}, 1, 64);
             } else if (directive == "grid" || directive == "ink") {
                 std::string value;
                 words >> value;
@@ -141,6 +159,9 @@ private:
         if (map_.empty() || width_ == 0 || cell_width_ == 0 || columns_ == 0)
             fail("table", "needs the directives map, sheet, cell and columns");
         if (grid_ == ink_) fail("ink", "must differ from the grid colour");
+        // Text takes a glyph's width from its texture coordinates, width over
+        // height, so only a square sheet keeps the glyphs' own proportions.
+        if (width_ != height_) fail("sheet", "must be square (the text layout measures glyphs in texture coordinates)");
         const std::size_t cells = cells_of(map_);
         const int rows = int((cells + std::size_t(columns_) - 1) / std::size_t(columns_));
         if (std::size_t(rows) * std::size_t(columns_) != cells)
@@ -154,6 +175,8 @@ private:
             fail("sheet", "is too small for " + std::to_string(columns_) + " x " + std::to_string(rows) + " cells");
 
         GlyphSheet sheet{Canvas(std::uint32_t(width_), std::uint32_t(height_), 0), cells, map_};
+        // The baseline in pixels from a cell's top, where the descenders start.
+        sheet.baseline = baseline_ > 0 ? offset_y_ + baseline_ * scale_ : -1;
         Canvas& canvas = sheet.canvas;
         for (int r = 0; r <= rows; ++r) {
             for (int x = 0; x <= last_edge; ++x) canvas.at(x, r * pitch_y) = grid_;
@@ -174,6 +197,13 @@ private:
             const int wide = int(glyph.rows[0].size()) * scale_, high = int(glyph.rows.size()) * scale_;
             if (left + offset_x_ + wide > right || offset_y_ + high > cell_height_)
                 fail(what, "does not fit in its cell", glyph.line);
+            if (has_descender(map_, code)) {
+                if (baseline_ == 0) fail(what, "has a descender but the table sets no baseline", glyph.line);
+                bool below = false;
+                for (std::size_t row = std::size_t(baseline_); row < glyph.rows.size(); ++row)
+                    below = below || glyph.rows[row].find('#') != std::string::npos;
+                if (!below) fail(what, "has a descender but no ink below the baseline", glyph.line);
+            }
             for (int gy = 0; gy < high; ++gy) {
                 for (int gx = 0; gx < wide; ++gx) {
                     if (glyph.rows[std::size_t(gy / scale_)][std::size_t(gx / scale_)] == '#')
@@ -189,7 +219,7 @@ private:
     int line_ = 0;
     std::string map_;
     int width_ = 0, height_ = 0, cell_width_ = 0, cell_height_ = 0, columns_ = 0;
-    int scale_ = 1, offset_x_ = 0, offset_y_ = 0;
+    int scale_ = 1, offset_x_ = 0, offset_y_ = 0, baseline_ = 0;
     std::uint32_t grid_ = 0xFFFF00FF, ink_ = 0xFFFFFFFF;
     std::map<int, Glyph> glyphs_;
 };
@@ -198,7 +228,7 @@ private:
 
 GlyphSheet draw_glyph_sheet(const std::string& file, const std::string& text) { return TableReader(file, text).read(); }
 
-void check_font_sheet(const std::string& path, std::size_t cells)
+void check_font_sheet(const std::string& path, std::size_t cells, const std::string& map, int baseline)
 {
     const std::filesystem::path file(path);
     FileArchiveLocator locator(file.parent_path().string());
@@ -208,6 +238,59 @@ void check_font_sheet(const std::string& path, std::size_t cells)
     if (font.glyphs().size() != cells)
         throw std::runtime_error(path + " has " + std::to_string(font.glyphs().size()) + " cells instead of " +
                                  std::to_string(cells));
+
+    parser.open();
+    ImageDescriptor size = parser.descriptor();
+    size.format = PF_A8R8G8B8;
+    std::vector<std::uint32_t> pixels(std::size_t{size.width} * size.height);
+    parser.read(pixels.data(), size);
+    parser.close();
+    if (pixels.empty()) return;
+    const std::uint32_t grid = pixels[0];
+    const auto ink = [&](std::uint32_t x, std::uint32_t y) {
+        const std::uint32_t p = pixels[std::size_t{y} * size.width + x];
+        return p != grid && (p >> 24) != 0;
+    };
+    // A cell's inner pixels: below the separator row the font takes as its top,
+    // up to the next separator, between the grid columns.
+    struct Box {
+        std::uint32_t left, top, right, bottom;
+    };
+    std::vector<Box> boxes;
+    std::vector<bool> inside(pixels.size(), false);
+    for (const GlyphRect& cell : font.glyphs()) {
+        const Box box{std::uint32_t(std::lround(cell.left * float(size.width))),
+                      std::uint32_t(std::lround(cell.top * float(size.height))) + 1,
+                      std::min(size.width, std::uint32_t(std::lround(cell.right * float(size.width)))),
+                      std::min(size.height, std::uint32_t(std::lround(cell.bottom * float(size.height))))};
+        boxes.push_back(box);
+        for (std::uint32_t y = box.top; y < box.bottom; ++y) {
+            for (std::uint32_t x = box.left; x < box.right; ++x) inside[std::size_t{y} * size.width + x] = true;
+        }
+    }
+    for (std::uint32_t y = 0; y < size.height; ++y) {
+        for (std::uint32_t x = 0; x < size.width; ++x) {
+            if (ink(x, y) && !inside[std::size_t{y} * size.width + x])
+                throw std::runtime_error(path + ": ink outside every cell at " + std::to_string(x) + ", " +
+                                         std::to_string(y));
+        }
+    }
+    if (baseline < 0) return;
+    for (int code = 0; code < 256; ++code) {
+        const int index = cell_of(map, code);
+        if (!has_descender(map, code) || index < 0 || std::size_t(index) >= boxes.size()) continue;
+        const Box& box = boxes[std::size_t(index)];
+        bool inked = false, below = false;
+        for (std::uint32_t y = box.top; y < box.bottom; ++y) {
+            for (std::uint32_t x = box.left; x < box.right; ++x) {
+                inked = inked || ink(x, y);
+                below = below || (ink(x, y) && y >= box.top + std::uint32_t(baseline));
+            }
+        }
+        if (inked && !below)
+            throw std::runtime_error(path + ": character " + std::to_string(code) +
+                                     " has a descender but no ink below the baseline of its cell");
+    }
 }
 
 }  // namespace qrn::tools

@@ -743,6 +743,41 @@ private:
         const std::size_t count = faces.size();
 
         std::vector<std::uint32_t> colours(count, 0xFFFFFFFFu);
+        // A vertical shade instead: "<top> <bottom>", each corner coloured by its
+        // height between the model's highest and lowest corner, so faces that
+        // share an edge share its colours and no seam shows.
+        std::vector<std::uint32_t> shade;
+        if (element.has_attribute("shade")) {
+            if (element.has_attribute("colours")) source_.fail(element, "takes 'colours' or 'shade', not both");
+            const auto list = words(element.attribute("shade"));
+            if (list.size() != 2) source_.fail(element, "'shade' needs two colours, the top's and the bottom's");
+            shade.resize(2);
+            for (std::size_t i = 0; i < 2; ++i) {
+                if (!parse_colour(list[i], shade[i])) source_.fail(element, "'shade' holds no colour: '" + list[i] + "'");
+            }
+        }
+        float low_y = 0, high_y = 0;
+        for (std::size_t f = 0; f < faces.size(); ++f) {
+            for (std::size_t c = 0; c < faces[f].corners.size(); ++c) {
+                const float y = faces[f].corners[c].y;
+                low_y = f == 0 && c == 0 ? y : std::min(low_y, y);
+                high_y = f == 0 && c == 0 ? y : std::max(high_y, y);
+            }
+        }
+        // shade_from: the fraction of the height up to which corners keep the
+        // bottom colour; the shade runs from there to the top.
+        const float from = element.has_attribute("shade_from") ? numbers(element, "shade_from", 1, {0})[0] : 0.0f;
+        if (!(from >= 0 && from < 1)) source_.fail(element, "'shade_from' must be at least 0 and below 1");
+        const auto shaded = [&](float y) {
+            const float h = high_y > low_y ? (y - low_y) / (high_y - low_y) : 1.0f;
+            const float t = std::max(0.0f, (h - from) / (1.0f - from));
+            std::uint32_t argb = 0;
+            for (int bit = 0; bit < 32; bit += 8) {
+                const float top = float((shade[0] >> bit) & 0xFF), bottom = float((shade[1] >> bit) & 0xFF);
+                argb |= std::uint32_t(std::lround(bottom + (top - bottom) * t)) << bit;
+            }
+            return argb;
+        };
         if (element.has_attribute("colours")) {
             const auto list = words(element.attribute("colours"));
             if (list.size() != count && list.size() != 1)
@@ -808,7 +843,8 @@ private:
             const std::size_t base = v;
             for (std::size_t c = 0; c < face.corners.size(); ++c, ++v) {
                 positions[v] = face.corners[c];
-                std::memcpy(&vertex_colours[v], &colours[order[k]], 4);
+                const std::uint32_t colour = shade.empty() ? colours[order[k]] : shaded(face.corners[c].y);
+                std::memcpy(&vertex_colours[v], &colour, 4);
                 uvs[2 * v] = face.uvs[c][0];
                 uvs[2 * v + 1] = face.uvs[c][1];
                 topology->normal_groups.push_back(std::uint8_t(k));  // flat faces
@@ -866,8 +902,8 @@ private:
         bounds.radius = radius;
         model->set_bounds(bounds);
         add_node(element, std::move(model),
-                 {"primitive", "size", "columns", "rows", "sides", "colours", "materials", "faces", "lights", "layer",
-                  "normals", "indices"});
+                 {"primitive", "size", "columns", "rows", "sides", "colours", "shade", "shade_from", "materials", "faces", "lights",
+                  "layer", "normals", "indices"});
     }
 
     const ZmlSource& source_;

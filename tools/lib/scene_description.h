@@ -26,7 +26,11 @@ namespace qrn::tools {
 //          bands of `sides` faces, the top band triangles to the pole),
 //          "length width" (arrow facing +y, pointing to +z: a shaft quad and
 //          a head triangle), "outer inner" (ring: `sides` flat quads facing +y)
-//          colours=".." (one for all faces, or one per face)
+//          colours=".." (one for all faces, or one per face), or instead
+//          shade="top bottom" (every corner coloured by its height between the
+//          model's highest and lowest corner: faces agree along shared edges;
+//          shade_from="f" keeps the bottom colour up to the fraction f of the
+//          height and shades from there)
 //          materials="a b" faces="0 0 1 .." (material number per face)
 //          lights="lightset" layer normals="generated" indices="topology"
 //          + node attributes>, optionally holding <text>..</text> with the
