@@ -20,10 +20,10 @@ Spot hud_spot(double u, double v) { return {(u + kHalfWidth) / (2.0 * kHalfWidth
 
 std::vector<Spot> panel_probes()
 {
-    // HUD.scene: the panel's top edge 3.7 below the centre, its rim 0.11 deep,
-    // the speed bar's row from 3.95 down; the panel spans -7.5 to -1.5 across.
+    // HUD.scene: the panel's top edge 2.55 below the centre, its rim 0.11 deep,
+    // the speed bar's row from 2.85 down; the panel spans -5.9 to -1.9 across.
     std::vector<Spot> spots;
-    for (const double u : {-5.0, -4.0, -3.0, -2.0}) spots.push_back(hud_spot(u, -3.87));
+    for (const double u : {-4.8, -4.0, -3.0, -2.2}) spots.push_back(hud_spot(u, -2.76));
     return spots;
 }
 

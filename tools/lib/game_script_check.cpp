@@ -22,10 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What HUD::load adds to the HUD script besides the scene's nodes. The key
-// actions' controls with blanks in their names cannot be imported.
+// What HUD::load adds to the HUD script besides the scene's nodes. A key
+// action's control is imported under its name with each blank made "_".
 const char* const kHudObjects[] = {"GameDialog", "HUD", "Playfield", "GameWorld", "Keyboard", "SoundManager",
-                                   "RemoteCall", "MOUSE_X", "MOUSE_Y", "MOUSE_WHEEL_UP", "MOUSE_WHEEL_DOWN",
+                                   "RemoteCall", "Music_Volume_Up", "Music_Volume_Down", "Next_Music_Track",
+                                   "Prev_Music_Track", "Music_Mode", "Change_Music_Channel", "Show_Scores",
+                                   "Ingame_Menu", "Chat_Message", "MOUSE_X", "MOUSE_Y", "MOUSE_WHEEL_UP", "MOUSE_WHEEL_DOWN",
                                    "MOUSE_B1", "MOUSE_B2", "MOUSE_B3", "MessageList", "PlayerList", "TeamList",
                                    "ConnectionManager", "Context", "ScriptDatabase"};
 
