@@ -1,21 +1,26 @@
-// The whole 64 Hz tick of a 16-car match through GameLoop::step on the built
+// The whole 64 Hz tick of a match of 2 to 32 cars through GameLoop::step on the built
 // map "sandpit": the real map start, terrain, object manager with the map's
 // world objects and forts, navigation data, teams, cars, weapons, projectiles,
 // effects, camera and radar, and the computer drivers made by group spawning
 // (threat scans, strategy and steering). The player's squad (the player's car,
-// whose keys stay up, and its two wingmen) and four raider squads of 13 cars:
-// one follows path a, one patrols it, one guards its spawn place and one
-// attacks the player's squad. Every car's health is raised so that all 16 stay
+// whose keys stay up, and its two wingmen) and raider squads filling the rest
+// (see sandpit_mission). Every car's health is raised so that all cars stay
 // for the whole run. The sound back end, the input devices and the render
 // device are the recording fakes, headless and CPU only; no frame is drawn.
 // After 20 s of warm-up, in which the pools of effects and weapons grow to
 // nearly their working size, it runs 60 s of game time and reports the
 // microseconds and heap allocations per tick (goal: under 1 ms and none), the
+// most frequent call sites of those allocations (on standard error), the
 // debug lines the game wrote meanwhile and how far each computer driver drove.
 
 #include <benchmark/benchmark.h>
+#include <cxxabi.h>
+#include <execinfo.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -58,29 +63,140 @@ namespace fs = std::filesystem;
 constexpr int kTicksPerSecond = 64;
 constexpr int kWarmUpSeconds = 20;
 
-// The benchmark's mission: four raider squads (clan bikers, enemies of the
-// player's hitech squad) with one order each.
-constexpr const char* kMission = R"(import Playfield, ScriptDatabase;
+// Where the measured ticks allocate: the call stack of each allocation (its
+// first frames) counted in a fixed table, so that recording allocates nothing.
+class AllocationSites {
+public:
+    static constexpr int kFrames = 12;
+    struct Site {
+        std::array<void*, kFrames> frames{};
+        int depth = 0;
+        long count = 0;
+    };
 
-init() {
-	ScriptDatabase.set_value("raider_squad", "slot4", "raider");
-	Playfield.order_group(Playfield.spawn_group("raider_squad", "SPAWN_RAIDERS"), "follow_wp", "a");
-	ScriptDatabase.set_value("raider_squad", "slot4", "none");
-	Playfield.order_group(Playfield.spawn_group("raider_squad", "SPAWN_TEAM1"), "patrol_wp", "a");
-	Playfield.order_group(Playfield.spawn_group("raider_squad", "SPAWN_TEAM0"), "guard");
-	Playfield.order_group(Playfield.spawn_group("raider_squad", "SPAWN_FFA1"), "attack", "5a");
-}
+    void start()
+    {
+        void* warm[2];
+        backtrace(warm, 2);  // loads the unwinder before recording starts
+        instance_ = this;
+        corvane_bench::allocation_observer = [] { instance_->record(); };
+    }
+    void stop() { corvane_bench::allocation_observer = nullptr; }
 
-killed(victim, killer, victim_kind, killer_kind) {
-	return 5;
+    // The allocating function of each of the most frequent sites (the first
+    // frame outside operator new and the standard library), most frequent first.
+    std::string top(int how_many) const
+    {
+        std::array<const Site*, kSites> order{};
+        int n = 0;
+        for (const Site& site : sites_)
+            if (site.count > 0) order[static_cast<std::size_t>(n++)] = &site;
+        std::sort(order.begin(), order.begin() + n, [](const Site* a, const Site* b) { return a->count > b->count; });
+        std::string text;
+        for (int i = 0; i < std::min(n, how_many); ++i) {
+            const Site& site = *order[static_cast<std::size_t>(i)];
+            text += "  " + std::to_string(site.count) + " x " + caller(site) + "\n";
+        }
+        return text;
+    }
+
+private:
+    static constexpr int kSites = 256;
+
+    void record()
+    {
+        if (busy_) return;
+        busy_ = true;
+        void* frames[kFrames + 2];
+        const int depth = backtrace(frames, kFrames + 2) - 2;  // without record and the observer's call
+        for (Site& site : sites_) {
+            if (site.count == 0) {
+                std::copy(frames + 2, frames + 2 + std::max(depth, 0), site.frames.begin());
+                site.depth = std::max(depth, 0);
+            }
+            if (site.depth == std::max(depth, 0) && std::equal(frames + 2, frames + 2 + site.depth, site.frames.begin())) {
+                ++site.count;
+                break;
+            }
+        }
+        busy_ = false;
+    }
+
+    static std::string caller(const Site& site)
+    {
+        char** names = backtrace_symbols(site.frames.data(), site.depth);
+        std::string found = "?";
+        for (int f = 0; names != nullptr && f < site.depth; ++f) {
+            std::string name = names[f];
+            const std::size_t open = name.find('('), plus = name.find('+', open);
+            if (open == std::string::npos || plus == std::string::npos || plus == open + 1) continue;
+            const std::string mangled = name.substr(open + 1, plus - open - 1);
+            int status = 0;
+            char* plain = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+            const std::string readable = status == 0 && plain != nullptr ? plain : mangled;
+            std::free(plain);
+            if (readable.starts_with("operator new") || readable.starts_with("std::") ||
+                readable.starts_with("__gnu_cxx") || readable.starts_with("corvane_bench") ||
+                readable.find("AllocationSites") != std::string::npos)
+                continue;
+            found = readable.substr(0, 160);
+            break;
+        }
+        std::free(names);
+        return found;
+    }
+
+    static inline AllocationSites* instance_ = nullptr;
+    static inline thread_local bool busy_ = false;
+    std::array<Site, kSites> sites_{};
+};
+
+// The benchmark's mission for a match of `cars` cars: beside the player's
+// squad of three (fewer wingmen below three cars, see below), raider squads (clan bikers,
+// enemies of the player's hitech squad) of up to seven filling the rest, one
+// squad at each of the map's five spawn places, their orders taken in turn:
+// follow path a, patrol it, guard the spawn place, attack the player's squad.
+std::string sandpit_mission(int cars)
+{
+    constexpr const char* kSpawns[] = {"SPAWN_RAIDERS", "SPAWN_TEAM1", "SPAWN_TEAM0", "SPAWN_FFA1", "SPAWN_FFA2"};
+    constexpr const char* kOrders[] = {"\"follow_wp\", \"a\"", "\"patrol_wp\", \"a\"", "\"guard\"",
+                                       "\"attack\", \"5a\"", "\"follow_wp\", \"a\""};
+    std::string text = "import Playfield, ScriptDatabase;\n\ninit() {\n";
+    int raiders = std::max(cars - 3, 0);
+    const int squads = (raiders + 6) / 7;
+    for (int squad = 0; squad < squads; ++squad) {
+        const int size = (raiders + (squads - squad) - 1) / (squads - squad);
+        raiders -= size;
+        for (int slot = 1; slot <= 7; ++slot)
+            text += "\tScriptDatabase.set_value(\"raider_squad\", \"slot" + std::to_string(slot) + "\", \"" +
+                    (slot <= size ? "raider" : "none") + "\");\n";
+        text += "\tPlayfield.order_group(Playfield.spawn_group(\"raider_squad\", \"" + std::string(kSpawns[squad]) +
+                "\"), " + kOrders[squad] + ");\n";
+    }
+    text += "}\n\nkilled(victim, killer, victim_kind, killer_kind) {\n\treturn 5;\n}\n";
+    return text;
 }
-)";
 
 void BM_SandpitMatchTick(benchmark::State& state)
 {
     corvane_test::TempFolder folder;
     fs::copy(std::string(CORVANE_GAMEDATA_DIR) + "/data", folder.path() / "data", fs::copy_options::recursive);
-    folder.write("data/maps/sandpit/map.qsf", kMission);
+    const int cars = static_cast<int>(state.range(0));
+    folder.write("data/maps/sandpit/map.qsf", sandpit_mission(cars));
+    // Below three cars the player's squad loses wingmen; it is spawned by the
+    // map start before the mission runs, so its profile is changed instead.
+    if (cars < 3) {
+        std::string profiles = folder.read("data/profiles/InGame.xml");
+        const std::size_t squad = profiles.find("<block name=\"player_squad_a\">");
+        for (int slot = std::max(cars, 1) + 1; slot <= 3 && squad != std::string::npos; ++slot) {
+            const std::string wingman = "<string name=\"slot" + std::to_string(slot) + "\" value=\"wingman\"/>";
+            const std::size_t at = profiles.find(wingman, squad);
+            if (at != std::string::npos)
+                profiles.replace(at, wingman.size(),
+                                 "<string name=\"slot" + std::to_string(slot) + "\" value=\"none\"/>");
+        }
+        folder.write("data/profiles/InGame.xml", profiles);
+    }
     const fs::path previous = fs::current_path();
     fs::current_path(folder.path());
 
@@ -153,6 +269,8 @@ void BM_SandpitMatchTick(benchmark::State& state)
         int ticks_since_sample = 0;
         const long lines_before = debug_lines;
         const long before = corvane_bench::allocations.load();
+        AllocationSites sites;
+        sites.start();
         for (auto _ : state) {
             tick();
             if (++ticks_since_sample == kTicksPerSecond) {
@@ -160,7 +278,10 @@ void BM_SandpitMatchTick(benchmark::State& state)
                 ticks_since_sample = 0;
             }
         }
+        sites.stop();
         const auto ticks = static_cast<double>(state.iterations());
+        const std::string top = sites.top(3);
+        if (!top.empty()) std::fprintf(stderr, "%d cars: top allocation sites\n%s", cars, top.c_str());
         state.counters["allocations_per_tick"] =
             static_cast<double>(corvane_bench::allocations.load() - before) / ticks;
         state.counters["debug_lines_per_tick"] = static_cast<double>(debug_lines - lines_before) / ticks;
@@ -175,7 +296,15 @@ void BM_SandpitMatchTick(benchmark::State& state)
     ui::testing::set_message_box_handler({});
     fs::current_path(previous);
 }
-// 60 s of game time at 64 ticks a second.
-BENCHMARK(BM_SandpitMatchTick)->Unit(benchmark::kMicrosecond)->Iterations(60 * kTicksPerSecond);
+// 60 s of game time at 64 ticks a second, for 2 to 32 cars.
+BENCHMARK(BM_SandpitMatchTick)
+    ->ArgName("cars")
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Arg(32)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(60 * kTicksPerSecond);
 
 }  // namespace

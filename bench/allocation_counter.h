@@ -13,6 +13,9 @@ inline std::atomic<long> allocations{0};
 // The allocations of the calling thread alone, for benchmarks whose other
 // threads (transports, in-process peers) allocate at the same time.
 inline thread_local long thread_allocations = 0;
+// Called on every allocation while set (a benchmark that reports where its
+// allocations come from); it must not allocate.
+inline void (*allocation_observer)() = nullptr;
 
 }  // namespace corvane_bench
 
@@ -24,6 +27,7 @@ void* operator new(std::size_t size)
 {
     corvane_bench::allocations.fetch_add(1, std::memory_order_relaxed);
     ++corvane_bench::thread_allocations;
+    if (corvane_bench::allocation_observer != nullptr) corvane_bench::allocation_observer();
     if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
     throw std::bad_alloc();
 }
