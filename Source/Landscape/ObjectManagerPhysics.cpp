@@ -2,6 +2,8 @@
 // objects, the contacts of the rigid objects with the terrain, each other and
 // the static world handed to the contact solver, and the contacts the cars'
 // wheels and bodies ask for.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 
@@ -45,6 +47,84 @@ private:
     int paired_ = 0;
 };
 
+// The broad phase of the rigid objects' pair tests: fills s.broad_objects (the
+// rigid set in order) and s.broad_pairs with every pair, both ways round, of
+// objects that take part in pair tests and whose bounding spheres (widened by a
+// margin for rounding) meet; the exact test still decides each pair, so the
+// contacts and their order are those of testing every pair. Also places the
+// stale shapes of every group a test of every pair would have placed. False
+// (with nothing filled) when a centre or radius is not finite: then every pair
+// must be tested.
+bool find_broad_phase_pairs(ObjectManager::State& s)
+{
+    auto& objects = s.broad_objects;
+    auto& spans = s.broad_spans;
+    auto& pairs = s.broad_pairs;
+    objects.clear();
+    spans.clear();
+    pairs.clear();
+    for (qrn::Object3D* object : s.rigid_set) objects.push_back(static_cast<RigidObject3D*>(object));
+    // Room for a crowd's pairs at once, so that the kept buffer seldom grows.
+    if (pairs.capacity() < 16 * objects.size()) pairs.reserve(16 * objects.size());
+
+    // The partners of pair tests: visible, not a pickup's, with shapes; the
+    // moving ones among them test their pairs.
+    const auto none = static_cast<std::uint32_t>(objects.size());
+    std::uint32_t first_moving = none;
+    std::uint32_t last_moving = none;
+    bool any_resting = false;
+    for (std::uint32_t i = 0; i < objects.size(); ++i) {
+        RigidObject3D& rigid = *objects[i];
+        const CollisionGroup& group = *rigid.collision_group();
+        if (!rigid.is_visible() || rigid.contact || !group.has_shapes()) continue;
+        const qrn::Vector3 centre = group.bounding_center();
+        const float radius = group.bounding_radius();
+        if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z) ||
+            !std::isfinite(radius)) {
+            objects.clear();
+            spans.clear();
+            return false;
+        }
+        spans.push_back({centre, radius * 1.0001f + 0.001f, i});
+        if (rigid.follows_body()) {
+            if (first_moving == none) first_moving = i;
+            last_moving = i;
+        } else {
+            any_resting = true;
+        }
+    }
+
+    // A moving object is placed by its own tests when it has a partner (a
+    // resting one, or a moving one after it) and by an earlier moving one's; a
+    // resting one by any moving one's.
+    for (const auto& span : spans) {
+        const bool placed = objects[span.index]->follows_body()
+                                ? any_resting || span.index != last_moving || span.index > first_moving
+                                : first_moving != none;
+        if (placed) objects[span.index]->collision_group()->place_shapes();
+    }
+
+    // Sweep along x: spans sorted by their left ends, each meets the following
+    // ones that start before it ends.
+    std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) {
+        const float left_a = a.centre.x - a.radius, left_b = b.centre.x - b.radius;
+        return left_a < left_b || (left_a == left_b && a.index < b.index);
+    });
+    for (std::size_t a = 0; a < spans.size(); ++a) {
+        const auto& first = spans[a];
+        const float right = first.centre.x + first.radius;
+        for (std::size_t b = a + 1; b < spans.size() && spans[b].centre.x - spans[b].radius <= right; ++b) {
+            const auto& second = spans[b];
+            const float reach = first.radius + second.radius;
+            if ((first.centre - second.centre).length_squared() > reach * reach) continue;
+            pairs.emplace_back(first.index, second.index);
+            pairs.emplace_back(second.index, first.index);
+        }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return true;
+}
+
 }  // namespace
 
 int make_solver_contacts(std::span<const ContactRecord> records,
@@ -76,7 +156,12 @@ void ObjectManager::step_objects(float dt)
     for (std::size_t i = 0; i < s.object_list.size(); ++i) {
         qrn::Object3D* object = s.object_list[i];
         object->update_transforms();
-        if (object->is_a(class_id::RigidObject3D)) static_cast<RigidObject3D*>(object)->step(dt);
+        if (!object->is_a(class_id::RigidObject3D)) continue;
+        // A boulder placed at rest keeps its place: its body is not advanced,
+        // or gravity would sink it into the ground it was placed on and the
+        // contacts would throw it off again, step after step.
+        auto& rigid = *static_cast<RigidObject3D*>(object);
+        if (rigid.follows_body()) rigid.step(dt);
     }
     // The integrators above read the contacts of the last resolve_collisions.
     for (qrn::Object3D* object : s.rigid_set) solid(object).collision_group()->contact_log().count = 0;
@@ -90,10 +175,14 @@ void ObjectManager::resolve_collisions(float dt)
     reserve_entries(s.step_leaves, kStepLeaves);
     ContactSearch search(s);
     ContactList& list = search.list();
+    const bool broad_phase = !s.all_pairs_collisions && find_broad_phase_pairs(s);
+    std::size_t next_pair = 0;  // the first broad-phase pair of the object at index
 
-    for (auto it = s.rigid_set.begin(); it != s.rigid_set.end(); ++it) {
+    std::uint32_t index = 0;
+    for (auto it = s.rigid_set.begin(); it != s.rigid_set.end(); ++it, ++index) {
         auto& rigid = static_cast<RigidObject3D&>(solid(*it));
-        if (!rigid.is_visible()) continue;
+        // A resting boulder is met by the others, as part of the static world.
+        if (!rigid.is_visible() || !rigid.follows_body()) continue;
         CollisionGroup& group = *rigid.collision_group();
         CRigidBody* body = rigid.body();
 
@@ -106,11 +195,35 @@ void ObjectManager::resolve_collisions(float dt)
                 if (!partner.is_visible() || partner.contact) continue;
                 if (group.collide(*partner.collision_group(), list)) search.pair_new(body, nullptr);
             }
-            // Each pair of rigid objects once, from the earlier one in set order.
-            for (auto later = std::next(it); later != s.rigid_set.end(); ++later) {
-                auto& partner = static_cast<RigidObject3D&>(solid(*later));
-                if (!partner.is_visible() || partner.contact) continue;
-                if (group.collide(*partner.collision_group(), list)) search.pair_new(body, partner.body());
+            // Each pair of moving rigid objects once, from the earlier one in
+            // set order; a resting boulder, wherever it stands in the set, as
+            // an immovable partner. The broad phase gives the partners whose
+            // spheres may meet this one's, in set order.
+            if (broad_phase) {
+                const auto& pairs = s.broad_pairs;
+                while (next_pair < pairs.size() && pairs[next_pair].first < index) ++next_pair;
+                for (; next_pair < pairs.size() && pairs[next_pair].first == index; ++next_pair) {
+                    const std::uint32_t other = pairs[next_pair].second;
+                    RigidObject3D& partner = *s.broad_objects[other];
+                    const bool moving = partner.follows_body();
+                    if (moving && other < index) continue;
+                    if (group.collide(*partner.collision_group(), list))
+                        search.pair_new(body, moving ? partner.body() : nullptr);
+                }
+            } else {
+                bool later = false;
+                for (qrn::Object3D* other : s.rigid_set) {
+                    if (other == *it) {
+                        later = true;
+                        continue;
+                    }
+                    auto& partner = static_cast<RigidObject3D&>(solid(other));
+                    if (!partner.is_visible() || partner.contact) continue;
+                    const bool moving = partner.follows_body();
+                    if (moving && !later) continue;
+                    if (group.collide(*partner.collision_group(), list))
+                        search.pair_new(body, moving ? partner.body() : nullptr);
+                }
             }
         } else {
             // Pickups and dropped objects meet only the ground, the wheel set and the static world.
@@ -150,7 +263,7 @@ void ObjectManager::resolve_collisions(float dt)
 
     for (qrn::Object3D* object : s.rigid_set) {
         auto& rigid = static_cast<RigidObject3D&>(solid(object));
-        if (!rigid.is_visible()) continue;
+        if (!rigid.is_visible() || !rigid.follows_body()) continue;
         rigid.body()->step(0.0, false);
         rigid.sync_from_body();
     }

@@ -123,6 +123,21 @@ struct ObjectManager::State {
     std::vector<SolverContact> solver_contacts;
     // The quadtree leaves of the step's and the render pass's static-instance searches.
     std::vector<const QuadTreeNode*> step_leaves;
+    // The collision step's broad phase, kept between steps: the rigid objects in
+    // set order, the bounding spheres of those that take part in pair tests
+    // (swept along x), and the pairs (index in set order, partner's index)
+    // whose spheres may meet, sorted. Only those pairs reach the exact test.
+    struct BroadPhaseSpan {
+        qrn::Vector3 centre;
+        float radius;  // the bounding radius with a margin for rounding
+        std::uint32_t index;
+    };
+    std::vector<RigidObject3D*> broad_objects;
+    std::vector<BroadPhaseSpan> broad_spans;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> broad_pairs;
+    // Tests set this to run every pair of rigid objects through the exact test
+    // (the reference the broad phase must agree with).
+    bool all_pairs_collisions = false;
     // The render pass's static instances in drawing order, with their view-axis keys.
     std::vector<std::pair<float, std::int32_t>> drawn_instances;
 

@@ -196,6 +196,9 @@ public:
     void attach_body(CRigidBody* body);
     // Advances an owned body by dt and follows it; a body owned elsewhere is left alone.
     void step(float dt);
+    // Whether the physics step moves the object with its body; a resting
+    // boulder keeps its place and meets other bodies as the static world does.
+    virtual bool follows_body() const { return true; }
     // Takes the body's pose (position and turned axes) for the object and its group.
     void sync_from_body();
     // Stops the body dead: no forces, torques or velocities; its damping kept.
@@ -236,6 +239,7 @@ public:
     bool is_a(std::uint32_t id) const override { return id == class_id::Boulder || RigidObject3D::is_a(id); }
     std::uint32_t class_id() const override { return class_id::Boulder; }
     void update_transforms() override;
+    bool follows_body() const override { return awake; }
 
     bool awake = true;
 };

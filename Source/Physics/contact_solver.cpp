@@ -1,8 +1,14 @@
 #include "Source/Physics/contact_solver.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -148,6 +154,215 @@ std::size_t group_size(std::span<const SolverContact> records, int group)
     std::size_t size = 0;
     for (const SolverContact& c : records) size += c.group == group ? 1 : 0;
     return size;
+}
+
+// Above this many records the step indexes its records by body: groups grow
+// through the records of each body taken in, and a group's velocity pass finds
+// its worst record in a tournament tree and updates only the records sharing a
+// body with each impulse, instead of scanning every record. Both ways take the
+// same records in the same order and compute the same values; small steps keep
+// the scans.
+constexpr std::size_t kIndexedStepSize = 32;
+
+// The indexed step's working storage, grown to the largest step and kept by
+// each thread, so that steps allocate nothing once warm.
+struct IndexedSolverScratch {
+    // (body, record index) for each distinct body of each record, sorted.
+    std::vector<std::pair<const CRigidBody*, std::uint32_t>> by_body;
+    // The records of each group in record order: group g's are
+    // members[group_start[g]] .. members[group_start[g + 1]].
+    std::vector<std::uint32_t> members;
+    std::vector<std::uint32_t> group_start;
+    // Records waiting to be taken into the growing group, this pass and next.
+    std::vector<std::uint32_t> this_pass;
+    std::vector<std::uint32_t> next_pass;
+    // The tournament tree over a group's records (leaves in record order): the
+    // smallest value of each subtree and the leftmost record holding it.
+    std::vector<double> value;
+    std::vector<std::uint32_t> record;
+    std::vector<std::uint32_t> leaf_of;  // record index -> leaf; kNotInGroup elsewhere
+};
+constexpr std::uint32_t kNotInGroup = 0xFFFFFFFFu;
+
+IndexedSolverScratch& indexed_solver_scratch()
+{
+    thread_local IndexedSolverScratch scratch;
+    return scratch;
+}
+
+// The records holding body, as a range of scratch.by_body.
+std::span<const std::pair<const CRigidBody*, std::uint32_t>> records_of(const IndexedSolverScratch& scratch,
+                                                                       const CRigidBody* body)
+{
+    const auto& list = scratch.by_body;
+    const auto first = std::lower_bound(list.begin(), list.end(), std::pair(body, std::uint32_t{0}));
+    auto last = first;
+    while (last != list.end() && last->first == body) ++last;
+    return {first, last};
+}
+
+// mark_groups over the body index. A pass of mark_groups takes, in record
+// order, every free record sharing a body with the group as it stands at that
+// record; here the records of each body taken in wait in a min-heap for this
+// pass (when after the record being taken) or the next one (when before), so
+// the records are taken in the same order and the body list fills the same way.
+int indexed_mark_groups(std::span<SolverContact> records, IndexedSolverScratch& scratch)
+{
+    for (SolverContact& c : records) c.group = -1;
+    auto& list = scratch.by_body;
+    list.clear();
+    for (std::uint32_t i = 0; i < records.size(); ++i) {
+        const SolverContact& c = records[i];
+        if (c.body_a != nullptr) list.emplace_back(c.body_a, i);
+        if (c.body_b != nullptr && c.body_b != c.body_a) list.emplace_back(c.body_b, i);
+    }
+    std::sort(list.begin(), list.end());
+
+    const auto later_first = std::greater<std::uint32_t>();
+    int groups = 0;
+    constexpr std::size_t kMaxBodies = 64;
+    std::array<const CRigidBody*, kMaxBodies> bodies{};
+    for (std::size_t first = 0; first < records.size(); ++first) {
+        if (records[first].group >= 0) continue;
+        const int group = groups++;
+        std::size_t count = 0;
+        bool full = false;
+        std::size_t at = first;  // the record the pass stands at
+        auto& now = scratch.this_pass;
+        auto& next = scratch.next_pass;
+        now.clear();
+        next.clear();
+        const auto take = [&](std::uint32_t index) {
+            SolverContact& c = records[index];
+            c.group = group;
+            for (const CRigidBody* body : {c.body_a, c.body_b}) {
+                if (body == nullptr || shares_body_list(body, std::span(bodies.data(), count))) continue;
+                if (count == kMaxBodies) {
+                    full = true;
+                    continue;
+                }
+                bodies[count++] = body;
+                for (const auto& [held, other] : records_of(scratch, body)) {
+                    if (records[other].group >= 0) continue;
+                    auto& queue = other > at ? now : next;
+                    queue.push_back(other);
+                    std::push_heap(queue.begin(), queue.end(), later_first);
+                }
+            }
+        };
+        take(static_cast<std::uint32_t>(first));
+        while (!full) {
+            while (!full && !now.empty()) {
+                std::pop_heap(now.begin(), now.end(), later_first);
+                const std::uint32_t index = now.back();
+                now.pop_back();
+                if (records[index].group >= 0) continue;
+                at = index;
+                take(index);
+            }
+            if (full || next.empty()) break;
+            std::swap(now, next);
+            at = first;
+        }
+        // A full body list takes in every free record.
+        if (full)
+            for (std::size_t i = first + 1; i < records.size(); ++i)
+                if (records[i].group < 0) records[i].group = group;
+    }
+
+    // The records of each group, in record order.
+    scratch.group_start.assign(static_cast<std::size_t>(groups) + 1, 0);
+    for (const SolverContact& c : records) ++scratch.group_start[static_cast<std::size_t>(c.group) + 1];
+    for (int g = 0; g < groups; ++g) scratch.group_start[g + 1] += scratch.group_start[g];
+    scratch.members.resize(records.size());
+    scratch.leaf_of.assign(records.size(), 0);  // the next free place of each group, for now
+    for (std::uint32_t i = 0; i < records.size(); ++i) {
+        const auto g = static_cast<std::size_t>(records[i].group);
+        scratch.members[scratch.group_start[g] + scratch.leaf_of[g]++] = i;
+    }
+    scratch.leaf_of.assign(records.size(), kNotInGroup);
+    return groups;
+}
+
+// The value worst_approach minimises; a NaN never qualifies.
+double approach_value(const SolverContact& c)
+{
+    const double value = (1.0 + c.restitution) * c.v_n;
+    return std::isnan(value) ? std::numeric_limits<double>::infinity() : value;
+}
+
+// velocity_pass over the group's records (in record order) through the body index.
+void indexed_velocity_pass(std::span<SolverContact> records, std::span<const std::uint32_t> group,
+                           double separation_speed, IndexedSolverScratch& scratch)
+{
+    std::size_t leaves = 1;
+    while (leaves < group.size()) leaves *= 2;
+    scratch.value.assign(2 * leaves, std::numeric_limits<double>::infinity());
+    scratch.record.assign(2 * leaves, kNotInGroup);
+    for (std::size_t k = 0; k < group.size(); ++k) {
+        scratch.leaf_of[group[k]] = static_cast<std::uint32_t>(leaves + k);
+        scratch.value[leaves + k] = approach_value(records[group[k]]);
+        scratch.record[leaves + k] = group[k];
+    }
+    // A parent takes its left child's value unless the right one's is smaller,
+    // so the root holds the leftmost smallest, as the scan finds it.
+    const auto pull = [&](std::size_t node) {
+        const std::size_t left = 2 * node, right = left + 1;
+        const std::size_t from = scratch.value[right] < scratch.value[left] ? right : left;
+        scratch.value[node] = scratch.value[from];
+        scratch.record[node] = scratch.record[from];
+    };
+    for (std::size_t node = leaves - 1; node >= 1; --node) pull(node);
+    const auto refresh = [&](std::uint32_t index) {
+        std::size_t node = scratch.leaf_of[index];
+        if (node == kNotInGroup) return;
+        scratch.value[node] = approach_value(records[index]);
+        // A parent left as it was leaves its ancestors as they were.
+        for (node /= 2; node >= 1; node /= 2) {
+            const double before = scratch.value[node];
+            const std::uint32_t held = scratch.record[node];
+            pull(node);
+            if (scratch.value[node] == before && scratch.record[node] == held)
+                break;
+        }
+    };
+    // Brings one record up to date with the impulse, as propagate_impulse does.
+    const auto update = [&](SolverContact& c, const SolverContact& selected, const Vector3d dv[2],
+                            const Vector3d dw[2]) {
+        for (int side = 0; side < 2; ++side) {
+            const int k = matching_side(c.body(side), selected);
+            if (k < 0) continue;
+            const Vector3d delta = side_sign(side) * (dv[k] + cross(dw[k], c.lever_arm[side]));
+            c.v_n += dot(delta, c.normal);
+            if (c.frictional()) {
+                c.v_1 += dot(delta, c.t1);
+                c.v_2 += dot(delta, c.t2);
+            }
+        }
+    };
+
+    const std::size_t limit = 4 * group.size();
+    for (std::size_t iteration = 0; iteration < limit; ++iteration) {
+        if (!(scratch.value[1] < -separation_speed)) break;
+        SolverContact& selected = records[scratch.record[1]];
+        Vector3d dv[2], dw[2];
+        selected.apply_impulse(dv, dw, separation_speed - (1.0 + selected.restitution) * selected.v_n);
+        // Every record holding body A, then those holding body B but not A.
+        for (const auto& [body, index] : records_of(scratch, selected.body_a)) {
+            update(records[index], selected, dv, dw);
+            refresh(index);
+        }
+        if (selected.body_b != selected.body_a) {
+            for (const auto& [body, index] : records_of(scratch, selected.body_b)) {
+                SolverContact& c = records[index];
+                if (selected.body_a != nullptr && (c.body_a == selected.body_a || c.body_b == selected.body_a))
+                    continue;
+                update(c, selected, dv, dw);
+                refresh(index);
+            }
+        }
+    }
+    for (const std::uint32_t index : group) scratch.leaf_of[index] = kNotInGroup;
 }
 
 void velocity_pass(std::span<SolverContact> records, int group, double separation_speed)
@@ -353,6 +568,33 @@ void SolverContact::project(Vector3d lin[2], Vector3d ang[2], double lambda[2], 
 
 void solve_contacts(SolverContact* contacts, int count, ContactMode mode, double bias_time, double dt,
                     double separation_speed, double allowed_penetration)
+{
+    if (contacts == nullptr || count <= 0) return;
+    const std::span<SolverContact> records(contacts, static_cast<std::size_t>(count));
+    for (SolverContact& c : records) {
+        c.prepare(dt, mode, bias_time);
+        c.factored = c.angular_terms_ready = false;
+    }
+    if (records.size() > kIndexedStepSize) {
+        IndexedSolverScratch& scratch = indexed_solver_scratch();
+        const int groups = indexed_mark_groups(records, scratch);
+        for (int group = 0; group < groups; ++group) {
+            const std::span<const std::uint32_t> members(scratch.members.data() + scratch.group_start[group],
+                                                         scratch.group_start[group + 1] - scratch.group_start[group]);
+            indexed_velocity_pass(records, members, separation_speed, scratch);
+            if (mode == ContactMode::projection) position_pass(records, group, allowed_penetration);
+        }
+        return;
+    }
+    const int groups = mark_groups(records);
+    for (int group = 0; group < groups; ++group) {
+        velocity_pass(records, group, separation_speed);
+        if (mode == ContactMode::projection) position_pass(records, group, allowed_penetration);
+    }
+}
+
+void solve_contacts_by_scanning(SolverContact* contacts, int count, ContactMode mode, double bias_time, double dt,
+                                double separation_speed, double allowed_penetration)
 {
     if (contacts == nullptr || count <= 0) return;
     const std::span<SolverContact> records(contacts, static_cast<std::size_t>(count));

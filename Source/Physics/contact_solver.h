@@ -71,7 +71,13 @@ void build_tangent_basis(Vector3d& t1, Vector3d& t2, const Vector3d& n);
 // 4 moves per contact of the group, each leaving half the allowance). A body
 // whose contacts do not settle so uses up only its own group's impulses, never
 // those of bodies elsewhere. bias_time > 0 is needed in velocity_bias mode; dt
-// only adds half a step of gravity to the tangential velocity. Allocates
-// nothing; changes the bodies through their setters.
+// only adds half a step of gravity to the tangential velocity. Changes the
+// bodies through their setters. Allocates nothing for up to 32 contacts; a
+// larger step indexes its contacts by body in storage the thread keeps, grown
+// only by a step larger than any before.
 void solve_contacts(SolverContact* contacts, int count, ContactMode mode, double bias_time, double dt,
                     double separation_speed, double allowed_penetration);
+// The same solution found by scanning every contact for each impulse, as
+// solve_contacts does for small steps (the reference its index is tested against).
+void solve_contacts_by_scanning(SolverContact* contacts, int count, ContactMode mode, double bias_time, double dt,
+                                double separation_speed, double allowed_penetration);

@@ -185,6 +185,37 @@ TEST_F(PhysicsStep, AnInvisibleRigidObjectTakesNoPartAndIsNotRefreshed)
     EXPECT_FLOAT_EQ(hidden.position().x, 1000.0f);
 }
 
+// A boulder placed at rest (its awake flag clear) keeps its place through
+// the physics step: its body is not advanced, nothing refreshes it from its
+// body, and a moving rigid object touching it meets it as the static world,
+// with no body of its own. Awake, it falls like any rigid object.
+TEST_F(PhysicsStep, ARestingBoulderKeepsItsPlaceAndMeetsMovingObjectsAsTheStaticWorld)
+{
+    auto& boulder = create<Boulder>("crate", class_id::Boulder, {1000.0f, 550.0f, -1000.0f});
+    auto& crate = create<RigidObject3D>("crate", class_id::RigidObject3D, {1080.0f, 550.0f, -1000.0f});
+    boulder.awake = false;
+    for (int i = 0; i < 8; ++i) {
+        manager().step_objects(1.0f / 64.0f);
+        manager().resolve_collisions(1.0f / 64.0f);
+    }
+    EXPECT_FLOAT_EQ(boulder.position().y, 550.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(boulder.body()->position().y), 550.0f);
+    EXPECT_LT(crate.position().y, 550.0f) << "the crate beside it falls";
+    EXPECT_TRUE(of(boulder.body()).empty());
+    EXPECT_FALSE(of(crate.body()).empty());
+
+    // Set before the crate fell clear of it: the contact of the first step.
+    const SolverCall& first = calls.front();
+    const bool met_as_static = std::any_of(first.contacts.begin(), first.contacts.end(), [&](const SolverContact& c) {
+        return c.body_a == crate.body() && c.body_b == nullptr && c.point.y > 450.0;
+    });
+    EXPECT_TRUE(met_as_static) << "the crate did not meet the resting boulder";
+
+    boulder.awake = true;
+    manager().step_objects(1.0f / 64.0f);
+    EXPECT_LT(boulder.position().y, 550.0f) << "an awake boulder follows its body";
+}
+
 TEST_F(PhysicsStep, TheStepOnTheGroundLogsContactsThatTheNextObjectStepEmpties)
 {
     auto& crate = create<RigidObject3D>("crate", class_id::RigidObject3D, {1000.0f, 40.0f, -1000.0f});

@@ -80,6 +80,12 @@ public:
     std::span<const std::unique_ptr<CollisionObject>> body_shapes() const { return body_shapes_; }
     std::span<const std::unique_ptr<CollisionObject>> wheel_shapes() const { return wheel_shapes_; }
     bool has_shapes() const { return !body_shapes_.empty() || !wheel_shapes_.empty(); }
+    // Places stale shapes at the group's position, as collide does with both
+    // groups before its bounding test (for a caller that skips that test).
+    void place_shapes()
+    {
+        if (body_dirty_) update_body_shapes();
+    }
 
 private:
     using ShapeList = std::vector<std::unique_ptr<CollisionObject>>;
