@@ -155,12 +155,13 @@ void GameCamera::State::place()
     yaw = 0.0f;
     pitch =
         std::clamp(3.14f, followed->camera_min_angle, std::max(followed->camera_min_angle, followed->camera_max_angle));
-    // Behind the car: the yaw from its sideways axis on the ground plane.
-    qrn::Vector3 side = followed->transform().row(0);
-    side.y = 0.0f;
-    const float length = side.length();
-    side = length < 0.0001f ? qrn::Vector3() : side * (1.0f / length);
-    yaw = side.z > 0.0f ? -1.57f * side.x : 3.14f + 1.57f * side.x;
+    // Behind the car: the orbit offset (-sin yaw, cos yaw) points against the
+    // car's heading on the ground plane, so the camera looks over the car
+    // along the way it drives (a car standing on end keeps yaw 0).
+    qrn::Vector3 heading = followed->transform().row(0);
+    heading.y = 0.0f;
+    const float length = heading.length();
+    if (length >= 0.0001f) yaw = std::atan2(heading.x, -heading.z);
     const qrn::Vector3 target = followed->position() + qrn::Vector3(0.0f, followed->camera_height, 0.0f);
     const qrn::Vector3 desired = target + orbit_offset(yaw, pitch, followed->camera_distance);
     scene_camera->set_position(first_hit(target, desired));

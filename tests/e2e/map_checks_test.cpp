@@ -152,10 +152,15 @@ int lower_half_changes(const Picture& a, const Picture& b)
     return count;
 }
 
-// The sky is drawn unfogged; the side of its box that faces north (world +z,
-// where the fog takes its front values) is painted the fog's front colour
-// (sky.scene; FRONT_COLOR of sandpit_fog.txt), so that the fogged ground meets
-// it without a seam. The screenshots look north, the player's spawn heading.
+// The sky is drawn unfogged; up to some 22 degrees over the horizon it is
+// the fog's colour at every heading (sky.scene; FRONT_COLOR and BACK_COLOR of
+// sandpit_fog.txt are one), so that the fogged ground meets it without a seam.
+// The screenshots look north, the player's spawn heading. At the chase
+// camera's own pitch (30 degrees down over the car) the top of the picture
+// looks only some 4 degrees over the horizon and shows the map's fogged rim to
+// the north, so the playback lowers the pitch to about 20 degrees with a mouse
+// move: the top row then looks some 12 to 15 degrees up, over the rim and into
+// the sky's fog-coloured band.
 constexpr Picture::Colour kFoggedSky{0xa0, 0xb0, 0xc0};
 // The crosshair model's paint (crosshair.scene), drawn at half opacity.
 constexpr Picture::Colour kCrosshair{0xe0, 0xff, 0xe0};
@@ -199,7 +204,7 @@ void expect_half_opaque_crosshair(const Picture& shot, const std::string& name)
 // display's probe, which records where its script put the radar.
 void expect_map_screenshot(const Picture& shot, const std::string& name, const ScriptDatabase& hud)
 {
-    // The top row is sky, seen through the fog.
+    // The top row is the sky's fog-coloured band, over the map's rim.
     for (double x = 0.1; x < 0.95; x += 0.2)
         EXPECT_TRUE(shot.near(x, 0.005, kFoggedSky, 6)) << name << " at " << x << ": " << text(shot.at(x, 0.005));
     EXPECT_GT(lower_half_variety(shot), 50) << name;
@@ -218,7 +223,8 @@ void expect_map_screenshot(const Picture& shot, const std::string& name, const S
 
 // The minute on sandpit with the mission, the HUD and a player's input: the
 // car drives (turret view off, nitro burnt and picked up again), fires,
-// types into the console, orders the wingmen and takes two screenshots. The
+// types into the console, orders the wingmen, lowers the camera's pitch and
+// takes two screenshots (the second while the raiders are in radar range). The
 // watchtower ahead fires at the player all the minute, and how many of its
 // shells hit a car standing in its range depends on the frame rate; the
 // overlay's player therefore has four times the life, so that it is still

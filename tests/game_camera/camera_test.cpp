@@ -93,11 +93,11 @@ TEST_F(CameraTest, ZoomClosesOnItsTargetAndSetsTheFieldOfView)
     EXPECT_EQ(scene_camera.far_distance, 32000.0f);
 }
 
-TEST_F(CameraTest, FollowCameraStopsAtAHillOnTheLineFromTheCar)
+TEST_F(CameraTest, FollowCameraStartsBehindTheCarAndStopsAtAHillOnTheLineFromTheCar)
 {
-    // A wall of height 1000 beyond x = 50; the car looks along -z, so the
-    // camera's orbit lies on the +x side, inside the wall.
-    terrain().height = [](float x, float) { return x > 50.0f ? 1000.0f : 0.0f; };
+    // A wall of height 1000 below x = -50; the car looks along +x, so the
+    // camera's orbit lies behind it on the -x side, inside the wall.
+    terrain().height = [](float x, float) { return x < -50.0f ? 1000.0f : 0.0f; };
     terrain().min_x = -10000.0f;
     terrain().max_z = 10000.0f;
     CarController* driver = add_car({0.0f, 10.0f, 0.0f}, 5.0f, 200.0f, 0.3f, 0.3f);
@@ -108,20 +108,35 @@ TEST_F(CameraTest, FollowCameraStopsAtAHillOnTheLineFromTheCar)
 
     const qrn::Vector3 target(0.0f, 15.0f, 0.0f);
     const qrn::Vector3 p = scene_camera.position();
-    EXPECT_NEAR(p.x, 50.0f, 1.0f);
+    EXPECT_NEAR(p.x, -50.0f, 1.0f);
     // On the segment from the car's camera point to the desired position.
-    const float yaw = 3.14f + 1.57f;
+    const float yaw = std::atan2(1.0f, 0.0f);
     const qrn::Vector3 desired(-std::cos(0.3f) * std::sin(yaw) * 200.0f, std::sin(0.3f) * 200.0f,
                                std::cos(yaw) * std::cos(0.3f) * 200.0f);
     const float along = (p.x - target.x) / desired.x;
     EXPECT_NEAR(p.y, target.y + desired.y * along, 0.5f);
     EXPECT_NEAR(p.z, target.z + desired.z * along, 0.5f);
 
-    // Without the hill the camera reaches the full distance.
+    // Without the hill the camera reaches the full distance, behind the car.
     terrain().height = [](float, float) { return 0.0f; };
     camera->set_car(driver);
     camera->update(0.0f);
     EXPECT_NEAR((scene_camera.position() - target).length(), 200.0f, 0.5f);
+    EXPECT_NEAR(scene_camera.position().x, -200.0f * std::cos(0.3f), 0.5f);
+    EXPECT_NEAR(scene_camera.position().z, 0.0f, 0.5f);
+
+    // For every heading the camera stands against it on the ground plane.
+    for (const float angle : {0.0f, 0.7f, 1.6f, 2.5f, 3.1f, -0.7f, -1.6f, -2.5f}) {
+        qrn::Matrix turned;
+        turned.set_rotation(0.0f, angle, 0.0f);
+        fake_car::state(*driver->car()).transform = turned;
+        camera->set_car(driver);
+        camera->update(0.0f);
+        const qrn::Vector3 heading = turned.row(0);
+        const qrn::Vector3 back = scene_camera.position() - target;
+        const float flat = std::hypot(back.x, back.z);
+        EXPECT_NEAR((back.x * heading.x + back.z * heading.z) / flat, -1.0f, 1e-3f) << angle;
+    }
 }
 
 TEST_F(CameraTest, SpectatorStaysBetweenItsHeightsAboveTheTerrain)

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -361,11 +362,39 @@ TEST_F(GameplayData, BothFortFilesLoadWithTheirTurretsAndTheGate)
 
 }  // namespace
 
+TEST_F(GameplayData, TheRoversWheelTorqueStaysBoundedAsItsWheelsComeToRest)
+{
+    // The engine gives no power at standstill: its curve starts at zero, so
+    // the torque of output over wheel speed tends to the at-rest torque as the
+    // driven wheels slow. A curve starting above zero gives a torque without
+    // bound at creeping wheel speeds (a car about to stop or reverse), which
+    // kicks the car's dynamics out of the world.
+    Car& car = *playfield().cars().front()->car();
+    EXPECT_EQ(car.engine_output(0.0), 0.0);
+    const struct {
+        std::span<const double> ratios;
+        const char* name;
+    } tables[] = {{car.forward_ratios(), "forward"}, {car.backward_ratios(), "backward"}};
+    for (const auto& table : tables) {
+        ASSERT_FALSE(table.ratios.empty()) << table.name;
+        for (int gear = 0; gear < static_cast<int>(table.ratios.size()); ++gear) {
+            const double at_rest = car.wheel_torque_at(table.ratios, 0.0, gear);
+            ASSERT_GT(at_rest, 0.0) << table.name << " gear " << gear + 1;
+            for (const double creeping : {1.0e-6, 1.0e-3, 0.1})
+                EXPECT_LT(car.wheel_torque_at(table.ratios, creeping, gear), 1.01 * at_rest)
+                    << table.name << " gear " << gear + 1 << " at wheel speed " << creeping;
+        }
+    }
+}
+
 TEST_F(GameplayData, ThePlayersRoverDrivesOffUnderFullThrottle)
 {
     // The profile's engine curve must give the gearbox a power band (rising
     // above and falling back below its level), else the car gets no gears and
-    // stands still whatever the throttle.
+    // stands still whatever the throttle. The player's controller here has no
+    // input and so holds the brake and the handbrake: the check releases them
+    // each frame as a driver holding only the accelerator does, else the
+    // engine drives against four locked wheels.
     std::int64_t frequency = 1;
     win32::QueryPerformanceFrequency(&frequency);
     Car& car = *playfield().cars().front()->car();
@@ -374,7 +403,10 @@ TEST_F(GameplayData, ThePlayersRoverDrivesOffUnderFullThrottle)
         counter.advance(frequency / 60);
         application_clock.update();
         interface_clock.update();
-        car.throttle = 1.0f;  // the driver's own update sets it after the frame's steps
+        // The driver's own update sets the pedals after the frame's steps.
+        car.throttle = 1.0f;
+        car.brake = 0.0f;
+        car.handbrake = false;
         world->frame();
         router.flush();
     }

@@ -159,6 +159,12 @@ private:
     void build_damage_blend(ObjectManager& objects);
     bool setup_dynamics();
     void setup_gearbox();
+    // The gear for the throttle and the drive torque for the wheels' present
+    // speed; in a step, none while no wheel touches anything.
+    void apply_throttle(bool in_step);
+    // After a step that left a value that is not a number: back to the state
+    // before it, at rest and upright.
+    void recover_broken_step();
     // The wheel's placement: model-convention rotation of its frame, its centre as row 3.
     qrn::Matrix wheel_placement(int wheel) const;
     std::unique_ptr<State> state_;

@@ -161,6 +161,9 @@ struct Car::State {
     // z up, row 3 the body position) and the cached body position.
     qrn::Matrix transform;
     qrn::Vector3 cached_position;
+    // The dynamics' state before the present step, to go back to when a step
+    // leaves a value that is not a number.
+    std::array<double, 22> whole_state{};
 
     // The query list of the object contacts, reused by every wheel and step.
     std::array<ContactRecord, 10> contact_storage{};

@@ -1,6 +1,8 @@
 // The car's fixed simulation step, its per-step wheel contacts, and the
 // operations that place, move, right and steer it. Nothing here allocates.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "Source/GameWorld/GameWorld.h"
@@ -83,9 +85,17 @@ void Car::step(float dt, float remaining)
         add_body_force_at({s.nitro_level, 0.0, 0.0}, {1000.0, 0.0, 0.0});
     }
 
+    // The engine's torque is its power over the driven wheels' speed: taken
+    // once a frame it would hold a near-standstill's huge value through all
+    // of a slow frame's steps, spin the wheels up and throw the car. It
+    // follows the wheels in every step; post_update sets the throttle.
+    apply_throttle(true);
+
     // The wheel cylinders remember where the wheels stood before the step.
     for (int i = 0; i < kWheelCount; ++i) s.wheel_groups[static_cast<std::size_t>(i)].set_shape_matrices(wheel_placement(i));
+    get_state(s.whole_state);
     simulate(dt);
+    recover_broken_step();
     for (int i = 0; i < kWheelCount; ++i) {
         const qrn::Matrix placement = wheel_placement(i);
         place(s.wheel_objects[static_cast<std::size_t>(i)], placement);
@@ -98,6 +108,28 @@ void Car::step(float dt, float remaining)
     world_velocity = to_float((1.0 / dt) * (p1 - p0));
     place_models();
     car_effects::after_step(*this, s, remaining);
+}
+
+void Car::recover_broken_step()
+{
+    // A value that is not a number spreads through every later step: the car
+    // would leave the world for good, and the camera with it. The car goes
+    // back to where it stood before the step, at rest, and is set upright.
+    std::array<double, 22> now{};
+    get_state(now);
+    if (std::all_of(now.begin(), now.end(), [](double v) { return std::isfinite(v); })) return;
+    State& s = *state_;
+    if (!std::all_of(s.whole_state.begin(), s.whole_state.end(), [](double v) { return std::isfinite(v); })) {
+        // Broken before the step too: the identity rotation at the world's origin.
+        s.whole_state.fill(0.0);
+        s.whole_state[0] = 1.0;
+    }
+    // The record: rotation (4), position (3), angular velocity (3), velocity
+    // (3), wheel angles (4), wheel spins (4), steering. Motion and spins go.
+    for (std::size_t i = 7; i < 13; ++i) s.whole_state[i] = 0.0;
+    for (std::size_t i = 17; i < 21; ++i) s.whole_state[i] = 0.0;
+    set_state(s.whole_state);
+    place_upright();
 }
 
 void Car::substep_hook()
@@ -327,8 +359,19 @@ void Car::post_update()
     set_lock_request(3, brake > 0.1f);
     set_lock_request(1, handbrake);
     set_lock_request(2, handbrake);
+    apply_throttle(false);
+}
+
+void Car::apply_throttle(bool in_step)
+{
+    // In a step, a car with no wheel on anything (dropped at its spawn, or
+    // jumping) does not race its wheels: landing on wheels spun up to the
+    // engine's limit would throw it onto its tail.
+    bool airborne = in_step;
+    for (int i = 0; i < kWheelCount; ++i) airborne = airborne && wheel_contact_state(i) == -1;
+    const double pedal = airborne ? 0.0 : static_cast<double>(std::fabs(throttle));
     if (throttle >= 0.0f)
-        drive_forward(throttle);
+        drive_forward(pedal);
     else
-        drive_backward(-throttle);
+        drive_backward(pedal);
 }

@@ -19,7 +19,6 @@
 #include "Source/net/netEvents.h"
 #include "Source/net/netIoInterface.h"
 #include "engine/input/virtual_device.h"
-#include "engine/scene/camera.h"
 
 namespace {
 
@@ -240,8 +239,15 @@ void InteractiveController::update()
             aim_target->where = camera->aim_point();
         }
         set_target(aim_target->handle());
-        if (turret_view && car.current_gear() >= 0 && camera && camera->scene_camera())
-            car.steer_towards(camera->scene_camera()->world_matrix().row(3), controls.axis(kSteer));
+        // The car turns toward where the camera looks, its aim point ahead of
+        // the chase camera. The dynamics' steering angle to a point turns the
+        // car's tail toward it, so the car is given the aim point mirrored
+        // through its own position: its nose turns toward the aim.
+        if (turret_view && car.current_gear() >= 0 && camera) {
+            const qrn::Vector3& at = car.position();
+            const qrn::Vector3& aim = camera->aim_point();
+            car.steer_towards({2.0f * at.x - aim.x, 2.0f * at.y - aim.y, 2.0f * at.z - aim.z}, controls.axis(kSteer));
+        }
     }
 
     if (!input_on) {
