@@ -167,10 +167,15 @@ TEST_F(SandpitNavigation, RocksAreBlockedAndTheGraphLeadsAcrossTheMap)
     }
     const auto [spawn_x, spawn_z] = ground("SPAWN_PLAYER");
     EXPECT_FALSE(obstacles_.blocked(spawn_x, spawn_z));
-    // The watchtower stands 6000 units ahead of the player's spawn (north, -y in
-    // the level model), off the track.
+    // Every fort of the bikers stands more than 15000 units from the player's
+    // spawn, beyond the farthest a wingman attacks whatever its orders; the
+    // watchtower ahead (north, -y in the level model) and off the track.
+    for (const char* fort : {"fort_gate_1", "fort_tower_1"}) {
+        const auto [x, z] = ground(fort);
+        EXPECT_GT(std::hypot(x - spawn_x, z - spawn_z), 15000.0f) << fort;
+    }
     const auto [tower_x, tower_z] = ground("fort_tower_1");
-    EXPECT_EQ(tower_z - spawn_z, 6000.0f);
+    EXPECT_GT(tower_z, spawn_z);
     EXPECT_GE(std::abs(tower_x - spawn_x), 1500.0f);
 
     ASSERT_GT(graph_.node_count(), 100);
