@@ -12,6 +12,19 @@ void expect_method_token(Tokenizer& tokenizer, TokenKind kind, const char* messa
     if (tokenizer.next_token().kind != kind) tokenizer.error(message);
 }
 
+// A number argument is copied in, so the frame reads it without following a
+// handle; any other value is shared, or lent when the caller keeps it alive.
+void bind_call_argument(Method::Slot& slot, const ValueHandle& argument, bool lent)
+{
+    if (argument->shape() != Value::Shape::Other) {
+        slot.set(Number::of(*argument));
+    } else if (lent) {
+        slot.lend(argument);
+    } else {
+        slot.set(argument);
+    }
+}
+
 }  // namespace
 
 void parse_identifier_list(std::vector<std::string>& list, Tokenizer& tokenizer)
@@ -103,32 +116,13 @@ ValueHandle MethodDeclaration::run(const ScriptContext& scope, const ValueList& 
         run_in_cells(
             scope,
             [&](Method::Slot* cells) {
-                for (std::size_t i = 0; i < bound; ++i) {
-                    const ValueHandle& argument = arguments[i];
-                    if (argument->shape() != Value::Shape::Other) {
-                        cells[i].set(Number::of(*argument));
-                    } else if (lent) {
-                        cells[i].lend(argument);
-                    } else {
-                        cells[i].set(argument);
-                    }
-                }
+                for (std::size_t i = 0; i < bound; ++i) bind_call_argument(cells[i], arguments[i], lent);
             },
             result);
         return result.give_handle();
     }
     Method::SlotStorage slots(names_.size());
-    for (std::size_t i = 0; i < bound; ++i) {
-        // A number argument is copied in, so the frame reads it without following a handle.
-        const ValueHandle& argument = arguments[i];
-        if (argument->shape() != Value::Shape::Other) {
-            slots.data()[i].set(Number::of(*argument));
-        } else if (lent) {
-            slots.data()[i].lend(argument);
-        } else {
-            slots.data()[i].set(argument);
-        }
-    }
+    for (std::size_t i = 0; i < bound; ++i) bind_call_argument(slots.data()[i], arguments[i], lent);
     Method::Computed result;
     run_body(scope, slots.data(), result);
     return result.to_handle();
