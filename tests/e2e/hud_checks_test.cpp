@@ -145,9 +145,9 @@ TEST(HudChecks, TheConsoleHandsTheTypedTextToTheScriptsAndTheOrderKeysScatterHal
 {
     GameRun run("hud_console", "sp_hud");
     // A wingman that sees an enemy leaves whatever its orders say to attack
-    // it, and at the player's spawn the bikers' watchtower is in sight. The
-    // squad starts where no enemy is in sight for the whole run, so that what
-    // the wingmen do is what the orders say.
+    // it, and the raiders' path ends some thousands of units from the player's
+    // spawn. The squad starts where no enemy comes in sight for the whole run,
+    // so that what the wingmen do is what the orders say.
     {
         ScriptDatabase store(run.file("data/profiles/").string());
         store.set_profile("InGame");
