@@ -383,31 +383,42 @@ dplay8::HRESULT onHostMessage(void* context, uint32_t id, void* message)
     return dplay8::DPN_OK;
 }
 
-int host(uint32_t port, size_t clients, int seconds)
+// Hosts a session named `name` on `port`, its messages going to `state`; prints
+// "host 0x..." with the result, as the checks read it, and once hosting leaves the
+// file "hosting" the checks wait for before they start the clients. Null when no
+// session could be hosted.
+std::unique_ptr<dplay8::Server> openSession(dplay8::EnetFactory& factory, HostState& state, uint32_t port,
+                                            const char* name)
 {
-    dplay8::EnetFactory factory;
     dplay8::HRESULT result = 0;
     auto server = factory.createServer(result);
     if (!server) {
         std::printf("host 0x%08x\n", result);
-        return 3;
+        return nullptr;
     }
-    HostState state;
     server->Initialize(&state, &onHostMessage, 0);
     dplay8::DPN_APPLICATION_DESC description;
     description.dwFlags = dplay8::DPNSESSION_CLIENT_SERVER;
     std::memcpy(description.guidApplication.bytes, kApplicationGuid.data(), 16);
     description.dwMaxPlayers = 8;
-    description.sessionName = dplay8::widen("hostile host", 64);
+    description.sessionName = dplay8::widen(name, 64);
     dplay8::Address device;
     device.SetSP(dplay8::CLSID_DP8SP_TCPIP);
     device.AddComponent("port", port);
     result = server->Host(description, device);
     std::printf("host 0x%08x\n", result);
     std::fflush(stdout);
-    if (result != dplay8::DPN_OK) return 3;
-    // A file the checks wait for before they start the clients.
+    if (result != dplay8::DPN_OK) return nullptr;
     if (std::FILE* ready = std::fopen("hosting", "wb")) std::fclose(ready);
+    return server;
+}
+
+int host(uint32_t port, size_t clients, int seconds)
+{
+    dplay8::EnetFactory factory;
+    HostState state;
+    const std::unique_ptr<dplay8::Server> server = openSession(factory, state, port, "hostile host");
+    if (!server) return 3;
 
     std::set<uint32_t> served;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -523,27 +534,9 @@ void floodPause(std::size_t bytes)
 int hostGame(uint32_t port, int seconds, bool flood)
 {
     dplay8::EnetFactory factory;
-    dplay8::HRESULT result = 0;
-    auto server = factory.createServer(result);
-    if (!server) {
-        std::printf("host 0x%08x\n", result);
-        return 3;
-    }
     HostState state;
-    server->Initialize(&state, &onHostMessage, 0);
-    dplay8::DPN_APPLICATION_DESC description;
-    description.dwFlags = dplay8::DPNSESSION_CLIENT_SERVER;
-    std::memcpy(description.guidApplication.bytes, kApplicationGuid.data(), 16);
-    description.dwMaxPlayers = 8;
-    description.sessionName = dplay8::widen("hostile game", 64);
-    dplay8::Address device;
-    device.SetSP(dplay8::CLSID_DP8SP_TCPIP);
-    device.AddComponent("port", port);
-    result = server->Host(description, device);
-    std::printf("host 0x%08x\n", result);
-    std::fflush(stdout);
-    if (result != dplay8::DPN_OK) return 3;
-    if (std::FILE* ready = std::fopen("hosting", "wb")) std::fclose(ready);
+    const std::unique_ptr<dplay8::Server> server = openSession(factory, state, port, "hostile game");
+    if (!server) return 3;
 
     std::set<uint32_t> named, driving;
     std::map<uint32_t, Peer> peers;
