@@ -1,10 +1,17 @@
 // SmartHandle copy plus release beside std::shared_ptr doing the same: each
-// iteration copies a shared reference and destroys the copy. A SmartHandle copy
-// is one atomic increment of the slot's count word and its release one atomic
-// decrement (the table's lock is not taken unless a count reaches zero); a
-// shared_ptr copy is the same pair on its control block. Reported as items
+// iteration copies a reference to an object that stays held elsewhere and
+// destroys the copy. A SmartHandle copy is one atomic increment of the slot's
+// count word; its release reads the count (a sole owner would clear it with a
+// plain store; here the count is always 2) and then makes one atomic decrement.
+// The table's lock is not involved. A shared_ptr copy and release are the same
+// increment, read and decrement on its control block. So both loops cost two
+// locked read-modify-write instructions per item and little else. The floor rows
+// do just those two on one word: the least a count shared by all threads can
+// cost when the release that reaches zero must know it at once. Reported as items
 // (copy+release pairs) per second, for one thread and for three threads
-// contending on the one object.
+// contending on the one object (its count's cache line moves between cores on
+// every instruction; on a loaded machine those rows vary with where the
+// threads run, so compare them within one run).
 //
 // libstdc++ makes shared_ptr's counts plain (non-atomic) integers while the
 // process has never started a thread, which no game process is in. So that the
@@ -12,6 +19,8 @@
 // before them, the program starts (and joins) one thread before any row runs.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
@@ -65,6 +74,21 @@ void BM_SharedPtrCopyRelease(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SharedPtrCopyRelease)->Threads(1)->Threads(3)->UseRealTime();
+
+// The floor of both rows above: one atomic increment and one atomic decrement
+// of a single count word, nothing else.
+alignas(64) std::atomic<std::uint32_t> floor_count_word{1};
+
+void BM_AtomicCountFloor(benchmark::State& state)
+{
+    benchmark::DoNotOptimize(handle_bench_threads_started);
+    for (auto _ : state) {
+        floor_count_word.fetch_add(1, std::memory_order_relaxed);
+        benchmark::DoNotOptimize(floor_count_word.fetch_sub(1, std::memory_order_acq_rel));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AtomicCountFloor)->Threads(1)->Threads(3)->UseRealTime();
 
 // A new object under a new handle and its deletion: allocate, release, delete.
 void BM_SmartHandleMakeAndDrop(benchmark::State& state)
