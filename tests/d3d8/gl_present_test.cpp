@@ -1,9 +1,14 @@
 // Presentation on the real back end with each swap effect, with and without
 // multisampling: the front buffer shows each presented frame upright, frame
-// after frame, and the copy effects keep the back buffer's contents.
+// after frame, and the copy effects keep the back buffer's contents. Presents
+// that wait for the retrace keep to the display's refresh period even where the
+// display has no retrace to wait on (the tests' offscreen one).
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+
+#include "platform/win32/performance_counter.h"
 #include "tests/d3d8/gl_device_fixture.h"
 
 namespace d3d8::test {
@@ -122,6 +127,72 @@ INSTANTIATE_TEST_SUITE_P(CopyEffects, CopyPresentTest,
                          ::testing::Values(PresentCase{D3DSWAPEFFECT_COPY, D3DMULTISAMPLE_NONE},
                                            PresentCase{D3DSWAPEFFECT_COPY_VSYNC, D3DMULTISAMPLE_NONE},
                                            PresentCase{D3DSWAPEFFECT_COPY, 4}));
+
+// The refresh period the device keeps to: the display's, or 60 Hz where it gives none.
+std::chrono::duration<double> refresh_period(SDL_Window* window)
+{
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    const int hertz =
+        display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    return std::chrono::duration<double>(1.0 / hertz);
+}
+
+class RetracePresentTest : public GlDeviceTest {
+protected:
+    // The time `presents` presents take.
+    std::chrono::duration<double> time_presents(int presents, win32::testing::HeldPerformanceCounter* clock = nullptr,
+                                                std::int64_t step = 0)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < presents; ++i) {
+            clear(kBlue);
+            EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+            if (clock != nullptr) clock->advance(step);
+        }
+        return std::chrono::steady_clock::now() - start;
+    }
+};
+
+TEST_F(RetracePresentTest, PresentsKeepToTheRefreshPeriodWhereTheDisplayHasNoRetrace)
+{
+    // Every present after the first waits until most of a period has passed.
+    const auto taken = time_presents(11);
+    EXPECT_GE(taken.count(), 10 * 0.9 * refresh_period(window_).count() - 1e-3);
+}
+
+TEST_F(RetracePresentTest, AFrameClockWhoseStepsOutlastThePeriodNeverWaits)
+{
+    // The program's clock moves a whole frame clock step (1/32 s) per present:
+    // the period has always passed, however fast the presents come. Waiting
+    // would make 30 presents take at least 29 periods of real time.
+    std::int64_t frequency = 0;
+    win32::QueryPerformanceFrequency(&frequency);
+    win32::testing::HeldPerformanceCounter clock(1000 * frequency);
+    const auto taken = time_presents(30, &clock, frequency / 32);
+    EXPECT_LT(taken.count(), 29 * 0.9 * refresh_period(window_).count());
+}
+
+class ImmediatePresentTest : public RetracePresentTest {
+protected:
+    D3DPRESENT_PARAMETERS present_parameters() override
+    {
+        D3DPRESENT_PARAMETERS p = GlDeviceTest::present_parameters();
+        p.Windowed = 0;
+        p.BackBufferWidth = p.BackBufferHeight = kSize;
+        p.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        return p;
+    }
+};
+
+TEST_F(ImmediatePresentTest, ImmediatePresentsNeverWait)
+{
+    // A held clock that never moves: a present that waited would sleep most of
+    // a period every time.
+    win32::testing::HeldPerformanceCounter clock(1);
+    const auto taken = time_presents(30, &clock, 0);
+    EXPECT_LT(taken.count(), 29 * 0.9 * refresh_period(window_).count());
+}
 
 }  // namespace
 }  // namespace d3d8::test

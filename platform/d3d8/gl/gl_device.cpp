@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -11,6 +12,7 @@
 
 #include "platform/d3d8/format_info.h"
 #include "platform/d3d8/gl/shader_translator.h"
+#include "platform/win32/performance_counter.h"
 
 namespace d3d8::gl {
 
@@ -62,7 +64,40 @@ void keep_freed_heap()
 #endif
 }
 
+// The refresh period of the display the window is on, in performance-counter
+// counts; 60 Hz where the display gives no rate (offscreen and virtual displays).
+std::int64_t refresh_period(SDL_Window* window)
+{
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    const int hertz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                          ? mode.refresh_rate
+                          : 60;
+    std::int64_t frequency = 0;
+    win32::QueryPerformanceFrequency(&frequency);
+    return frequency / hertz;
+}
+
 }  // namespace
+
+void GlDevice::wait_for_retrace()
+{
+    if (retrace_period_ == 0) return;
+    // Time is the program's own clock, so a run on a fixed frame clock (whose
+    // every frame is a long step) never waits. Where the swap itself waited for
+    // the retrace, a whole period has passed already; the wait stops short of
+    // the period so that it never makes such a display skip a retrace.
+    std::int64_t now = 0;
+    win32::QueryPerformanceCounter(&now);
+    const std::int64_t left = last_present_ + retrace_period_ * 9 / 10 - now;
+    if (last_present_ != 0 && left > 0) {
+        std::int64_t frequency = 1;
+        win32::QueryPerformanceFrequency(&frequency);
+        std::this_thread::sleep_for(std::chrono::nanoseconds(left * 1'000'000'000 / frequency));
+        win32::QueryPerformanceCounter(&now);
+    }
+    last_present_ = now;
+}
 
 GlDevice::GlDevice(IDirect3D8* parent, SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters,
                    const D3DCAPS8& caps, bool dxt)
@@ -82,6 +117,7 @@ GlDevice::GlDevice(IDirect3D8* parent, SDL_Window* window, const D3DPRESENT_PARA
     current_device = this;
     const bool immediate = parameters_.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE;
     SDL_GL_SetSwapInterval(immediate ? 0 : 1);  // unsupported on some drivers; harmless
+    if (!immediate) retrace_period_ = refresh_period(window_);
 
     glGenVertexArrays(1, &vertex_array_);
     glBindVertexArray(vertex_array_);
@@ -391,6 +427,7 @@ HRESULT GlDevice::Present(const RECT*, const RECT*, HWND, const void*)
         exchange_back_and_front();
     }
     SDL_GL_SwapWindow(window_);
+    wait_for_retrace();
     render_target_dirty_ = true;
     return D3D_OK;
 }

@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -141,6 +142,8 @@ private:
     };
 
     HRESULT create_back_buffer();
+    // Waits out the rest of the retrace period after a present (see retrace_period_).
+    void wait_for_retrace();
     void destroy_back_buffer();
     void set_defaults();
     void bind_render_target();
@@ -191,6 +194,12 @@ private:
     };
     std::vector<FramebufferEntry> framebuffers_;
     bool render_target_dirty_ = true;
+
+    // A present that waits for the vertical retrace keeps to the display's
+    // refresh period itself where the driver cannot wait (an offscreen or
+    // virtual display). In performance-counter counts; zero for immediate presents.
+    std::int64_t retrace_period_ = 0;
+    std::int64_t last_present_ = 0;
 
     // Direct3D state.
     std::array<DWORD, kRenderStateCount> render_states_{};
