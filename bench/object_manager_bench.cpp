@@ -1,8 +1,9 @@
 // The object manager over a map written at start with the real terrain and the
-// recording device: the collision step with 10 to 200 boulders, the quadtree of
-// 5000 static instances, ray casts, radius queries and the car's wheel-set
-// search per call, the render pass with 2000 sorted objects and 5000 static
-// instances, and the gravel pool following a camera at car speed and jumping.
+// recording device: the collision step with 10 to 200 boulders (a run of steps,
+// and the first step from rest), the quadtree of 5000 static instances, ray
+// casts, radius queries and the car's wheel-set search per call, the render
+// pass with 2000 sorted objects and 5000 static instances, and the gravel pool
+// following a camera at car speed and jumping.
 // Allocations are counted per iteration where the path must not allocate.
 
 #include <benchmark/benchmark.h>
@@ -64,14 +65,25 @@ struct Field {
     }
 
     // n boulders resting on the ground in rows, neighbours touching.
-    void place_boulders(int n)
+    std::vector<RigidObject3D*> place_boulders(int n)
     {
-        const int row = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n))));
-        for (int i = 0; i < n; ++i) {
-            const float x = World::kCentreX + 98.0f * static_cast<float>(i % row);
-            const float z = World::kCentreZ - 98.0f * static_cast<float>(i / row);
-            auto& rigid = *static_cast<RigidObject3D*>(
-                manager().create_object(kFolder, "boulder", class_id::RigidObject3D, true, false));
+        std::vector<RigidObject3D*> boulders;
+        for (int i = 0; i < n; ++i)
+            boulders.push_back(static_cast<RigidObject3D*>(
+                manager().create_object(kFolder, "boulder", class_id::RigidObject3D, true, false)));
+        put_boulders_at_rest(boulders);
+        return boulders;
+    }
+    // Puts the boulders back where place_boulders put them, at rest.
+    void put_boulders_at_rest(const std::vector<RigidObject3D*>& boulders)
+    {
+        const int row = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(boulders.size()))));
+        for (std::size_t i = 0; i < boulders.size(); ++i) {
+            const float x = World::kCentreX + 98.0f * static_cast<float>(static_cast<int>(i) % row);
+            const float z = World::kCentreZ - 98.0f * static_cast<float>(static_cast<int>(i) / row);
+            RigidObject3D& rigid = *boulders[i];
+            rigid.reset_body();
+            rigid.body()->set_orientation(1.0, 0.0, 0.0, 0.0);
             rigid.body()->set_position_xyz(x, ground(x, z) + 49.0f, z);
             rigid.sync_from_body();
             rigid.update_transforms();
@@ -101,8 +113,10 @@ void report_allocations(benchmark::State& state, long before)
 }
 
 // One physics step (objects integrated, then the collision pass and the
-// solver) of n boulders resting side by side on the ground among 500 static
-// walls; allocations are counted after the first step.
+// solver) of n boulders placed resting side by side on the ground among 500
+// static walls, step after step; allocations are counted after the first step.
+// The steps push the touching boulders apart and off the ground, so the cost
+// per step depends on how many steps the run takes (see the next benchmark).
 void BM_ResolveCollisions(benchmark::State& state)
 {
     Field field;
@@ -120,6 +134,31 @@ void BM_ResolveCollisions(benchmark::State& state)
     report_allocations(state, before);
 }
 BENCHMARK(BM_ResolveCollisions)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// The same first step from rest every time: the boulders are put back at rest
+// after each step (untimed), so every step does the same work, all boulders
+// touching their neighbours and the ground.
+void BM_ResolveCollisionsAtRest(benchmark::State& state)
+{
+    Field field;
+    field.start();
+    field.scatter_instances(500, 8000.0f);
+    field.manager().build_quadtree();
+    const std::vector<RigidObject3D*> boulders = field.place_boulders(static_cast<int>(state.range(0)));
+    field.manager().step_objects(kStep);
+    field.manager().resolve_collisions(kStep);
+    field.put_boulders_at_rest(boulders);
+    const long before = corvane_bench::allocations.load();
+    for (auto _ : state) {
+        field.manager().step_objects(kStep);
+        field.manager().resolve_collisions(kStep);
+        state.PauseTiming();
+        field.put_boulders_at_rest(boulders);
+        state.ResumeTiming();
+    }
+    report_allocations(state, before);
+}
+BENCHMARK(BM_ResolveCollisionsAtRest)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 // The quadtree over 5000 static instances on a 40000-unit map.
 void BM_BuildQuadtree(benchmark::State& state)

@@ -125,6 +125,80 @@ bool find_broad_phase_pairs(ObjectManager::State& s)
     return true;
 }
 
+// Whether the rotation block (rows 0 to 2, columns 0 to 2) is finite: moving a
+// group with such rows to a position puts its bounding sphere's world centre
+// at that position exactly.
+bool finite_rotation_rows(const qrn::Matrix& m)
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (!std::isfinite(m.m[r][c])) return false;
+    return true;
+}
+
+// An instance whose placement leaves its prototype's bounding sphere exactly at
+// its position, whatever finite rows the prototype had before, and whose own
+// rows keep it so for the next placement (a coordinate of -0 could come out as +0).
+bool exact_sphere_placement(const CollisionInstance& instance)
+{
+    const qrn::Vector3& p = instance.position;
+    const auto negative_zero = [](float v) { return v == 0.0f && std::signbit(v); };
+    return finite_rotation_rows(instance.orientation) && !negative_zero(p.x) && !negative_zero(p.y) &&
+           !negative_zero(p.z);
+}
+
+// Puts the placement the model's prototype owes on it, with its shapes placed,
+// as the pair test there would have left it.
+void pay_owed_placement(ModelEntry& entry)
+{
+    CollisionInstance* owed = entry.collision_owed;
+    if (owed == nullptr) return;
+    entry.collision_owed = nullptr;
+    entry.collision_placement = nullptr;  // placed again even where it stands
+    apply_collision_placement(*owed);
+    static_cast<CollisionObject3D*>(entry.prototype.get())->collision_group()->place_shapes();
+}
+
+// The pair test of a rigid object's group with a static instance of a shared
+// prototype, which collide() makes after moving the prototype there and placing
+// both groups' shapes, fails on the bounding spheres for most instances near the
+// object. Where the sphere test can be made without moving the prototype, a
+// failing one leaves the prototype where it is and owes the placement instead:
+// the next real placement or the step's end puts on the last one owed, so the
+// prototype ends where testing every instance leaves it. True when the test is
+// settled so (no contacts); false when the caller places and tests as usual.
+bool skip_instance_apart(ObjectManager::State& s, CollisionGroup& group, CollisionGroup& prototype,
+                         CollisionInstance& instance)
+{
+    ModelEntry& entry = *instance.model;
+    CollisionInstance* owed = entry.collision_owed;
+    // Placed there already: the usual test moves nothing.
+    if (owed == nullptr && entry.collision_placement == &instance) return false;
+    // Owing nothing, the prototype's own rows are those the move starts from.
+    const bool exact = group.has_shapes() && prototype.has_shapes() && exact_sphere_placement(instance) &&
+                       (owed != nullptr || finite_rotation_rows(prototype.transform()));
+    if (!exact) {
+        pay_owed_placement(entry);
+        return false;
+    }
+    if (group.bounds_meet_at(prototype, instance.position)) {
+        // The caller moves it here from where it stands (rows checked finite),
+        // even onto the placement it stands at, as after the owed one.
+        if (owed != nullptr) {
+            entry.collision_owed = nullptr;
+            entry.collision_placement = nullptr;
+        }
+        return false;
+    }
+    group.place_shapes();  // as the test would have
+    entry.collision_owed = &instance;
+    if (!entry.owed_listed) {
+        entry.owed_listed = true;
+        s.owed_placements.push_back(&entry);
+    }
+    return true;
+}
+
 }  // namespace
 
 int make_solver_contacts(std::span<const ContactRecord> records,
@@ -245,13 +319,19 @@ void ObjectManager::resolve_collisions(float dt)
                     CollisionInstance& instance = s.instances[static_cast<std::size_t>(index)];
                     LODObject3D* prototype = instance.model->prototype.get();
                     if (!prototype->is_a(class_id::CollisionObject3D) || !prototype->is_visible()) continue;
+                    CollisionGroup& placed = *static_cast<CollisionObject3D*>(prototype)->collision_group();
+                    if (!s.all_pairs_collisions && skip_instance_apart(s, group, placed, instance)) continue;
                     apply_collision_placement(instance);
-                    if (group.collide(*static_cast<CollisionObject3D*>(prototype)->collision_group(), list))
-                        search.pair_new(body, nullptr);
+                    if (group.collide(placed, list)) search.pair_new(body, nullptr);
                 }
             }
         }
     }
+    for (ModelEntry* entry : s.owed_placements) {
+        pay_owed_placement(*entry);
+        entry->owed_listed = false;
+    }
+    s.owed_placements.clear();
 
     reserve_entries(s.solver_contacts, static_cast<std::size_t>(list.count));
     const int count = make_solver_contacts(list.contacts(), s.step_pairs, s.solver_contacts.data());

@@ -35,6 +35,11 @@ struct ModelEntry {
     // and for collision tests; null at first.
     CollisionInstance* render_placement = nullptr;
     CollisionInstance* collision_placement = nullptr;
+    // Within a collision step: the instance whose placement the prototype
+    // owes (tests of every instance would have left it there, with its shapes
+    // placed), put on before the next real placement and at the step's end.
+    CollisionInstance* collision_owed = nullptr;
+    bool owed_listed = false;  // in the step's list of entries owing a placement
 };
 
 // The record of one object made by create_scene_object.
@@ -135,6 +140,8 @@ struct ObjectManager::State {
     std::vector<RigidObject3D*> broad_objects;
     std::vector<BroadPhaseSpan> broad_spans;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> broad_pairs;
+    // The model entries that owed a placement during the collision step.
+    std::vector<ModelEntry*> owed_placements;
     // Tests set this to run every pair of rigid objects through the exact test
     // (the reference the broad phase must agree with).
     bool all_pairs_collisions = false;

@@ -158,17 +158,24 @@ std::size_t group_size(std::span<const SolverContact> records, int group)
 
 // Above this many records the step indexes its records by body: groups grow
 // through the records of each body taken in, and a group's velocity pass finds
-// its worst record in a tournament tree and updates only the records sharing a
+// its worst record through the blocks' minima and updates only the records sharing a
 // body with each impulse, instead of scanning every record. Both ways take the
 // same records in the same order and compute the same values; small steps keep
 // the scans.
 constexpr std::size_t kIndexedStepSize = 32;
+// A group's values in record order fall into blocks of this many, each with
+// its smallest value kept; an impulse marks the blocks of the records it
+// changed, which alone are scanned again before the next choice.
+constexpr std::size_t kValueBlock = 32;
 
 // The indexed step's working storage, grown to the largest step and kept by
 // each thread, so that steps allocate nothing once warm.
 struct IndexedSolverScratch {
     // (body, record index) for each distinct body of each record, sorted.
     std::vector<std::pair<const CRigidBody*, std::uint32_t>> by_body;
+    // Per record, the entries of by_body holding its body A and its body B:
+    // {A's first, A's end, B's first, B's end}; empty for a null body.
+    std::vector<std::array<std::uint32_t, 4>> body_ranges;
     // The records of each group in record order: group g's are
     // members[group_start[g]] .. members[group_start[g + 1]].
     std::vector<std::uint32_t> members;
@@ -176,11 +183,15 @@ struct IndexedSolverScratch {
     // Records waiting to be taken into the growing group, this pass and next.
     std::vector<std::uint32_t> this_pass;
     std::vector<std::uint32_t> next_pass;
-    // The tournament tree over a group's records (leaves in record order): the
-    // smallest value of each subtree and the leftmost record holding it.
+    // The values of a group's records in record order; per block of
+    // kValueBlock values the smallest and the place of its first holder; the
+    // blocks changed since they were last scanned.
     std::vector<double> value;
-    std::vector<std::uint32_t> record;
-    std::vector<std::uint32_t> leaf_of;  // record index -> leaf; kNotInGroup elsewhere
+    std::vector<double> block_value;
+    std::vector<std::uint32_t> block_place;
+    std::vector<std::uint8_t> block_stale;
+    std::vector<std::uint32_t> stale_blocks;
+    std::vector<std::uint32_t> place_of;  // record index -> place in its group; kNotInGroup elsewhere
 };
 constexpr std::uint32_t kNotInGroup = 0xFFFFFFFFu;
 
@@ -190,15 +201,15 @@ IndexedSolverScratch& indexed_solver_scratch()
     return scratch;
 }
 
-// The records holding body, as a range of scratch.by_body.
+// The records holding the body on the given side of record index (0: A, 1:
+// B), as a range of scratch.by_body; none for a null body.
 std::span<const std::pair<const CRigidBody*, std::uint32_t>> records_of(const IndexedSolverScratch& scratch,
-                                                                       const CRigidBody* body)
+                                                                        std::uint32_t index, int side)
 {
-    const auto& list = scratch.by_body;
-    const auto first = std::lower_bound(list.begin(), list.end(), std::pair(body, std::uint32_t{0}));
-    auto last = first;
-    while (last != list.end() && last->first == body) ++last;
-    return {first, last};
+    const auto& range = scratch.body_ranges[index];
+    const std::uint32_t first = range[static_cast<std::size_t>(2 * side)];
+    const std::uint32_t end = range[static_cast<std::size_t>(2 * side + 1)];
+    return {scratch.by_body.data() + first, end - first};
 }
 
 // mark_groups over the body index. A pass of mark_groups takes, in record
@@ -217,6 +228,21 @@ int indexed_mark_groups(std::span<SolverContact> records, IndexedSolverScratch& 
         if (c.body_b != nullptr && c.body_b != c.body_a) list.emplace_back(c.body_b, i);
     }
     std::sort(list.begin(), list.end());
+    scratch.body_ranges.assign(records.size(), {0, 0, 0, 0});
+    for (std::size_t first = 0; first < list.size();) {
+        const CRigidBody* body = list[first].first;
+        std::size_t end = first + 1;
+        while (end < list.size() && list[end].first == body) ++end;
+        for (std::size_t k = first; k < end; ++k) {
+            const SolverContact& c = records[list[k].second];
+            auto& range = scratch.body_ranges[list[k].second];
+            if (c.body_a == body)
+                range[0] = static_cast<std::uint32_t>(first), range[1] = static_cast<std::uint32_t>(end);
+            if (c.body_b == body)
+                range[2] = static_cast<std::uint32_t>(first), range[3] = static_cast<std::uint32_t>(end);
+        }
+        first = end;
+    }
 
     const auto later_first = std::greater<std::uint32_t>();
     int groups = 0;
@@ -235,14 +261,15 @@ int indexed_mark_groups(std::span<SolverContact> records, IndexedSolverScratch& 
         const auto take = [&](std::uint32_t index) {
             SolverContact& c = records[index];
             c.group = group;
-            for (const CRigidBody* body : {c.body_a, c.body_b}) {
+            for (int side = 0; side < 2; ++side) {
+                const CRigidBody* body = c.body(side);
                 if (body == nullptr || shares_body_list(body, std::span(bodies.data(), count))) continue;
                 if (count == kMaxBodies) {
                     full = true;
                     continue;
                 }
                 bodies[count++] = body;
-                for (const auto& [held, other] : records_of(scratch, body)) {
+                for (const auto& [held, other] : records_of(scratch, index, side)) {
                     if (records[other].group >= 0) continue;
                     auto& queue = other > at ? now : next;
                     queue.push_back(other);
@@ -275,12 +302,12 @@ int indexed_mark_groups(std::span<SolverContact> records, IndexedSolverScratch& 
     for (const SolverContact& c : records) ++scratch.group_start[static_cast<std::size_t>(c.group) + 1];
     for (int g = 0; g < groups; ++g) scratch.group_start[g + 1] += scratch.group_start[g];
     scratch.members.resize(records.size());
-    scratch.leaf_of.assign(records.size(), 0);  // the next free place of each group, for now
+    scratch.place_of.assign(records.size(), 0);  // the next free place of each group, for now
     for (std::uint32_t i = 0; i < records.size(); ++i) {
         const auto g = static_cast<std::size_t>(records[i].group);
-        scratch.members[scratch.group_start[g] + scratch.leaf_of[g]++] = i;
+        scratch.members[scratch.group_start[g] + scratch.place_of[g]++] = i;
     }
-    scratch.leaf_of.assign(records.size(), kNotInGroup);
+    scratch.place_of.assign(records.size(), kNotInGroup);
     return groups;
 }
 
@@ -291,40 +318,63 @@ double approach_value(const SolverContact& c)
     return std::isnan(value) ? std::numeric_limits<double>::infinity() : value;
 }
 
-// velocity_pass over the group's records (in record order) through the body index.
+// velocity_pass over the group's records (in record order) through the body
+// index. The worst record is the first holder of the smallest value among the
+// blocks' smallest (scanning the blocks an impulse changed first), which is the
+// first holder of the smallest value of the whole group, as the scan finds it.
 void indexed_velocity_pass(std::span<SolverContact> records, std::span<const std::uint32_t> group,
                            double separation_speed, IndexedSolverScratch& scratch)
 {
-    std::size_t leaves = 1;
-    while (leaves < group.size()) leaves *= 2;
-    scratch.value.assign(2 * leaves, std::numeric_limits<double>::infinity());
-    scratch.record.assign(2 * leaves, kNotInGroup);
+    if (group.empty()) return;
+    const std::size_t blocks = (group.size() + kValueBlock - 1) / kValueBlock;
+    scratch.value.resize(group.size());
+    scratch.block_value.resize(blocks);
+    scratch.block_place.resize(blocks);
+    scratch.block_stale.assign(blocks, 1);
+    scratch.stale_blocks.clear();
+    for (std::size_t b = 0; b < blocks; ++b) scratch.stale_blocks.push_back(static_cast<std::uint32_t>(b));
     for (std::size_t k = 0; k < group.size(); ++k) {
-        scratch.leaf_of[group[k]] = static_cast<std::uint32_t>(leaves + k);
-        scratch.value[leaves + k] = approach_value(records[group[k]]);
-        scratch.record[leaves + k] = group[k];
+        scratch.place_of[group[k]] = static_cast<std::uint32_t>(k);
+        scratch.value[k] = approach_value(records[group[k]]);
     }
-    // A parent takes its left child's value unless the right one's is smaller,
-    // so the root holds the leftmost smallest, as the scan finds it.
-    const auto pull = [&](std::size_t node) {
-        const std::size_t left = 2 * node, right = left + 1;
-        const std::size_t from = scratch.value[right] < scratch.value[left] ? right : left;
-        scratch.value[node] = scratch.value[from];
-        scratch.record[node] = scratch.record[from];
-    };
-    for (std::size_t node = leaves - 1; node >= 1; --node) pull(node);
+    const double* const value = scratch.value.data();
     const auto refresh = [&](std::uint32_t index) {
-        std::size_t node = scratch.leaf_of[index];
-        if (node == kNotInGroup) return;
-        scratch.value[node] = approach_value(records[index]);
-        // A parent left as it was leaves its ancestors as they were.
-        for (node /= 2; node >= 1; node /= 2) {
-            const double before = scratch.value[node];
-            const std::uint32_t held = scratch.record[node];
-            pull(node);
-            if (scratch.value[node] == before && scratch.record[node] == held)
-                break;
+        const std::uint32_t place = scratch.place_of[index];
+        if (place == kNotInGroup) return;
+        scratch.value[place] = approach_value(records[index]);
+        const std::uint32_t block = place / kValueBlock;
+        if (scratch.block_stale[block] == 0) {
+            scratch.block_stale[block] = 1;
+            scratch.stale_blocks.push_back(block);
         }
+    };
+    // The record with the smallest value (the first of equals) and that value.
+    const auto worst = [&](double& smallest) {
+        for (const std::uint32_t block : scratch.stale_blocks) {
+            const std::size_t first = block * kValueBlock;
+            const std::size_t end = std::min(first + kValueBlock, group.size());
+            std::size_t at = first;
+            double low = value[first];
+            for (std::size_t k = first + 1; k < end; ++k) {
+                if (value[k] < low) {
+                    low = value[k];
+                    at = k;
+                }
+            }
+            scratch.block_value[block] = low;
+            scratch.block_place[block] = static_cast<std::uint32_t>(at);
+            scratch.block_stale[block] = 0;
+        }
+        scratch.stale_blocks.clear();
+        std::size_t at = 0;
+        smallest = scratch.block_value[0];
+        for (std::size_t b = 1; b < blocks; ++b) {
+            if (scratch.block_value[b] < smallest) {
+                smallest = scratch.block_value[b];
+                at = b;
+            }
+        }
+        return group[scratch.block_place[at]];
     };
     // Brings one record up to date with the impulse, as propagate_impulse does.
     const auto update = [&](SolverContact& c, const SolverContact& selected, const Vector3d dv[2],
@@ -343,17 +393,19 @@ void indexed_velocity_pass(std::span<SolverContact> records, std::span<const std
 
     const std::size_t limit = 4 * group.size();
     for (std::size_t iteration = 0; iteration < limit; ++iteration) {
-        if (!(scratch.value[1] < -separation_speed)) break;
-        SolverContact& selected = records[scratch.record[1]];
+        double smallest = 0.0;
+        const std::uint32_t chosen = worst(smallest);
+        if (!(smallest < -separation_speed)) break;
+        SolverContact& selected = records[chosen];
         Vector3d dv[2], dw[2];
         selected.apply_impulse(dv, dw, separation_speed - (1.0 + selected.restitution) * selected.v_n);
         // Every record holding body A, then those holding body B but not A.
-        for (const auto& [body, index] : records_of(scratch, selected.body_a)) {
+        for (const auto& [body, index] : records_of(scratch, chosen, 0)) {
             update(records[index], selected, dv, dw);
             refresh(index);
         }
         if (selected.body_b != selected.body_a) {
-            for (const auto& [body, index] : records_of(scratch, selected.body_b)) {
+            for (const auto& [body, index] : records_of(scratch, chosen, 1)) {
                 SolverContact& c = records[index];
                 if (selected.body_a != nullptr && (c.body_a == selected.body_a || c.body_b == selected.body_a))
                     continue;
@@ -362,7 +414,7 @@ void indexed_velocity_pass(std::span<SolverContact> records, std::span<const std
             }
         }
     }
-    for (const std::uint32_t index : group) scratch.leaf_of[index] = kNotInGroup;
+    for (const std::uint32_t index : group) scratch.place_of[index] = kNotInGroup;
 }
 
 void velocity_pass(std::span<SolverContact> records, int group, double separation_speed)

@@ -28,12 +28,13 @@ struct SolverContact {
     double v_n = 0.0;  // relative velocity along the normal (negative: approaching)
     double v_1 = 0.0;  // ... and along the tangents (frictional contacts only)
     double v_2 = 0.0;
+    // Next to the velocities: every impulse on a shared body reads these.
+    Vector3d lever_arm[2];  // point minus the body's centre of mass
+    Vector3d t1, t2;
     Matrix3d K{};  // effective mass in the contact frame (n, t1, t2)
     // K = L D L^T with unit lower L; the first pivot is K(0, 0).
     double l10 = 0.0, l20 = 0.0, l21 = 0.0, d1 = 0.0, d2 = 0.0;
     Matrix3d inverse_inertia[2]{};
-    Vector3d lever_arm[2];  // point minus the body's centre of mass
-    Vector3d t1, t2;
     Matrix3d jacobian[2]{};           // rows r x n, r x t1, r x t2
     Matrix3d weighted_jacobian[2]{};  // the same rows times the inverse inertia
     double angular_term[2] = {};      // (r x n) . I^-1 (r x n)

@@ -51,7 +51,7 @@ void CollisionGroup::set_orientation(const qrn::Matrix& rows)
     }
     body_dirty_ = true;
     wheel_dirty_ = true;
-    recompute_motion();
+    motion_stale_ = true;
 }
 
 void CollisionGroup::set_position(const qrn::Vector3& position)
@@ -62,13 +62,14 @@ void CollisionGroup::set_position(const qrn::Vector3& position)
     bounding_sphere_.update_world();
     body_dirty_ = true;
     wheel_dirty_ = true;
-    recompute_motion();
+    motion_stale_ = true;
 }
 
 void CollisionGroup::recompute_motion()
 {
     motion_ = placed_inverse_ * group_transform_;
     motion_inverse_ = rigid_inverse(motion_);
+    motion_stale_ = false;
 }
 
 void CollisionGroup::add_box(const CollisionBox::Corners& corners, float friction, float hx, float hy, float hz)
@@ -134,7 +135,7 @@ void CollisionGroup::update_body_shapes()
     placed_inverse_ = rigid_inverse(group_transform_);
     body_dirty_ = false;
     wheels_with_body_ = true;
-    recompute_motion();
+    motion_stale_ = true;
 }
 
 void CollisionGroup::set_shape_matrices(const qrn::Matrix& matrix)
@@ -204,6 +205,7 @@ float CollisionGroup::ray_cast(const Ray& ray, RayHit& hit)
     const bool stale = body_dirty_;
     Ray cast = ray;
     if (stale) {
+        if (motion_stale_) recompute_motion();
         cast.origin = motion_inverse_.transform_point(ray.origin);
         cast.direction = motion_inverse_.transform_direction(ray.direction);
     }

@@ -80,6 +80,13 @@ public:
     std::span<const std::unique_ptr<CollisionObject>> body_shapes() const { return body_shapes_; }
     std::span<const std::unique_ptr<CollisionObject>> wheel_shapes() const { return wheel_shapes_; }
     bool has_shapes() const { return !body_shapes_.empty() || !wheel_shapes_.empty(); }
+    // Whether collide's bounding test would pass with the other group moved
+    // (set_position) to position, from an orientation of finite rows: there
+    // its sphere centre is the position itself. Places nothing.
+    bool bounds_meet_at(const CollisionGroup& other, const qrn::Vector3& position) const
+    {
+        return bounding_sphere_.overlaps(position, other.bounding_sphere_.radius());
+    }
     // Places stale shapes at the group's position, as collide does with both
     // groups before its bounding test (for a caller that skips that test).
     void place_shapes()
@@ -102,9 +109,11 @@ private:
     // The rigid inverse of group_transform_ when the body shapes were last placed.
     qrn::Matrix placed_inverse_;
     // The movement since then (a point of that placement times motion_ is the
-    // point now) and its inverse.
+    // point now) and its inverse. Only a ray cast at a stale placement reads
+    // them, so they are recomputed then, when a move or placement left them stale.
     qrn::Matrix motion_inverse_;
     qrn::Matrix motion_;
+    bool motion_stale_ = false;
     bool body_dirty_ = true;
     bool wheel_dirty_ = true;
     // The wheel shapes were last placed together with the body shapes, so both

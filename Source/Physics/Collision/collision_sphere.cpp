@@ -57,8 +57,13 @@ float CollisionSphere::bounding_radius() const { return centre_.length() + radiu
 
 bool CollisionSphere::overlaps(const CollisionSphere& other) const
 {
-    const float reach = radius_ + other.radius_;
-    return reach * reach >= (world_centre_ - other.world_centre_).length_squared();
+    return overlaps(other.world_centre_, other.radius_);
+}
+
+bool CollisionSphere::overlaps(const qrn::Vector3& other_world_centre, float other_radius) const
+{
+    const float reach = radius_ + other_radius;
+    return reach * reach >= (world_centre_ - other_world_centre).length_squared();
 }
 
 bool CollisionSphere::ray_touches(const Ray& ray) const

@@ -34,6 +34,8 @@ public:
     bool collide_sphere(const CollisionSphere& other, ContactList& list) const;
     // True when the spheres overlap or touch.
     bool overlaps(const CollisionSphere& other) const;
+    // The same test against a sphere of the given radius about a world centre.
+    bool overlaps(const qrn::Vector3& other_world_centre, float other_radius) const;
     // True when the ray's segment comes within the radius of the centre.
     bool ray_touches(const Ray& ray) const;
     // True when the terrain under the centre or under a point one radius away
