@@ -438,7 +438,7 @@ void D3DRenderDevice::set_up_device()
     device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, back_buffer_.receive());
     device_->GetDepthStencilSurface(depth_surface_.receive());
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(settle_time_);
 }
 
 void D3DRenderDevice::release_resources()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,6 +66,9 @@ public:
     void go_windowed() override;
     // Frees every device-side resource and the Direct3D device.
     void release_device() override;
+    // How long the device set-up waits once a device is made or restored, for the
+    // driver to settle: 100 ms. Tests that make hundreds of devices shorten it.
+    void set_settle_time(std::chrono::milliseconds time) noexcept { settle_time_ = time; }
     SmartHandle<ParameterBlock> create_parameter_block() override;
     // Fits the window to the block's mode and creates the device from it. Throws
     // std::runtime_error "Parameter block is not D3DRenderDevice compatible" for a
@@ -271,6 +275,7 @@ private:
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
     d3d8::D3DPRESENT_PARAMETERS present_parameters_{};
+    std::chrono::milliseconds settle_time_{100};
 
     StateCache<d3d8::kRenderStateCount> render_states_;
     StateCache<d3d8::kTextureStageCount * d3d8::kStageStateCount> stage_states_;

@@ -43,8 +43,10 @@ protected:
     // The device is made on first use, so that a test may change the configuration first.
     D3DRenderDevice& device()
     {
-        if (!device_)
+        if (!device_) {
             device_ = std::make_unique<D3DRenderDevice>(window_.handle(), "data\\d3d", fake_factory(back_end_));
+            device_->set_settle_time({});  // hundreds of devices: no wait for a driver
+        }
         return *device_;
     }
 

@@ -83,6 +83,7 @@ protected:
         if (*caps) ::setenv("CORVANE_D3D_CAPS", caps, 1);
         device_ = std::make_unique<D3DRenderDevice>(window_.handle(), "data\\d3d");
         ::unsetenv("CORVANE_D3D_CAPS");
+        device_->set_settle_time({});  // the driver needs no settling between tests
         device_->go_windowed();
         device_->set_immediate(true);
         return *device_;
