@@ -9,9 +9,10 @@
 // device are the recording fakes, headless and CPU only; no frame is drawn.
 // After 20 s of warm-up, in which the pools of effects and weapons grow to
 // nearly their working size, it runs 60 s of game time and reports the
-// microseconds and heap allocations per tick (goal: under 1 ms and none), the
-// most frequent call sites of those allocations (on standard error), the
-// debug lines the game wrote meanwhile and how far each computer driver drove.
+// microseconds and heap allocations per tick (goal: 32 cars within 0.5 ms, and
+// none), the most frequent call sites of those allocations with their callers
+// (on standard error), the debug lines the game wrote meanwhile and how far
+// each computer driver drove.
 
 #include <benchmark/benchmark.h>
 #include <cxxabi.h>
@@ -67,7 +68,7 @@ constexpr int kWarmUpSeconds = 20;
 // first frames) counted in a fixed table, so that recording allocates nothing.
 class AllocationSites {
 public:
-    static constexpr int kFrames = 12;
+    static constexpr int kFrames = 16;
     struct Site {
         std::array<void*, kFrames> frames{};
         int depth = 0;
@@ -84,7 +85,8 @@ public:
     void stop() { corvane_bench::allocation_observer = nullptr; }
 
     // The allocating function of each of the most frequent sites (the first
-    // frame outside operator new and the standard library), most frequent first.
+    // frame outside operator new and the standard library) and its next two
+    // callers, most frequent first.
     std::string top(int how_many) const
     {
         std::array<const Site*, kSites> order{};
@@ -125,8 +127,9 @@ private:
     static std::string caller(const Site& site)
     {
         char** names = backtrace_symbols(site.frames.data(), site.depth);
-        std::string found = "?";
-        for (int f = 0; names != nullptr && f < site.depth; ++f) {
+        std::string found;
+        int callers = 0;
+        for (int f = 0; names != nullptr && f < site.depth && callers < 3; ++f) {
             std::string name = names[f];
             const std::size_t open = name.find('('), plus = name.find('+', open);
             if (open == std::string::npos || plus == std::string::npos || plus == open + 1) continue;
@@ -139,11 +142,10 @@ private:
                 readable.starts_with("__gnu_cxx") || readable.starts_with("corvane_bench") ||
                 readable.find("AllocationSites") != std::string::npos)
                 continue;
-            found = readable.substr(0, 160);
-            break;
+            found += (callers++ == 0 ? "" : " < ") + readable.substr(0, 120);
         }
         std::free(names);
-        return found;
+        return found.empty() ? "?" : found;
     }
 
     static inline AllocationSites* instance_ = nullptr;
@@ -279,11 +281,12 @@ void BM_SandpitMatchTick(benchmark::State& state)
             }
         }
         sites.stop();
+        // Counted before the report of the sites, which allocates its texts.
+        const long allocated = corvane_bench::allocations.load() - before;
         const auto ticks = static_cast<double>(state.iterations());
         const std::string top = sites.top(3);
         if (!top.empty()) std::fprintf(stderr, "%d cars: top allocation sites\n%s", cars, top.c_str());
-        state.counters["allocations_per_tick"] =
-            static_cast<double>(corvane_bench::allocations.load() - before) / ticks;
+        state.counters["allocations_per_tick"] = static_cast<double>(allocated) / ticks;
         state.counters["debug_lines_per_tick"] = static_cast<double>(debug_lines - lines_before) / ticks;
         state.counters["ai_distance_per_car"] =
             travelled / static_cast<double>(std::max<std::size_t>(ai_cars.size(), 1));

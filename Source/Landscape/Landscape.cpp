@@ -80,11 +80,16 @@ int Landscape::stamp_block(const std::string& name, float x, float z, bool merge
     int result = -1;
     if (merging) {
         burn(block, fx, fz, ix, iz, blend);
+        // burn changes the map image's rows and columns 1.. in the block's reach.
+        const TerrainBlock& map = *blocks_.front();
+        height_grid_map_changed(std::max(ix, 1), std::max(iz, 1), std::min(ix + ws - 2, map.width() - 1),
+                                std::min(iz + hs - 2, map.height() - 1));
     } else {
         std::int32_t x0, z0;
         if (!floor_prime(fx * 65536.0, x0) || !floor_prime(fz * 65536.0, z0)) return -1;
         Stamp stamp{x0, x0 + ws * 65536, z0, z0 + hs * 65536, &block, next_stamp_id_, blend ? 0u : kAdditive};
         stamps_.push_back(stamp);
+        height_grid_add_stamp();
         result = next_stamp_id_++;
     }
     if (index != 0) refresh_areas(ix, iz, ix_end, iz_end);

@@ -171,6 +171,14 @@ public:
     void compose_surface(int column0, int row0, int column1, int row1, std::uint8_t* out) const;
     void compose_gravel_mask(int column0, int row0, int column1, int row1, std::uint8_t* out) const;
     void compose_toplight(int column0, int row0, int column1, int row1, std::uint8_t* out) const;
+    // The heights and the height query composed over every stamp on each call, without
+    // the grid of composed heights that compose_heights and height_at read: the
+    // reference that grid always matches, bit for bit.
+    void compose_heights_directly(int column0, int row0, int column1, int row1, std::uint8_t* out) const;
+    float height_at_directly(float x, float z) const;
+    // ray_cast reading those composed heights and testing every step.
+    float ray_cast_directly(const qrn::Vector3& start, const qrn::Vector3& direction, float length,
+                            ContactRecord& hit) const;
 
     // The landscape's two textures: the diffuse map (image "texture2" of the map's folder)
     // and the second map ("texture1"); their images are opened when first drawn.
@@ -192,6 +200,48 @@ private:
     template <unsigned Channel>
     void compose_rectangle(int column0, int row0, int column1, int row1, std::uint8_t* out) const;
     void burn(const TerrainBlock& block, double fx, double fz, int ix, int iz, bool blend);
+
+    // The composed heights of the samples the first stamp (the map) covers, row-major,
+    // so that the height queries read one byte per sample instead of composing over
+    // every stamp: the hot path of the sight rays and of the wheels. Made when the
+    // first stamp is placed; every later stamp and crater recomposes the samples it
+    // can change. Samples outside are composed on each query.
+    // Beside the heights, the highest of each square of kTile x kTile samples (tiles
+    // row-major from the grid's first sample), which lets a ray skip the steps that
+    // pass well above all ground they could meet.
+    struct HeightGrid {
+        static constexpr int kTile = 8;
+        int column0 = 0, row0 = 0, columns = 0, rows = 0;
+        std::vector<std::uint8_t> heights;
+        int tile_columns = 0, tile_rows = 0;
+        std::vector<std::uint8_t> tile_highest;
+    };
+    // The composed height (0..255) of one sample, from the grid where it holds it.
+    int composed_height(int column, int row) const;
+    // The highest composed height of the samples in columns [column0, column1] and
+    // rows [row0, row1]; false (and `highest` untouched) unless the grid holds them all.
+    bool highest_height(int column0, int row0, int column1, int row1, int& highest) const;
+    // True when the grid holds every sample a height query between world x in [x0, x1]
+    // and z in [z0, z1] can read, widened by `slack` samples each way, and y (finite)
+    // lies at least `clearance` above the highest of them.
+    bool ground_below(float x0, float z0, float x1, float z1, int slack, float y, float clearance) const;
+    // True when the ground under a ray step from `a` to `b`, or under the whole ray from
+    // `start` to `end` with its steps widened by `widen`, certainly lies too low for
+    // ray_cast's test of any step to find a crossing (or, for the whole ray, to lie
+    // above its start), whatever rounding it meets.
+    bool step_clear_of_ground(const qrn::Vector3& a, const qrn::Vector3& b) const;
+    bool ray_clear_of_ground(const qrn::Vector3& start, const qrn::Vector3& end, const qrn::Vector3& widen) const;
+    // ray_cast, or with Directly ray_cast_directly.
+    template <bool Directly>
+    float cast_over_ground(const qrn::Vector3& start, const qrn::Vector3& direction, float length,
+                           ContactRecord& hit) const;
+    // Recomposes the grid's samples in [column0, column1) x [row0, row1).
+    void recompose_height_grid(int column0, int row0, int column1, int row1);
+    // Keeps the grid equal to the composition after stamps_.back() was appended.
+    void height_grid_add_stamp();
+    // Keeps the grid equal to the composition after the map block's image columns
+    // [column0, column1] and rows [row0, row1] changed.
+    void height_grid_map_changed(int column0, int row0, int column1, int row1);
 
     // The area window of the visible mesh, its areas and its tile cache; see
     // LandscapeWindow.cpp.
@@ -229,6 +279,7 @@ private:
     std::int32_t next_stamp_id_ = 0;
     std::function<bool()> network_game_;
     std::unique_ptr<AreaWindow> window_;
+    HeightGrid height_grid_;
 
     // Gravel (see LandscapeGravel.cpp).
     void update_gravel_objects();

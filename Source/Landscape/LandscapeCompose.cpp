@@ -126,7 +126,111 @@ void Landscape::compose_rectangle(int column0, int row0, int column1, int row1, 
 
 void Landscape::compose_heights(int column0, int row0, int column1, int row1, std::uint8_t* out) const
 {
+    for (int row = row0; row < row1; ++row)
+        for (int column = column0; column < column1; ++column)
+            *out++ = static_cast<std::uint8_t>(composed_height(column, row));
+}
+
+void Landscape::compose_heights_directly(int column0, int row0, int column1, int row1, std::uint8_t* out) const
+{
     compose_rectangle<kHeight>(column0, row0, column1, row1, out);
+}
+
+int Landscape::composed_height(int column, int row) const
+{
+    const HeightGrid& grid = height_grid_;
+    // Unsigned differences put the samples before the grid's first column or row out of range too.
+    const auto c = static_cast<unsigned>(column - grid.column0), r = static_cast<unsigned>(row - grid.row0);
+    if (c < static_cast<unsigned>(grid.columns) && r < static_cast<unsigned>(grid.rows))
+        return grid.heights[static_cast<std::size_t>(r) * static_cast<std::size_t>(grid.columns) + c];
+    Composed sample;
+    compose<kHeight>(column, row, sample);
+    return sample.height;
+}
+
+void Landscape::recompose_height_grid(int column0, int row0, int column1, int row1)
+{
+    HeightGrid& grid = height_grid_;
+    // From here on in grid coordinates.
+    column0 = std::max(column0 - grid.column0, 0);
+    row0 = std::max(row0 - grid.row0, 0);
+    column1 = std::min(column1 - grid.column0, grid.columns);
+    row1 = std::min(row1 - grid.row0, grid.rows);
+    if (column0 >= column1 || row0 >= row1) return;
+    const auto at = [&grid](int column, int row) {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.columns) + static_cast<std::size_t>(column);
+    };
+    for (int row = row0; row < row1; ++row)
+        for (int column = column0; column < column1; ++column) {
+            Composed sample;
+            compose<kHeight>(column + grid.column0, row + grid.row0, sample);
+            // Composed heights never leave 0..255: every mix weighs two bytes.
+            grid.heights[at(column, row)] = static_cast<std::uint8_t>(sample.height);
+        }
+    constexpr int kTile = HeightGrid::kTile;
+    for (int tile_row = row0 / kTile; tile_row <= (row1 - 1) / kTile; ++tile_row)
+        for (int tile_column = column0 / kTile; tile_column <= (column1 - 1) / kTile; ++tile_column) {
+            std::uint8_t highest = 0;
+            for (int row = tile_row * kTile; row < std::min((tile_row + 1) * kTile, grid.rows); ++row)
+                for (int column = tile_column * kTile; column < std::min((tile_column + 1) * kTile, grid.columns);
+                     ++column)
+                    highest = std::max(highest, grid.heights[at(column, row)]);
+            grid.tile_highest[static_cast<std::size_t>(tile_row) * static_cast<std::size_t>(grid.tile_columns) +
+                              static_cast<std::size_t>(tile_column)] = highest;
+        }
+}
+
+bool Landscape::highest_height(int column0, int row0, int column1, int row1, int& highest) const
+{
+    const HeightGrid& grid = height_grid_;
+    column0 -= grid.column0;
+    column1 -= grid.column0;
+    row0 -= grid.row0;
+    row1 -= grid.row0;
+    if (column0 < 0 || row0 < 0 || column1 >= grid.columns || row1 >= grid.rows || column0 > column1 || row0 > row1)
+        return false;
+    constexpr int kTile = HeightGrid::kTile;
+    int found = 0;
+    for (int tile_row = row0 / kTile; tile_row <= row1 / kTile; ++tile_row)
+        for (int tile_column = column0 / kTile; tile_column <= column1 / kTile; ++tile_column)
+            found = std::max<int>(found, grid.tile_highest[static_cast<std::size_t>(tile_row) *
+                                                               static_cast<std::size_t>(grid.tile_columns) +
+                                                           static_cast<std::size_t>(tile_column)]);
+    highest = found;
+    return true;
+}
+
+void Landscape::height_grid_add_stamp()
+{
+    // A stamp covers the samples [x0, x1 - 1) x [z0, z1 - 1) (see compose).
+    const Stamp& stamp = stamps_.back();
+    const int x0 = stamp.x0 >> 16, x1 = (stamp.x1 >> 16) - 1, z0 = stamp.z0 >> 16, z1 = (stamp.z1 >> 16) - 1;
+    if (stamps_.size() == 1) {
+        HeightGrid& grid = height_grid_;
+        grid.column0 = x0;
+        grid.row0 = z0;
+        grid.columns = std::max(x1 - x0, 0);
+        grid.rows = std::max(z1 - z0, 0);
+        grid.heights.assign(static_cast<std::size_t>(grid.columns) * static_cast<std::size_t>(grid.rows), 0);
+        grid.tile_columns = (grid.columns + HeightGrid::kTile - 1) / HeightGrid::kTile;
+        grid.tile_rows = (grid.rows + HeightGrid::kTile - 1) / HeightGrid::kTile;
+        grid.tile_highest.assign(static_cast<std::size_t>(grid.tile_columns) * static_cast<std::size_t>(grid.tile_rows),
+                                 0);
+    }
+    recompose_height_grid(x0, z0, x1, z1);
+}
+
+void Landscape::height_grid_map_changed(int column0, int row0, int column1, int row1)
+{
+    const TerrainBlock* map = blocks_.empty() ? nullptr : blocks_.front().get();
+    for (std::size_t i = 0; i < stamps_.size(); ++i) {
+        const Stamp& stamp = stamps_[i];
+        if (stamp.block != map) continue;
+        // The first stamp reads image column c at sample c - 1 + x0; later stamps
+        // resample it at samples c - 1 + x0 and c + x0 (rows alike).
+        const int x0 = stamp.x0 >> 16, z0 = stamp.z0 >> 16;
+        recompose_height_grid(column0 + x0 - 1, row0 + z0 - 1, column1 + x0 + 1, row1 + z0 + 1);
+    }
 }
 
 void Landscape::compose_surface(int column0, int row0, int column1, int row1, std::uint8_t* out) const
@@ -144,7 +248,12 @@ void Landscape::compose_toplight(int column0, int row0, int column1, int row1, s
     compose_rectangle<kTop>(column0, row0, column1, row1, out);
 }
 
-float Landscape::height_at(float x, float z) const
+namespace {
+
+// The height at world (x, z) between the four samples around it, each the answer of
+// sample(column, row): bilinear in fixed point (16 bits of fraction across, 15 down).
+template <class SampleHeight>
+float interpolated_height(float x, float z, SampleHeight sample)
 {
     std::int32_t fixed_x, fixed_z;
     if (!floor_prime(static_cast<double>(x) * 0.004 * 65536.0, fixed_x) ||
@@ -152,15 +261,28 @@ float Landscape::height_at(float x, float z) const
         return world_height(0);
     const int cx = fixed_x >> 16, fx = fixed_x & 0xFFFF;
     const int cz = fixed_z >> 15, fz = fixed_z & 0x7FFF;
-    Composed s00, s10, s01, s11;
-    compose<kHeight>(cx, cz, s00);
-    compose<kHeight>(cx + 1, cz, s10);
-    compose<kHeight>(cx, cz + 1, s01);
-    compose<kHeight>(cx + 1, cz + 1, s11);
-    const std::int64_t a = std::int64_t{s10.height - s00.height} * fx + std::int64_t{s00.height} * 65536;
-    const std::int64_t b = std::int64_t{s11.height - s01.height} * fx + std::int64_t{s01.height} * 65536;
+    const int h00 = sample(cx, cz), h10 = sample(cx + 1, cz);
+    const int h01 = sample(cx, cz + 1), h11 = sample(cx + 1, cz + 1);
+    const std::int64_t a = std::int64_t{h10 - h00} * fx + std::int64_t{h00} * 65536;
+    const std::int64_t b = std::int64_t{h11 - h01} * fx + std::int64_t{h01} * 65536;
     const std::int64_t h = ((b - a) >> 8) * fz + a * 128;
     return static_cast<float>((static_cast<double>(h) / 33554432.0 - 32.0) * 100.0);
+}
+
+}  // namespace
+
+float Landscape::height_at(float x, float z) const
+{
+    return interpolated_height(x, z, [this](int column, int row) { return composed_height(column, row); });
+}
+
+float Landscape::height_at_directly(float x, float z) const
+{
+    return interpolated_height(x, z, [this](int column, int row) {
+        Composed sample;
+        compose<kHeight>(column, row, sample);
+        return sample.height;
+    });
 }
 
 qrn::Vector3& Landscape::normal_at(qrn::Vector3& out, float x, float z) const
@@ -298,9 +420,11 @@ std::pair<float, float> Landscape::world_size() const
 
 const TerrainBlock* Landscape::heightmap_data() const { return stamps_.empty() ? nullptr : stamps_.front().block; }
 
-float Landscape::ray_cast(const qrn::Vector3& start, const qrn::Vector3& direction, float length,
-                          ContactRecord& hit) const
+template <bool Directly>
+float Landscape::cast_over_ground(const qrn::Vector3& start, const qrn::Vector3& direction, float length,
+                                  ContactRecord& hit) const
 {
+    const auto ground_at = [this](float x, float z) { return Directly ? height_at_directly(x, z) : height_at(x, z); };
     const qrn::Vector3 end = start + direction * length;
     std::int32_t ignored;
     for (const float v : {start.x, end.x})
@@ -309,7 +433,13 @@ float Landscape::ray_cast(const qrn::Vector3& start, const qrn::Vector3& directi
         if (!floor_prime(static_cast<double>(v) * -0.004 * 32768.0, ignored)) return -1.0f;
     if (!std::isfinite(start.y) || !std::isfinite(end.y)) return -1.0f;
 
-    const float ground = height_at(start.x, start.z);
+    const int steps = std::max(1, static_cast<int>(std::trunc(length * 0.002f)));
+    const qrn::Vector3 step = direction * (length / static_cast<float>(steps));
+    const qrn::Vector3 widen = step * 0.01f;
+    // Nothing to find where the whole ray (its start too), or a step of it, passes well
+    // above the highest ground around it.
+    if (!Directly && ray_clear_of_ground(start, end, widen)) return -1.0f;
+    const float ground = ground_at(start.x, start.z);
     if (ground > start.y) {
         hit.point = start;
         normal_at(hit.normal, start.x, start.z);
@@ -317,15 +447,13 @@ float Landscape::ray_cast(const qrn::Vector3& start, const qrn::Vector3& directi
         hit.depth = ground - start.y;
         return 0.0f;
     }
-    const int steps = std::max(1, static_cast<int>(std::trunc(length * 0.002f)));
-    const qrn::Vector3 step = direction * (length / static_cast<float>(steps));
-    const qrn::Vector3 widen = step * 0.01f;
     for (int i = 0; i < steps; ++i) {
         const qrn::Vector3 from = start + step * static_cast<float>(i);
         const qrn::Vector3 a = from - widen;
         const qrn::Vector3 b = from + step + widen;
-        const float ha = height_at(a.x, a.z);
-        const float hb = height_at(b.x, b.z);
+        if (!Directly && step_clear_of_ground(a, b)) continue;
+        const float ha = ground_at(a.x, a.z);
+        const float hb = ground_at(b.x, b.z);
         const float den = (hb - ha) - (b.y - a.y);
         if (den == 0.0f) continue;
         const float t = (a.y - ha) / den;
@@ -339,6 +467,66 @@ float Landscape::ray_cast(const qrn::Vector3& start, const qrn::Vector3& directi
         return f;
     }
     return -1.0f;
+}
+
+float Landscape::ray_cast(const qrn::Vector3& start, const qrn::Vector3& direction, float length,
+                          ContactRecord& hit) const
+{
+    return cast_over_ground<false>(start, direction, length, hit);
+}
+
+float Landscape::ray_cast_directly(const qrn::Vector3& start, const qrn::Vector3& direction, float length,
+                                   ContactRecord& hit) const
+{
+    return cast_over_ground<true>(start, direction, length, hit);
+}
+
+bool Landscape::ground_below(float x0, float z0, float x1, float z1, int slack, float y, float clearance) const
+{
+    const float u0 = x0 * 0.004f, u1 = x1 * 0.004f, v0 = z1 * -0.004f, v1 = z0 * -0.004f;
+    constexpr float kFar = 1.0e6f;
+    if (!(std::fabs(u0) < kFar && std::fabs(u1) < kFar && std::fabs(v0) < kFar && std::fabs(v1) < kFar &&
+          std::isfinite(y) && std::isfinite(clearance)))
+        return false;
+    // Truncation lies at most one sample above the floor: one more sample down covers it.
+    int highest = 0;
+    if (!highest_height(static_cast<int>(u0) - 1 - slack, static_cast<int>(v0) - 1 - slack,
+                        static_cast<int>(u1) + slack, static_cast<int>(v1) + slack, highest))
+        return false;
+    return y >= world_height(highest) + clearance;
+}
+
+namespace {
+
+// How far above every height it could read a ray step's ends must lie for the step to
+// certainly find no crossing: its fraction t = (a.y - ha) / ((hb - ha) - (b.y - a.y))
+// then lies below 0 or above 1 by far more than the cast's tolerance plus the float
+// rounding of t's terms, each within a few 1e-7 of `scale`, the largest magnitude
+// among the ends' heights and the ground's.
+float step_clearance(float scale) { return 1.0f + 1.0e-4f * scale; }
+
+}  // namespace
+
+bool Landscape::step_clear_of_ground(const qrn::Vector3& a, const qrn::Vector3& b) const
+{
+    // height_at reads the samples at floor(u) and floor(u) + 1 of its double-precision
+    // coordinate u, one further down at exact negative values: two more samples each
+    // way cover that and the float coordinates' rounding here.
+    const float scale = std::max({std::fabs(a.y), std::fabs(b.y), 3200.0f});
+    return ground_below(std::min(a.x, b.x), std::min(a.z, b.z), std::max(a.x, b.x), std::max(a.z, b.z), 2,
+                        std::min(a.y, b.y), step_clearance(scale));
+}
+
+bool Landscape::ray_clear_of_ground(const qrn::Vector3& start, const qrn::Vector3& end,
+                                    const qrn::Vector3& widen) const
+{
+    // Every step's ends lie within `widen` of the segment start..end, up to the rounding
+    // of start + step * i: far less than the extra sample of slack across and the
+    // doubled clearance upward.
+    const float wx = std::fabs(widen.x), wy = std::fabs(widen.y), wz = std::fabs(widen.z);
+    const float scale = std::max({std::fabs(start.y), std::fabs(end.y), 3200.0f}) + wy;
+    return ground_below(std::min(start.x, end.x) - wx, std::min(start.z, end.z) - wz, std::max(start.x, end.x) + wx,
+                        std::max(start.z, end.z) + wz, 3, std::min(start.y, end.y) - wy, 2.0f * step_clearance(scale));
 }
 
 int Landscape::collide_sphere(float x, float z, float radius, std::span<TerrainCellPlane> out) const

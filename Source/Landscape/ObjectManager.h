@@ -145,6 +145,17 @@ public:
                          const qrn::Vector3& direction, float length);
     // True when nothing (terrain or object) lies between the two targets.
     bool line_of_sight(ObjectHandle a, ObjectHandle b);
+    // One end of a sight line: a target's sight point (its position plus its turned
+    // sight offset) and its radius, found once by an observer that looks at many.
+    struct SightEnd {
+        ObjectHandle handle = 0;
+        qrn::Vector3 point;
+        float radius = 0.0f;
+    };
+    // The sight end of that target; false for a stale handle or a target without a position.
+    bool sight_end(ObjectHandle handle, SightEnd& out);
+    // line_of_sight(from.handle, b), from an end sight_end found and nothing has moved since.
+    bool line_of_sight(const SightEnd& from, ObjectHandle b);
     // Handles of live targets (aiming points skipped) in the cone along the
     // matrix's axis, in table order, at most maximum; returns the count.
     int find_target_in_cone(const qrn::Vector3& position, const qrn::Matrix& orientation, float cos_threshold,

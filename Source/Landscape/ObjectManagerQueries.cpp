@@ -135,17 +135,31 @@ float ObjectManager::sight_ray_cast(qrn::Object3D** out_object, RayHit* out_hit,
 
 bool ObjectManager::line_of_sight(ObjectHandle a, ObjectHandle b)
 {
-    const Target* from = object_from_handle(a);
-    const Target* to = object_from_handle(b);
-    if (from == nullptr || to == nullptr || from->position() == nullptr || to->position() == nullptr) return false;
+    SightEnd from;
+    return sight_end(a, from) && line_of_sight(from, b);
+}
+
+bool ObjectManager::sight_end(ObjectHandle handle, SightEnd& out)
+{
+    const Target* target = object_from_handle(handle);
+    if (target == nullptr || target->position() == nullptr) return false;
     qrn::Vector3 offset;
-    const qrn::Vector3 pa = from->vis_offset(offset) + *from->position();
-    const qrn::Vector3 pb = to->vis_offset(offset) + *to->position();
-    const qrn::Vector3 d = pb - pa;
-    const float gap = d.length() - (from->radius() + to->radius());
+    out.handle = handle;
+    out.point = target->vis_offset(offset) + *target->position();
+    out.radius = target->radius();
+    return true;
+}
+
+bool ObjectManager::line_of_sight(const SightEnd& from, ObjectHandle b)
+{
+    SightEnd to;
+    if (!sight_end(b, to)) return false;
+    const qrn::Vector3& pa = from.point;
+    const qrn::Vector3 d = to.point - pa;
+    const float gap = d.length() - (from.radius + to.radius);
     if (gap <= 0.0f) return true;
     const qrn::Vector3 u = qrn::normalized_or_zero(d);
-    const qrn::Vector3 start = pa + u * from->radius();
+    const qrn::Vector3 start = pa + u * from.radius;
     if (state_->landscape != nullptr) {
         ContactRecord ground;
         if (state_->landscape->ray_cast(start, u, gap, ground) != -1.0f) return false;

@@ -166,11 +166,14 @@ void AIController::scan_threats()
                                                                  found.data()),
                                  0, kMaxScanned);
     float best = sight_range_;
+    // This driver's end of every sight line, found once for the scan.
+    ObjectManager::SightEnd eye;
+    const bool has_eye = objects->sight_end(handle(), eye);
     for (int i = 0; i < count; ++i) {
         const ObjectHandle h = found[static_cast<std::size_t>(i)];
         Target* target = objects->object_from_handle(h);
         if (target == nullptr || target->is_a(class_id::AimTarget)) continue;
-        if (!objects->line_of_sight(handle(), h)) continue;
+        if (!has_eye || !objects->line_of_sight(eye, h)) continue;
         known_targets_.push_back(h);
         if (is_hostile(target)) {
             enemy_health_ += target->health;

@@ -275,6 +275,10 @@ TEST_P(LineOfSight, OnlyTheTerrainCollisionObjectsAndStaticObjectsBlockIt)
     if (GetParam().blocker != Blocker::Hill) field.terrain().height = [](float, float) { return -5.0f; };
     field.manager().build_quadtree();
     EXPECT_EQ(field.manager().line_of_sight(a, b), GetParam().clear);
+    // An observer's end found once answers alike.
+    ObjectManager::SightEnd eye;
+    ASSERT_TRUE(field.manager().sight_end(a, eye));
+    EXPECT_EQ(field.manager().line_of_sight(eye, b), GetParam().clear);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineOfSight,
@@ -295,10 +299,16 @@ TEST(LineOfSightEdges, TouchingTargetsSeeEachOtherThroughAWallAndVanishedOnesNev
     field.object_at(class_id::CollisionObject3D, {1.5f, 0, 0}, 1);
     field.terrain().height = [](float, float) { return -5.0f; };
     EXPECT_TRUE(field.manager().line_of_sight(a.handle(), b));
+    ObjectManager::SightEnd eye;
+    ASSERT_TRUE(field.manager().sight_end(a.handle(), eye));
+    EXPECT_TRUE(field.manager().line_of_sight(eye, b));
     const ObjectHandle stale = a.handle();
     field.manager().release_handle(stale);
     EXPECT_FALSE(field.manager().line_of_sight(stale, b));
+    EXPECT_FALSE(field.manager().sight_end(stale, eye));
     EXPECT_FALSE(field.manager().line_of_sight(b, -1));
+    ASSERT_TRUE(field.manager().sight_end(b, eye));
+    EXPECT_FALSE(field.manager().line_of_sight(eye, -1));
 }
 
 // ---- proximity ----

@@ -189,6 +189,16 @@ void Landscape::compose_heights(int c0, int r0, int c1, int r1, std::uint8_t* ou
 {
     fill_rectangle(c0, r0, c1, r1, out, 0, 1);
 }
+void Landscape::compose_heights_directly(int c0, int r0, int c1, int r1, std::uint8_t* out) const
+{
+    compose_heights(c0, r0, c1, r1, out);
+}
+float Landscape::height_at_directly(float x, float z) const { return height_at(x, z); }
+float Landscape::ray_cast_directly(const qrn::Vector3& start, const qrn::Vector3& direction, float length,
+                                   ContactRecord& hit) const
+{
+    return ray_cast(start, direction, length, hit);
+}
 void Landscape::compose_surface(int c0, int r0, int c1, int r1, std::uint8_t* out) const
 {
     fill_rectangle(c0, r0, c1, r1, out, 255, 1);

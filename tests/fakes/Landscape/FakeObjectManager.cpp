@@ -190,6 +190,14 @@ bool ObjectManager::line_of_sight(ObjectHandle a, ObjectHandle b)
     return state_->line_of_sight;
 }
 
+bool ObjectManager::sight_end(ObjectHandle handle, SightEnd& out)
+{
+    out.handle = handle;  // the scripted answers go by handles
+    return true;
+}
+
+bool ObjectManager::line_of_sight(const SightEnd& from, ObjectHandle b) { return line_of_sight(from.handle, b); }
+
 int ObjectManager::find_target_in_cone(const qrn::Vector3& position, const qrn::Matrix&, float cos_threshold,
                                        float range, int maximum, ObjectHandle* out)
 {
