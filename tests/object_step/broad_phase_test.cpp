@@ -10,6 +10,7 @@
 
 #include "Source/Landscape/WorldObjects.h"
 #include "Source/Physics/rigid_body.h"
+#include "tests/object_step/solver_inputs.h"
 #include "tests/object_step/world_fixture.h"
 
 namespace {
@@ -17,15 +18,6 @@ namespace {
 using object_step::box_node;
 
 constexpr const char* kBroadPhaseFolder = "graphics\\environment";
-
-// A contact as the solver receives it (its inputs only).
-struct BroadPhaseContact {
-    CRigidBody* body_a;
-    CRigidBody* body_b;
-    double friction, restitution, depth;
-    double point[3], normal[3];
-    bool operator==(const BroadPhaseContact&) const = default;
-};
 
 class BroadPhase : public ::testing::Test {
 protected:
@@ -35,24 +27,11 @@ protected:
         world.write_model("plank", box_node("hit", "300 20 40", "0 0 0", "box"));
         world.write_model("deck", box_node("top", "120 60 120", "0 0 0", "wheelbox"));
         world.start();
-        world.state().contact_solver = [this](SolverContact* contacts, int count, ContactMode, double, double, double,
-                                              double) {
-            recorded.clear();
-            for (int i = 0; i < count; ++i) {
-                const SolverContact& c = contacts[i];
-                recorded.push_back({c.body_a,
-                                    c.body_b,
-                                    c.friction,
-                                    c.restitution,
-                                    c.depth,
-                                    {c.point.x, c.point.y, c.point.z},
-                                    {c.normal.x, c.normal.y, c.normal.z}});
-            }
-        };
+        object_step::record_solver_inputs(world, recorded);
     }
 
     // The contacts of one collision step, all pairs tested or through the broad phase.
-    std::vector<BroadPhaseContact> step(bool all_pairs)
+    std::vector<object_step::SolverInput> step(bool all_pairs)
     {
         world.state().all_pairs_collisions = all_pairs;
         world.manager().resolve_collisions(1.0f / 64.0f);
@@ -60,7 +39,7 @@ protected:
     }
 
     object_step::World world;
-    std::vector<BroadPhaseContact> recorded;
+    std::vector<object_step::SolverInput> recorded;
 };
 
 TEST_F(BroadPhase, RandomScenesGiveTheContactsOfTestingEveryPairInTheSameOrder)
@@ -90,8 +69,8 @@ TEST_F(BroadPhase, RandomScenesGiveTheContactsOfTestingEveryPairInTheSameOrder)
             object->set_visible(roll(random) != 0);
             object->contact = roll(random) == 0;
         }
-        const std::vector<BroadPhaseContact> reference = step(true);
-        const std::vector<BroadPhaseContact> broad = step(false);
+        const std::vector<object_step::SolverInput> reference = step(true);
+        const std::vector<object_step::SolverInput> broad = step(false);
         EXPECT_EQ(broad, reference) << "scene " << scene;
         contacts += reference.size();
         for (RigidObject3D* object : objects) object->collision_group()->contact_log().count = 0;

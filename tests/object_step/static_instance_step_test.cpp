@@ -18,6 +18,7 @@
 #include "Source/Landscape/ObjectQuadTree.h"
 #include "Source/Landscape/WorldObjects.h"
 #include "Source/Physics/rigid_body.h"
+#include "tests/object_step/solver_inputs.h"
 #include "tests/object_step/world_fixture.h"
 
 namespace {
@@ -25,15 +26,6 @@ namespace {
 using object_step::box_node;
 
 constexpr const char* kInstanceFolder = "graphics\\environment";
-
-// A contact as the solver receives it (its inputs only).
-struct InstanceStepContact {
-    CRigidBody* body_a;
-    CRigidBody* body_b;
-    double friction, restitution, depth;
-    double point[3], normal[3];
-    bool operator==(const InstanceStepContact&) const = default;
-};
 
 // Bit-level equality of floats (NaN equal to itself, -0 apart from +0).
 template <class T>
@@ -73,20 +65,7 @@ protected:
         world.write_model("post", box_node("hit", "30 200 30", "0 50 0", "box") +
                                       box_node("deck", "120 20 120", "0 -40 0", "wheelbox"));
         world.start();
-        world.state().contact_solver = [this](SolverContact* contacts, int count, ContactMode, double, double, double,
-                                              double) {
-            recorded.clear();
-            for (int i = 0; i < count; ++i) {
-                const SolverContact& c = contacts[i];
-                recorded.push_back({c.body_a,
-                                    c.body_b,
-                                    c.friction,
-                                    c.restitution,
-                                    c.depth,
-                                    {c.point.x, c.point.y, c.point.z},
-                                    {c.normal.x, c.normal.y, c.normal.z}});
-            }
-        };
+        object_step::record_solver_inputs(world, recorded);
     }
 
     CollisionGroup& prototype_group(ModelEntry& entry)
@@ -115,7 +94,7 @@ protected:
 
     // One collision step, every instance tested or the apart ones skipped,
     // after putting each prototype at the given instance.
-    std::vector<InstanceStepContact> step(bool all_pairs, const std::vector<CollisionInstance*>& start)
+    std::vector<object_step::SolverInput> step(bool all_pairs, const std::vector<CollisionInstance*>& start)
     {
         for (CollisionInstance* instance : start) apply_collision_placement(*instance);
         world.state().all_pairs_collisions = all_pairs;
@@ -124,7 +103,7 @@ protected:
     }
 
     object_step::World world;
-    std::vector<InstanceStepContact> recorded;
+    std::vector<object_step::SolverInput> recorded;
 };
 
 TEST_F(StaticInstanceStep, RandomScenesGiveTheContactsAndPrototypePlacementsOfTestingEveryInstance)
@@ -173,16 +152,16 @@ TEST_F(StaticInstanceStep, RandomScenesGiveTheContactsAndPrototypePlacementsOfTe
             start.push_back(instances[pick(random)]);
             next.push_back(instances[pick(random)]);
         }
-        const std::vector<InstanceStepContact> reference = step(true, start);
+        const std::vector<object_step::SolverInput> reference = step(true, start);
         const std::vector<PrototypeState> reference_prototypes = prototypes(next);
-        const std::vector<InstanceStepContact> skipping = step(false, start);
+        const std::vector<object_step::SolverInput> skipping = step(false, start);
         const std::vector<PrototypeState> skipping_prototypes = prototypes(next);
         EXPECT_EQ(skipping, reference) << "scene " << scene;
         for (std::size_t m = 0; m < reference_prototypes.size(); ++m)
             EXPECT_TRUE(same_state(skipping_prototypes[m], reference_prototypes[m]))
                 << "scene " << scene << " model " << names[m];
         // The ground is flat: a static contact with a turned normal is an instance's.
-        for (const InstanceStepContact& c : reference)
+        for (const object_step::SolverInput& c : reference)
             if (c.body_b == nullptr && std::abs(c.normal[1]) < 0.99) ++instance_contacts;
         for (RigidObject3D* object : objects) object->collision_group()->contact_log().count = 0;
     }
