@@ -8,269 +8,11 @@
 
 #include "engine/io/archive.h"
 #include "engine/io/zml_arena.h"
-#include "engine/io/zml_char_stream.h"
+#include "engine/io/zml_bytes.h"
+#include "engine/io/zml_parser.h"
 #include "platform/win32/debug_output.h"
 
 namespace qrn {
-namespace {
-
-// Deeper nesting is refused rather than risking the native stack.
-constexpr int kMaxDepth = 1000;
-
-constexpr bool is_whitespace(char c) { return c == '\t' || c == '\n' || c == ' '; }
-constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-constexpr bool starts_identifier(char c) { return is_letter(c) || c == '_'; }
-constexpr bool continues_identifier(char c) { return starts_identifier(c) || (c >= '0' && c <= '9'); }
-
-// The kinds of stretch the parser takes, as bits of a byte's class, so that the
-// byte loops test one table entry per byte.
-enum ByteClass : std::uint8_t {
-    kIdentifierByte = 1,      // continues an identifier
-    kWhitespaceByte = 2,      // tab, line feed or blank
-    kDoubleQuotedByte = 4,    // inside a value in double quotes
-    kSingleQuotedByte = 8,    // inside a value in single quotes
-    kBareValueByte = 16,      // inside an unquoted value
-    kTextByte = 32,           // inside text before a tag
-};
-
-using ByteClasses = std::array<std::uint8_t, 256>;
-
-constexpr ByteClasses byte_classes()
-{
-    ByteClasses classes{};
-    for (int i = 0; i < 256; ++i) {
-        const char c = static_cast<char>(i);
-        std::uint8_t bits = 0;
-        if (continues_identifier(c)) bits |= kIdentifierByte;
-        if (is_whitespace(c)) bits |= kWhitespaceByte;
-        if (c != '"') bits |= kDoubleQuotedByte;
-        if (c != '\'') bits |= kSingleQuotedByte;
-        if (!is_whitespace(c) && c != '>' && c != '/') bits |= kBareValueByte;
-        if (c != '<') bits |= kTextByte;
-        classes[static_cast<std::size_t>(i)] = bits;
-    }
-    return classes;
-}
-
-constexpr ByteClasses kByteClasses = byte_classes();
-
-// The same without '<' and NUL, which end every run a stream lends.
-constexpr ByteClasses kRunByteClasses = [] {
-    ByteClasses classes = kByteClasses;
-    classes[0] = 0;
-    classes[static_cast<unsigned char>('<')] = 0;
-    return classes;
-}();
-
-// The bytes of one kind of stretch.
-template <std::uint8_t Class>
-struct Kept {
-    static constexpr bool kAllButMarkup = Class == kTextByte;
-    bool operator()(char c) const { return (kByteClasses[static_cast<unsigned char>(c)] & Class) != 0; }
-    bool in_run(char c) const { return (kRunByteClasses[static_cast<unsigned char>(c)] & Class) != 0; }
-};
-
-bool is_identifier(std::string_view name)
-{
-    if (name.empty() || !starts_identifier(name.front())) return false;
-    for (char c : name)
-        if (!continues_identifier(c)) return false;
-    return true;
-}
-
-}  // namespace
-
-// The recursive-descent parser of one element and the prolog before the root.
-class ZMLNode::Parser {
-public:
-    Parser(CharStream& stream, Arena& arena) : stream_(stream), arena_(arena) {}
-
-    void skip_prolog()
-    {
-        char c = stream_.get();
-        if (c == '<') {
-            const char next = stream_.get();
-            if (next == '?') {
-                // A processing instruction, up to "?>" (the '?' of "<?" counts).
-                for (char last = '?';;) {
-                    const char d = stream_.get();
-                    if (d == 0) stream_.error("Unexpected end of file");
-                    if (d == '>' && last == '?') break;
-                    last = d;
-                }
-                c = stream_.get();
-                if (c == 0) stream_.error("Unexpected end of file");
-            } else {
-                stream_.unget(next);
-            }
-        }
-        c = skip_whitespace(c);
-        if (c == '<') {
-            const char next = stream_.get();
-            if (next != '!') {
-                stream_.unget(next);
-                stream_.unget('<');
-                return;
-            }
-            // One declaration such as a document type, up to its '>'.
-            for (char d = stream_.get(); d != '>'; d = stream_.get())
-                if (d == 0) stream_.error("Unexpected end of file");
-            c = skip_whitespace(stream_.get());
-        }
-        if (c == 0) stream_.error("Unexpected end of file");
-        if (c != '<') stream_.error("Expected <");
-        stream_.unget('<');
-    }
-
-    void parse(ZMLNode& node, int depth)
-    {
-        if (depth > kMaxDepth) stream_.error("Zml parser: elements nested too deeply");
-        const char c = skip_whitespace(stream_.get());
-        if (c != '<') stream_.error("Expected <");
-        parse_element(node, depth, stream_.get());
-    }
-
-private:
-    // An element from its opening tag's byte after the '<' (`c`) on.
-    void parse_element(ZMLNode& node, int depth, char c)
-    {
-        if (!starts_identifier(c)) stream_.error("Expected identifyer");
-        c = take(Kept<kIdentifierByte>{}, node.name_, c);
-        c = skip_whitespace(c);
-
-        attributes_.clear();
-        while (c != '>' && c != '/') {
-            if (c == 0) stream_.error("Unexpected end of file");
-            if (!starts_identifier(c)) stream_.error("Expected > or identifier");
-            Attribute attribute;
-            c = skip_whitespace(take(Kept<kIdentifierByte>{}, attribute.key, c));
-            if (c == '=') {
-                c = skip_whitespace(stream_.get());
-                if (c == '"' || c == '\'') {
-                    const char quote = c;
-                    c = quote == '"' ? take(Kept<kDoubleQuotedByte>{}, attribute.value)
-                                     : take(Kept<kSingleQuotedByte>{}, attribute.value);
-                    if (c == 0) stream_.error(quote == '"' ? "Expected \"" : "Expected '");
-                    c = stream_.get();
-                } else if (c != 0 && !is_whitespace(c) && c != '>' && c != '/') {
-                    c = take(Kept<kBareValueByte>{}, attribute.value, c);
-                }
-                c = skip_whitespace(c);
-            }
-            attributes_.push_back(attribute);
-        }
-        store_attributes(node);
-
-        if (c == '/') {
-            if (stream_.get() != '>') stream_.error("Expected >");
-            return;
-        }
-        parse_content(node, depth);
-    }
-
-    // Gives the node the attributes read, sorted by name, the first of a name kept.
-    void store_attributes(ZMLNode& node)
-    {
-        if (attributes_.empty()) return;
-        const auto by_key = [](const Attribute& a, const Attribute& b) { return a.key < b.key; };
-        // Written files have them sorted already.
-        if (std::adjacent_find(attributes_.begin(), attributes_.end(), [](const Attribute& a, const Attribute& b) {
-                return !(a.key < b.key);
-            }) != attributes_.end()) {
-            std::stable_sort(attributes_.begin(), attributes_.end(), by_key);
-            const auto last = std::unique(attributes_.begin(), attributes_.end(),
-                                          [](const Attribute& a, const Attribute& b) { return a.key == b.key; });
-            attributes_.erase(last, attributes_.end());
-        }
-        const auto count = static_cast<std::uint32_t>(attributes_.size());
-        node.attributes_ = arena_.allocate_array<Attribute>(count);
-        std::copy(attributes_.begin(), attributes_.end(), node.attributes_);
-        node.attribute_count_ = node.attribute_capacity_ = count;
-    }
-
-    // After the '>' of an opening tag: text, children and the closing tag.
-    void parse_content(ZMLNode& node, int depth)
-    {
-        for (;;) {
-            std::string_view run;
-            char c = take(Kept<kTextByte>{}, run);
-            if (c == 0) stream_.error("Expected <");
-            c = stream_.get();
-            if (c == 0) return;  // the data ends inside the element: no closing tag, no text
-            if (c == '/') {
-                node.text_ = run;  // only the run before the closing tag is the text
-                std::string_view closing;
-                c = stream_.get();
-                if (!starts_identifier(c)) stream_.error("Expected identifier");
-                c = skip_whitespace(take(Kept<kIdentifierByte>{}, closing, c));
-                if (closing != node.name_)
-                    stream_.error("Identifiers must match (<" + std::string(node.name_) + "> ... </" +
-                                  std::string(closing) + ">)");
-                if (c != '>') stream_.error("Error in closing tag (</" + std::string(closing) + ">)");
-                return;
-            }
-            auto* child = new (arena_.allocate(sizeof(ZMLNode), alignof(ZMLNode))) ZMLNode(arena_);
-            node.append_child(child);
-            if (depth + 1 > kMaxDepth) stream_.error("Zml parser: elements nested too deeply");
-            parse_element(*child, depth + 1, c);
-        }
-    }
-
-    // Takes the bytes from the stream for which keep(c) holds, after `first` when it
-    // is given (a byte already got that starts them), into `out`; answers the first
-    // byte that ends them (0 at the end of the data, whatever keep says). A stretch
-    // that lies whole in a stable run stays where it is; any other is copied into the
-    // arena.
-    template <class Keep>
-    char take(Keep keep, std::string_view& out, int first = -1)
-    {
-        std::string_view in_place;
-        bool whole = stream_.stable();
-        scratch_.clear();
-        if (first >= 0) {
-            const char* at = stream_.last_in_place(static_cast<char>(first));
-            const std::string_view rest = stream_.take_run(keep);
-            if (at != nullptr) {
-                in_place = std::string_view(at, rest.size() + 1);
-            } else {
-                whole = false;
-                scratch_ += static_cast<char>(first);
-                scratch_ += rest;
-            }
-        } else {
-            in_place = stream_.take_run(keep);
-            if (!whole) scratch_ += in_place;
-        }
-        char c = stream_.get();
-        if (c == 0 || !keep(c)) {
-            out = whole ? in_place : arena_.copy(scratch_);
-            return c;
-        }
-        if (whole) scratch_.assign(in_place);
-        for (;;) {
-            scratch_ += c;
-            scratch_ += stream_.take_run(keep);
-            c = stream_.get();
-            if (c == 0 || !keep(c)) break;
-        }
-        out = arena_.copy(scratch_);
-        return c;
-    }
-
-    char skip_whitespace(char c)
-    {
-        while (is_whitespace(c)) {
-            stream_.take_run(Kept<kWhitespaceByte>{});
-            c = stream_.get();
-        }
-        return c;
-    }
-
-    CharStream& stream_;
-    Arena& arena_;
-    std::vector<Attribute> attributes_;  // of the element being read
-    std::string scratch_;                // a stretch being joined from pieces
-};
 
 // Writes a tree as text, one checked_write per line, optionally enciphered.
 class ZMLNode::Writer {
@@ -282,10 +24,11 @@ public:
         const auto refuse = [&](const std::string& why) {
             throw std::runtime_error("ZMLNode::save() cannot write <" + std::string(node.name_) + ">: " + why);
         };
-        if (!is_identifier(node.name_)) refuse("its name is not an identifier");
+        if (!zml_bytes::is_identifier(node.name_)) refuse("its name is not an identifier");
         for (const auto& [key, value] : node.attribute_span()) {
-            const std::string quoted_key = "'" + std::string(key) + "'";
-            if (!is_identifier(key)) refuse("the attribute name " + quoted_key + " is not an identifier");
+            std::string quoted_key(1, '\'');
+            quoted_key.append(key).push_back('\'');
+            if (!zml_bytes::is_identifier(key)) refuse("the attribute name " + quoted_key + " is not an identifier");
             if (value.find('"') != std::string_view::npos && value.find('\'') != std::string_view::npos)
                 refuse("the value of " + quoted_key + " holds both quote characters");
             if (value.find_first_of(std::string_view("\0\r", 2)) != std::string_view::npos ||
@@ -349,7 +92,10 @@ private:
 };
 
 ZMLNode::ZMLNode() = default;
-ZMLNode::~ZMLNode() = default;
+ZMLNode::~ZMLNode()
+{
+    if (owns_arena_) delete arena_;
+}
 ZMLNode::ZMLNode(Arena& arena) noexcept : arena_(&arena) {}
 
 ZMLNode::ZMLNode(const ZMLNode& other) { copy_from(other); }
@@ -363,8 +109,8 @@ ZMLNode& ZMLNode::operator=(const ZMLNode& other)
 ZMLNode::Arena& ZMLNode::arena()
 {
     if (arena_ == nullptr) {
-        own_arena_ = std::make_unique<Arena>();
-        arena_ = own_arena_.get();
+        arena_ = new Arena();
+        owns_arena_ = true;
     }
     return *arena_;
 }
@@ -414,7 +160,6 @@ ZMLNode* ZMLNode::copy_into(Arena& arena, const ZMLNode& source)
 
 void ZMLNode::append_child(ZMLNode* child) noexcept
 {
-    child->previous_ = last_child_;
     child->next_ = nullptr;
     if (last_child_ != nullptr)
         last_child_->next_ = child;
@@ -427,7 +172,7 @@ void ZMLNode::append_child(ZMLNode* child) noexcept
 void ZMLNode::swap_content(ZMLNode& other) noexcept
 {
     std::swap(arena_, other.arena_);
-    own_arena_.swap(other.own_arena_);
+    std::swap(owns_arena_, other.owns_arena_);
     std::swap(name_, other.name_);
     std::swap(text_, other.text_);
     std::swap(attributes_, other.attributes_);
@@ -446,11 +191,10 @@ void ZMLNode::take_content(ZMLNode& loaded)
         copy_from(loaded);  // a node inside a tree keeps that tree's arena
 }
 
-void ZMLNode::load_from(CharStream& stream, ZMLNode& loaded)
+void ZMLNode::load_archive(Archive& archive, const KeyTable* keys, ZMLNode& loaded)
 {
-    Parser parser(stream, loaded.arena());
-    parser.skip_prolog();
-    parser.parse(loaded, 0);
+    Arena& arena = loaded.arena();
+    Parser(Parser::read_archive(archive, keys, arena), arena, &archive.name()).parse_document(loaded);
     take_content(loaded);
 }
 
@@ -458,8 +202,7 @@ void ZMLNode::load(Archive& archive)
 {
     try {
         ZMLNode loaded;
-        ArchiveCharStream stream(archive);
-        load_from(stream, loaded);
+        load_archive(archive, nullptr, loaded);
     } catch (const std::exception& error) {
         report_load_failure(archive, error);
         throw;
@@ -470,8 +213,7 @@ void ZMLNode::load_encrypted(Archive& archive, const KeyTable& keys)
 {
     try {
         ZMLNode loaded;
-        EncryptedArchiveCharStream stream(archive, keys);
-        load_from(stream, loaded);
+        load_archive(archive, &keys, loaded);
     } catch (const std::exception& error) {
         report_load_failure(archive, error);
         throw;
@@ -488,8 +230,9 @@ void ZMLNode::report_load_failure(const Archive& archive, const std::exception& 
 void ZMLNode::load_from_string(const std::string& text)
 {
     ZMLNode loaded;
-    StringCharStream stream(text, loaded.arena());
-    load_from(stream, loaded);
+    Arena& arena = loaded.arena();
+    Parser(Parser::prepare_string(text, arena), arena, nullptr).parse_document(loaded);
+    take_content(loaded);
 }
 
 void ZMLNode::save(Archive& archive) const
@@ -558,13 +301,16 @@ ZMLNode::iterator ZMLNode::add_child(const_iterator position, const ZMLNode& nod
     if (before == nullptr) {
         append_child(copy);
     } else {
+        // Children link forward only (a parsed tree is never walked backwards), so the
+        // child before `before` is found from the first.
         copy->next_ = before;
-        copy->previous_ = before->previous_;
-        if (before->previous_ != nullptr)
-            before->previous_->next_ = copy;
-        else
+        if (before == first_child_) {
             first_child_ = copy;
-        before->previous_ = copy;
+        } else {
+            ZMLNode* previous = first_child_;
+            while (previous->next_ != before) previous = previous->next_;
+            previous->next_ = copy;
+        }
         ++child_count_;
     }
     copy->parent_ = this;

@@ -75,11 +75,6 @@ public:
     using iterator = ChildIterator<ZMLNode>;
     using const_iterator = ChildIterator<const ZMLNode>;
 
-    class CharStream;
-    class ArchiveCharStream;
-    class EncryptedArchiveCharStream;
-    class StringCharStream;
-
     ZMLNode();
     ~ZMLNode();
 
@@ -92,9 +87,9 @@ public:
     void copy_from(const ZMLNode& source);
 
     // Replace this node by the root element read from the archive's position: plain,
-    // enciphered with `keys` (key index = byte offset mod 32), or from a string.
-    // Anything after the root element is not read. On a fault the node is unchanged
-    // and one debug-output line names the archive.
+    // enciphered with `keys` (key index = byte offset mod 32), or from a string. The
+    // archive is read to its end; anything after the root element is ignored. On a
+    // fault the node is unchanged and one debug-output line names the archive.
     void load(Archive& archive);
     void load_encrypted(Archive& archive, const KeyTable& keys);
     void load_from_string(const std::string& text);
@@ -151,10 +146,10 @@ private:
 
     // The arena of this node's tree, made first for a node the program declared.
     Arena& arena();
-    bool owns_arena() const noexcept { return arena_ == own_arena_.get(); }
+    bool owns_arena() const noexcept { return arena_ == nullptr || owns_arena_; }
 
-    // Parses the root element from `stream` into `loaded`, a fresh tree, and takes it.
-    void load_from(CharStream& stream, ZMLNode& loaded);
+    // Reads the root element from `archive` into `loaded`, a fresh tree, and takes it.
+    void load_archive(Archive& archive, const KeyTable* keys, ZMLNode& loaded);
     static void report_load_failure(const Archive& archive, const std::exception& error);
     // Makes this node's content that of `loaded` (a tree of its own), leaving
     // `loaded` with this node's former content.
@@ -167,18 +162,18 @@ private:
     const Attribute* find_attribute(std::string_view key) const noexcept;
     std::span<const Attribute> attribute_span() const noexcept { return {attributes_, attribute_count_}; }
 
-    Arena* arena_ = nullptr;
-    std::unique_ptr<Arena> own_arena_;  // only on a node the program declared
+    // Kept small: a large document's tree has a node for every few dozen bytes.
+    Arena* arena_ = nullptr;  // deleted with this node when it owns it
     std::string_view name_;
     std::string_view text_;
     Attribute* attributes_ = nullptr;  // sorted by key
     std::uint32_t attribute_count_ = 0;
     std::uint32_t attribute_capacity_ = 0;
+    std::uint32_t child_count_ = 0;
+    bool owns_arena_ = false;  // only a node the program declared
     ZMLNode* first_child_ = nullptr;
     ZMLNode* last_child_ = nullptr;
-    ZMLNode* previous_ = nullptr;  // siblings
-    ZMLNode* next_ = nullptr;
-    std::size_t child_count_ = 0;
+    ZMLNode* next_ = nullptr;  // the next sibling
     ZMLNode* parent_ = nullptr;
 };
 
