@@ -431,9 +431,11 @@ inline bool zml_key_less(std::string_view a, std::string_view b) noexcept
     node.attribute_count_ = node.attribute_capacity_ = count;
 }
 
-// An element from its opening tag's byte after the '<' (`c`, read) on; answers the
-// place behind it.
-const char* ZMLNode::Parser::parse_element(ZMLNode& node, int depth, char c, const char* at)
+// An opening tag from its byte after the '<' (`c`, read) on: the element's name
+// and attributes; answers the place behind them and the '>' or '/' that ends them.
+// Kept out of the recursion of elements and content, so that the frames of its
+// inlined reads are not on the stack once per level of nesting.
+[[gnu::noinline]] ZMLNode::Parser::Step ZMLNode::Parser::parse_tag(ZMLNode& node, char c, const char* at)
 {
     if (!zml_bytes::starts_identifier(c)) fail(at, "Expected identifyer");
     c = skip_whitespace(take<kZmlIdentifierByte>(node.name_, at - 1, at), at);
@@ -463,8 +465,16 @@ const char* ZMLNode::Parser::parse_element(ZMLNode& node, int depth, char c, con
             sorted = sorted && zml_key_less(attributes_.end()[-2].key, attributes_.back().key);
     }
     if (!attributes_.empty()) store_attributes(node, sorted);
+    return {at, c};
+}
 
-    if (c == '/') {
+// An element from its opening tag's byte after the '<' (`c`, read) on; answers the
+// place behind it.
+const char* ZMLNode::Parser::parse_element(ZMLNode& node, int depth, char c, const char* at)
+{
+    const Step tag = parse_tag(node, c, at);
+    at = tag.at;
+    if (tag.c == '/') {
         if (get(at) != '>') fail(at, "Expected >");
         return at;
     }
@@ -483,21 +493,27 @@ const char* ZMLNode::Parser::parse_content(ZMLNode& node, int depth, const char*
         if (c == 0) return at;  // the data ends inside the element: no closing tag, no text
         if (c == '/') {
             node.text_ = run;  // only the run before the closing tag is the text
-            c = get(at);
-            if (!zml_bytes::starts_identifier(c)) fail(at, "Expected identifier");
-            std::string_view closing;
-            c = skip_whitespace(take<kZmlIdentifierByte>(closing, at - 1, at), at);
-            if (closing != node.name_)
-                fail(at, "Identifiers must match (<" + std::string(node.name_) + "> ... </" + std::string(closing) +
-                             ">)");
-            if (c != '>') fail(at, "Error in closing tag (</" + std::string(closing) + ">)");
-            return at;
+            return parse_closing_tag(node, at);
         }
         auto* child = new (arena_.allocate(sizeof(ZMLNode), alignof(ZMLNode))) ZMLNode(arena_);
         node.append_child(child);
         if (depth + 1 > kZmlMaxDepth) fail(at, "Zml parser: elements nested too deeply");
         at = parse_element(*child, depth + 1, c, at);
     }
+}
+
+// A closing tag after its "</" (`at` behind them), which must name `node`;
+// answers the place behind it. Out of the recursion, as parse_tag.
+[[gnu::noinline]] const char* ZMLNode::Parser::parse_closing_tag(const ZMLNode& node, const char* at)
+{
+    char c = get(at);
+    if (!zml_bytes::starts_identifier(c)) fail(at, "Expected identifier");
+    std::string_view closing;
+    c = skip_whitespace(take<kZmlIdentifierByte>(closing, at - 1, at), at);
+    if (closing != node.name_)
+        fail(at, "Identifiers must match (<" + std::string(node.name_) + "> ... </" + std::string(closing) + ">)");
+    if (c != '>') fail(at, "Error in closing tag (</" + std::string(closing) + ">)");
+    return at;
 }
 
 void ZMLNode::Parser::fail(const char* at, const std::string& message) const

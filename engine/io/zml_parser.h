@@ -51,9 +51,11 @@ private:
 
     const char* skip_prolog(const char* at) const;
     const char* parse_element(ZMLNode& node, int depth, char c, const char* at);
+    Step parse_tag(ZMLNode& node, char c, const char* at);
     void store_attributes(ZMLNode& node, bool sorted);
     void sort_attributes();
     const char* parse_content(ZMLNode& node, int depth, const char* at);
+    const char* parse_closing_tag(const ZMLNode& node, const char* at);
 
     template <std::uint8_t Kind>
     static const char* scan(const char* at) noexcept;
