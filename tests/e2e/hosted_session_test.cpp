@@ -265,6 +265,9 @@ TEST(HostedSession, AClientFindsTheHostThroughTheRelayPlaysBothMapsAndLeavesFirs
 
     expect_clean_exit(client_result, 1, "client");
     expect_clean_exit(host_result, 1, "host");
+    // Both registries hold settings that fit the display: neither program stops in the settings dialog.
+    for (const RunResult* side : {&client_result, &host_result})
+        EXPECT_EQ(side->find("Settings dialog shown at start"), nullptr) << side->transcript();
 
     const auto host_hud = read_profile(host, "probe_hud");
     const auto client_hud = read_profile(client, "probe_hud");
