@@ -355,6 +355,15 @@ void sendHostileAnswers(Peer& peer, uint32_t player, const std::string& mapName)
     peer.send("current map", message(map));
 }
 
+// The game message in bytes as one peer sent them; null when they hold none.
+std::unique_ptr<net::netPackage> decodeMessage(const Bytes& bytes)
+{
+    net::netBuffer buffer;
+    if (!buffer.assign(bytes.data(), static_cast<uint32_t>(bytes.size()))) return nullptr;
+    buffer.seek(0);
+    return net::readMessage(buffer);
+}
+
 struct HostState {
     std::mutex mutex;
     std::condition_variable changed;
@@ -429,10 +438,7 @@ int host(uint32_t port, size_t clients, int seconds)
         arrivals.swap(state.arrivals);
         lock.unlock();
         for (const auto& arrival : arrivals) {
-            net::netBuffer buffer;
-            if (!buffer.assign(arrival.bytes.data(), static_cast<uint32_t>(arrival.bytes.size()))) continue;
-            buffer.seek(0);
-            const auto package = net::readMessage(buffer);
+            const auto package = decodeMessage(arrival.bytes);
             const uint32_t to = arrival.player;
             Peer toPlayer([&](const Bytes& bytes) {
                 return server->SendTo(to, bytes.data(), static_cast<uint32_t>(bytes.size()), 0, 0, nullptr,
@@ -553,10 +559,7 @@ int hostGame(uint32_t port, int seconds, bool flood)
         arrivals.swap(state.arrivals);
         lock.unlock();
         for (const auto& arrival : arrivals) {
-            net::netBuffer buffer;
-            if (!buffer.assign(arrival.bytes.data(), static_cast<uint32_t>(arrival.bytes.size()))) continue;
-            buffer.seek(0);
-            const auto package = net::readMessage(buffer);
+            const auto package = decodeMessage(arrival.bytes);
             if (!package) continue;
             const uint32_t to = arrival.player;
             Peer& peer = peerOf(to);
@@ -726,10 +729,8 @@ int main(int argc, char** argv)
         if (package.typeId() == YouAre::kTypeId) std::printf("probe %s\n", package.name().c_str());
     };
     for (const Bytes& bytes : answers.messages) {
-        net::netBuffer buffer;
-        if (!buffer.assign(bytes.data(), static_cast<uint32_t>(bytes.size()))) continue;
-        buffer.seek(0);
-        const auto package = net::readMessage(buffer);
+        if (bytes.empty()) continue;
+        const auto package = decodeMessage(bytes);
         if (!package) {
             std::printf("answer unknown %zu\n", bytes.size());
             continue;
