@@ -21,17 +21,6 @@ namespace {
 
 using sandpit_play::SandpitPlay;
 
-// The player's squad alone on the map: no raiders, no mortar.
-constexpr const char* kQuietMission = R"(import Playfield;
-
-init() {
-}
-
-killed(victim, killer, victim_kind, killer_kind) {
-	return 5;
-}
-)";
-
 // The angle in degrees between a car's up axis (the third axis of its
 // transform, the models being authored z up) and world up.
 float tilt_degrees(const Car& car)
@@ -64,7 +53,7 @@ struct Drive {
 // game time, watching the player's car after every pass.
 Drive drive(const DriveCase& c, float seconds)
 {
-    SandpitPlay game(kQuietMission);
+    SandpitPlay game(sandpit_play::kSquadAloneMission);
     Car& car = *game.playfield().cars().at(0)->car();
     const auto run = [&](float span, const std::function<void()>& each) {
         const float end = game.world().game_time() + span;
@@ -144,7 +133,7 @@ TEST(RoverDrive, TheRoverDrivesAheadUprightAtFullThrottleInBothViewsWithNitroAnd
 // and again once the cars have dropped onto the ground and settled.
 TEST(RoverDrive, EveryCarStandsUprightAlongItsHeadingAtTheMapStart)
 {
-    SandpitPlay game(kQuietMission);
+    SandpitPlay game(sandpit_play::kSquadAloneMission);
     const std::vector<CarController*>& cars = game.playfield().cars();
     ASSERT_EQ(cars.size(), 3u);
     const qrn::Vector3 heading = cars[0]->car()->transform().row(0);
@@ -170,7 +159,7 @@ TEST(RoverDrive, EveryCarStandsUprightAlongItsHeadingAtTheMapStart)
 // leaves the car where it stood, at rest and upright, not lost to the world.
 TEST(RoverDrive, ACarWhoseStepBreaksStaysOnTheMapUpright)
 {
-    SandpitPlay game(kQuietMission);
+    SandpitPlay game(sandpit_play::kSquadAloneMission);
     game.play(3.0f);
     Car& car = *game.playfield().cars().at(0)->car();
     const qrn::Vector3 before = car.position();
@@ -268,7 +257,7 @@ TEST(RoverDrive, HoldingAOrDAtSpeedTurnsTheRoverToThatSideUprightInBothViews)
         {"toggled view, A, frames of 8 steps", true, dinput8::DIK_A, true, 8.0 / 64},
     };
     for (const SteerCase& c : cases) {
-        SandpitPlay game(kQuietMission);
+        SandpitPlay game(sandpit_play::kSquadAloneMission);
         Car& car = *game.playfield().cars().at(0)->car();
         up_to_speed(game, c.toggle_view, c.frame, 2.5f);
         // The screen's left on the ground, and which way about world up turns toward it.
@@ -318,7 +307,7 @@ TEST(RoverDrive, HoldingSAtSpeedStopsTheRoverThenReversesItUprightInBothViews)
         {"default view, frames of 8 steps", false, 8.0 / 64},
     };
     for (const ReverseCase& c : cases) {
-        SandpitPlay game(kQuietMission);
+        SandpitPlay game(sandpit_play::kSquadAloneMission);
         Car& car = *game.playfield().cars().at(0)->car();
         up_to_speed(game, c.toggle_view, c.frame, 3.0f);
         const float speed = car.speed();

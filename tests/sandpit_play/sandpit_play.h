@@ -45,6 +45,18 @@ namespace sandpit_play {
 
 constexpr int kTicksPerSecond = 64;
 
+// A mission that adds nothing: the player's squad alone on the map with the
+// map's own forts and objects; no raiders, no mortar.
+constexpr const char* kSquadAloneMission = R"(import Playfield;
+
+init() {
+}
+
+killed(victim, killer, victim_kind, killer_kind) {
+	return 5;
+}
+)";
+
 // The sandpit's playable area: its rim is six samples (of 250 units) wide on
 // every side of the 129-sample map, and the obstacle map blocks cells 0 to 5
 // and 121 to 128 of every row and column.

@@ -22,17 +22,6 @@ namespace {
 using sandpit_play::ground_distance;
 using sandpit_play::inside_rim;
 
-// No raiders: the squad alone on the map with the forts of the bikers.
-constexpr const char* kSquadMission = R"(import Playfield;
-
-init() {
-}
-
-killed(victim, killer, victim_kind, killer_kind) {
-	return 5;
-}
-)";
-
 // The order menu's codes, given to every group of the team as the menu does.
 constexpr std::int32_t kHalt = 2;
 constexpr std::int32_t kFormation = 12;
@@ -113,7 +102,7 @@ float scatter_for_a_minute(sandpit_play::SandpitPlay& game, Team& team, const st
 // behind the standing player and stay there.
 TEST(SandpitSquad, FromItsSpawnTheSquadScattersOnTheMapStandsWhenHaltedAndRestsInItsColumn)
 {
-    sandpit_play::SandpitPlay game(kSquadMission);
+    sandpit_play::SandpitPlay game(sandpit_play::kSquadAloneMission);
     PlayFieldDescription& playfield = game.playfield();
     ASSERT_EQ(playfield.cars().size(), 3u);
     CarController& player = *playfield.cars()[0];
@@ -202,7 +191,7 @@ TEST(SandpitSquad, FromItsSpawnTheSquadScattersOnTheMapStandsWhenHaltedAndRestsI
 // leaves the playable area.
 TEST(SandpitSquad, ScatteredTowardsTheRimNoWingmanLeavesThePlayableArea)
 {
-    sandpit_play::SandpitPlay game(kSquadMission, [](const std::filesystem::path& folder) {
+    sandpit_play::SandpitPlay game(sandpit_play::kSquadAloneMission, [](const std::filesystem::path& folder) {
         ScriptDatabase store((folder / "data/profiles/").string());
         store.set_profile("InGame");
         ASSERT_TRUE(store.load(false));
