@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+#include "platform/d3d8/gl/gl_device.h"
+#include "platform/d3d8/gl/retrace_pacer.h"
 #include "platform/win32/performance_counter.h"
 #include "tests/d3d8/gl_device_fixture.h"
 
@@ -128,49 +130,61 @@ INSTANTIATE_TEST_SUITE_P(CopyEffects, CopyPresentTest,
                                            PresentCase{D3DSWAPEFFECT_COPY_VSYNC, D3DMULTISAMPLE_NONE},
                                            PresentCase{D3DSWAPEFFECT_COPY, 4}));
 
-// The refresh period the device keeps to: the display's, or 60 Hz where it gives none.
-std::chrono::duration<double> refresh_period(SDL_Window* window)
+// The refresh rate the device keeps to: the display's, or 60 Hz where it gives none.
+int refresh_hertz(SDL_Window* window)
 {
     SDL_DisplayMode mode{};
     const int display = SDL_GetWindowDisplayIndex(window);
-    const int hertz =
-        display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
-    return std::chrono::duration<double>(1.0 / hertz);
+    return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate
+                                                                                                    : 60;
+}
+
+TEST(RetracePacer, WaitsOutNinetyPercentOfAPeriodSinceTheLastPresent)
+{
+    struct Case {
+        const char* what;
+        std::int64_t period, last, now, wait;
+    };
+    const Case cases[] = {
+        {"presents at once", 1000, 5000, 5000, 900},
+        {"part of the period passed", 1000, 5000, 5300, 600},
+        {"90% passed", 1000, 5000, 5900, 0},
+        {"a frame clock step longer than the period", 1000, 5000, 6875, 0},
+        {"a clock set back before the last present", 1000, 5000, 100, 900},
+        {"presents that do not wait", 0, 5000, 5000, 0},
+    };
+    for (const Case& c : cases) {
+        gl::RetracePacer pacer(c.period);
+        pacer.presented(c.last);
+        EXPECT_EQ(pacer.wait_at(c.now), c.wait) << c.what;
+    }
+    EXPECT_EQ(gl::RetracePacer(1000).wait_at(5000), 0) << "the first present";
 }
 
 class RetracePresentTest : public GlDeviceTest {
 protected:
     // The time `presents` presents take.
-    std::chrono::duration<double> time_presents(int presents, win32::testing::HeldPerformanceCounter* clock = nullptr,
-                                                std::int64_t step = 0)
+    std::chrono::duration<double> time_presents(int presents)
     {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < presents; ++i) {
             clear(kBlue);
             EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-            if (clock != nullptr) clock->advance(step);
         }
         return std::chrono::steady_clock::now() - start;
     }
+
+    std::int64_t paced_period() const { return dynamic_cast<gl::GlDevice&>(*device_).retrace_pacer().period(); }
 };
 
 TEST_F(RetracePresentTest, PresentsKeepToTheRefreshPeriodWhereTheDisplayHasNoRetrace)
 {
-    // Every present after the first waits until most of a period has passed.
-    const auto taken = time_presents(11);
-    EXPECT_GE(taken.count(), 10 * 0.9 * refresh_period(window_).count() - 1e-3);
-}
-
-TEST_F(RetracePresentTest, AFrameClockWhoseStepsOutlastThePeriodNeverWaits)
-{
-    // The program's clock moves a whole frame clock step (1/32 s) per present:
-    // the period has always passed, however fast the presents come. Waiting
-    // would make 30 presents take at least 29 periods of real time.
     std::int64_t frequency = 0;
     win32::QueryPerformanceFrequency(&frequency);
-    win32::testing::HeldPerformanceCounter clock(1000 * frequency);
-    const auto taken = time_presents(30, &clock, frequency / 32);
-    EXPECT_LT(taken.count(), 29 * 0.9 * refresh_period(window_).count());
+    EXPECT_EQ(paced_period(), frequency / refresh_hertz(window_));
+    // Every present after the first waits until most of a period has passed.
+    const auto taken = time_presents(11);
+    EXPECT_GE(taken.count(), 10 * 0.9 / refresh_hertz(window_) - 1e-3);
 }
 
 class ImmediatePresentTest : public RetracePresentTest {
@@ -185,14 +199,7 @@ protected:
     }
 };
 
-TEST_F(ImmediatePresentTest, ImmediatePresentsNeverWait)
-{
-    // A held clock that never moves: a present that waited would sleep most of
-    // a period every time.
-    win32::testing::HeldPerformanceCounter clock(1);
-    const auto taken = time_presents(30, &clock, 0);
-    EXPECT_LT(taken.count(), 29 * 0.9 * refresh_period(window_).count());
-}
+TEST_F(ImmediatePresentTest, ImmediatePresentsAreNotPaced) { EXPECT_EQ(paced_period(), 0); }
 
 }  // namespace
 }  // namespace d3d8::test

@@ -82,21 +82,16 @@ std::int64_t refresh_period(SDL_Window* window)
 
 void GlDevice::wait_for_retrace()
 {
-    if (retrace_period_ == 0) return;
-    // Time is the program's own clock, so a run on a fixed frame clock (whose
-    // every frame is a long step) never waits. Where the swap itself waited for
-    // the retrace, a whole period has passed already; the wait stops short of
-    // the period so that it never makes such a display skip a retrace.
+    if (retrace_.period() == 0) return;
     std::int64_t now = 0;
     win32::QueryPerformanceCounter(&now);
-    const std::int64_t left = last_present_ + retrace_period_ * 9 / 10 - now;
-    if (last_present_ != 0 && left > 0) {
+    if (const std::int64_t wait = retrace_.wait_at(now); wait > 0) {
         std::int64_t frequency = 1;
         win32::QueryPerformanceFrequency(&frequency);
-        std::this_thread::sleep_for(std::chrono::nanoseconds(left * 1'000'000'000 / frequency));
+        std::this_thread::sleep_for(std::chrono::nanoseconds(wait * 1'000'000'000 / frequency));
         win32::QueryPerformanceCounter(&now);
     }
-    last_present_ = now;
+    retrace_.presented(now);
 }
 
 GlDevice::GlDevice(IDirect3D8* parent, SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters,
@@ -117,7 +112,7 @@ GlDevice::GlDevice(IDirect3D8* parent, SDL_Window* window, const D3DPRESENT_PARA
     current_device = this;
     const bool immediate = parameters_.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE;
     SDL_GL_SetSwapInterval(immediate ? 0 : 1);  // unsupported on some drivers; harmless
-    if (!immediate) retrace_period_ = refresh_period(window_);
+    if (!immediate) retrace_ = RetracePacer(refresh_period(window_));
 
     glGenVertexArrays(1, &vertex_array_);
     glBindVertexArray(vertex_array_);

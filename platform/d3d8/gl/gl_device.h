@@ -21,6 +21,7 @@
 #include "platform/d3d8/gl/gl_api.h"
 #include "platform/d3d8/gl/gl_program.h"
 #include "platform/d3d8/gl/gl_resources.h"
+#include "platform/d3d8/gl/retrace_pacer.h"
 #include "platform/d3d8/ref_counted.h"
 #include "platform/d3d8/shader/shader_program.h"
 #include "platform/d3d8/vertex_declaration.h"
@@ -39,6 +40,8 @@ public:
     HRESULT status() const { return status_; }
     // The parameters in use (a zero back-buffer size filled in from the window).
     const D3DPRESENT_PARAMETERS& parameters() const { return parameters_; }
+    // How presents are paced: a zero period for immediate presents.
+    const RetracePacer& retrace_pacer() const { return retrace_; }
     // Another context became current behind the devices' backs.
     static void forget_current();
 
@@ -142,7 +145,7 @@ private:
     };
 
     HRESULT create_back_buffer();
-    // Waits out the rest of the retrace period after a present (see retrace_period_).
+    // Waits out the rest of the retrace period after a present (see retrace_).
     void wait_for_retrace();
     void destroy_back_buffer();
     void set_defaults();
@@ -195,11 +198,9 @@ private:
     std::vector<FramebufferEntry> framebuffers_;
     bool render_target_dirty_ = true;
 
-    // A present that waits for the vertical retrace keeps to the display's
-    // refresh period itself where the driver cannot wait (an offscreen or
-    // virtual display). In performance-counter counts; zero for immediate presents.
-    std::int64_t retrace_period_ = 0;
-    std::int64_t last_present_ = 0;
+    // Presents that wait for the vertical retrace keep to the display's
+    // refresh period even where the driver cannot wait; immediate ones do not.
+    RetracePacer retrace_;
 
     // Direct3D state.
     std::array<DWORD, kRenderStateCount> render_states_{};
