@@ -128,9 +128,11 @@ TEST(LscpSector, CoarseSectorSplitsAlongItsParentPathToMeetAFinerOne)
     EXPECT_EQ(doubled_area(emit(coarse)), 32.0);
 }
 
-// The vertices (global grid column, row) that the triangles of one sector place on
-// one of its edges.
-using Edge = std::set<std::pair<int, int>>;
+// The vertices that the triangles of one sector place on each of its edges
+// (top, right, bottom, left), one bit per vertex along the edge. Edges that
+// meet lie on the same grid line and span the same five vertices, so a shared
+// edge shows the same bits from both sides.
+using Edges = std::array<unsigned, 4>;
 
 TEST(LscpArea, ConformedSectorsShareEveryEdgeVertexAcrossSectorsAndAreas)
 {
@@ -151,6 +153,9 @@ TEST(LscpArea, ConformedSectorsShareEveryEdgeVertexAcrossSectorsAndAreas)
         }
     std::mt19937 random(20261214);
     std::uniform_real_distribution<float> factor(0.5f, 5.5f);
+    constexpr int kSectors = 4 * kAreas;
+    std::vector<Edges> edges(kSectors * kSectors);
+    std::vector<std::uint16_t> indices(LscpArea::kMaxIndices);
     for (int round = 0; round < 3000; ++round) {
         for (auto& area : areas) {
             const float f = factor(random);
@@ -158,25 +163,24 @@ TEST(LscpArea, ConformedSectorsShareEveryEdgeVertexAcrossSectorsAndAreas)
         }
         for (auto& area : areas) area->conform_sectors();
 
-        // Edge vertex sets per global sector (column gi, row gj): top, right, bottom, left.
-        constexpr int kSectors = 4 * kAreas;
-        std::vector<std::array<Edge, 4>> edges(kSectors * kSectors);
+        // Edge vertices per global sector (column gi, row gj).
         for (int gj = 0; gj < kSectors; ++gj)
             for (int gi = 0; gi < kSectors; ++gi) {
-                const auto indices = emit(at(gi / 4, gj / 4).sector(gi % 4, gj % 4), 0);
-                auto& e = edges[static_cast<std::size_t>(gj * kSectors + gi)];
-                for (const std::uint16_t v : indices) {
+                const int count = at(gi / 4, gj / 4).sector(gi % 4, gj % 4).emit_indices(0, indices.data());
+                Edges& e = edges[static_cast<std::size_t>(gj * kSectors + gi)];
+                e = {};
+                for (int k = 0; k < count; ++k) {
+                    const std::uint16_t v = indices[static_cast<std::size_t>(k)];
                     const auto [c, r] = local(v % 17 + 5 * (v / 17));
-                    const std::pair<int, int> g{4 * gi + c, 4 * gj + r};
-                    if (r == 0) e[0].insert(g);
-                    if (c == 4) e[1].insert(g);
-                    if (r == 4) e[2].insert(g);
-                    if (c == 0) e[3].insert(g);
+                    if (r == 0) e[0] |= 1u << c;
+                    if (c == 4) e[1] |= 1u << r;
+                    if (r == 4) e[2] |= 1u << c;
+                    if (c == 0) e[3] |= 1u << r;
                 }
             }
         for (int gj = 0; gj < kSectors; ++gj)
             for (int gi = 0; gi < kSectors; ++gi) {
-                const auto& e = edges[static_cast<std::size_t>(gj * kSectors + gi)];
+                const Edges& e = edges[static_cast<std::size_t>(gj * kSectors + gi)];
                 if (gi + 1 < kSectors)
                     ASSERT_EQ(e[1], edges[static_cast<std::size_t>(gj * kSectors + gi + 1)][3])
                         << "round " << round << " sector " << gi << "," << gj << " right edge";
