@@ -29,9 +29,9 @@ function(add_game_test name)
     "${ARG_RESOURCE_LOCK}")
 endfunction()
 
-# Optimised builds compile the test programs' own files at -Og, about a third
-# faster than -O1 (and twice as fast as -O3) for test files, which are most of
-# what a build compiles, with no measurable change in how long the tests run;
+# Optimised builds compile the test programs' own files at -Og, a quarter
+# faster than -O1 (and about twice as fast as -O3) for test files, which are most
+# of what a build compiles, with no measurable change in how long the tests run;
 # the code under test keeps the build's optimisation.
 set(_corvane_test_optimisation $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>)
 
