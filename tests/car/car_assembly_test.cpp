@@ -199,6 +199,8 @@ TEST(CarAssembly, AWorldObjectChassisFollowsTheCarAndCarriesItsDecal)
     EXPECT_EQ(chassis->body(), car.get());
     EXPECT_FALSE(chassis->owns_body());
     EXPECT_EQ(state(*car).chassis_group, chassis->collision_group());
+    // The car's size is asked of the chassis's collision box.
+    EXPECT_EQ(state(*car).chassis_collision, chassis);
     ASSERT_NE(chassis->decal(), nullptr);
     EXPECT_EQ(chassis->decal()->half_x, 120.0f);
     EXPECT_EQ(chassis->decal()->half_z, 70.0f);

@@ -143,7 +143,7 @@ float Car::radius() const
     // The chassis node's own scene bounds are empty (its meshes hang in its
     // levels); the collision object's box is the car's real size.
     const qrn::Object3D* chassis = state_->chassis_object;
-    if (const auto* collision = dynamic_cast<const CollisionObject3D*>(chassis); collision && collision->built())
+    if (const CollisionObject3D* collision = state_->chassis_collision; collision && collision->built())
         return collision->bounding_radius();
     const qrn::Bounds* bounds = chassis ? chassis->bounds() : nullptr;
     return bounds ? bounds->radius : 0.0f;

@@ -126,7 +126,9 @@ void Car::assemble_models(const ScriptDatabase&, const std::string& car_name, co
     s.chassis_object = create(*objects, folder + meshes[0], class_id::RigidObject3D, false, car_name);
     // The collision pass logs the chassis contacts for the crash sounds and the dents.
     s.chassis_log = nullptr;
-    if (auto* body = dynamic_cast<CollisionObject3D*>(s.chassis_object)) {
+    auto* body = dynamic_cast<CollisionObject3D*>(s.chassis_object);
+    s.chassis_collision = body;
+    if (body != nullptr) {
         body->collision_group()->enable_contact_log(true);
         s.chassis_log = &body->collision_group()->contact_log();
     }

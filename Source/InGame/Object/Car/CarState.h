@@ -93,6 +93,9 @@ struct Car::State {
     // Model objects; owned by the object manager.
     std::array<qrn::Object3D*, kWheels> wheel_objects{};
     qrn::Object3D* chassis_object = nullptr;
+    // The chassis as a collision object, when it is one: the car's size asks it
+    // on every sight line.
+    const CollisionObject3D* chassis_collision = nullptr;
     qrn::Object3D* broken_chassis_object = nullptr;
     // The chassis collision group that wheel contacts skip (none until the
     // world objects expose theirs).
