@@ -40,15 +40,12 @@ set(_corvane_test_optimisation $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0
 # reuses: parsing them took about 40% of compiling a test file with clang and
 # a fifth with GCC. The target compiles with the flags every test program
 # shares; a program's own definitions and include directories come on top.
-file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/corvane_test_pch.cpp"
-     CONTENT "// The precompiled header's own translation unit.\n")
-add_library(corvane_test_pch OBJECT "${CMAKE_BINARY_DIR}/corvane_test_pch.cpp")
-target_link_libraries(corvane_test_pch PRIVATE GTest::gtest GTest::gmock)
-target_compile_options(corvane_test_pch PRIVATE ${_corvane_test_optimisation})
-target_precompile_headers(corvane_test_pch PRIVATE
+corvane_add_pch(corvane_test_pch
   <gmock/gmock.h> <gtest/gtest.h>
   <algorithm> <array> <cmath> <cstdint> <cstring> <filesystem> <fstream> <functional> <limits>
   <map> <memory> <set> <sstream> <stdexcept> <string> <string_view> <vector>)
+target_link_libraries(corvane_test_pch PRIVATE GTest::gtest GTest::gmock)
+target_compile_options(corvane_test_pch PRIVATE ${_corvane_test_optimisation})
 
 # Compiles a test program's own files as every test program's are: the test
 # optimisation and the shared precompiled header.

@@ -362,7 +362,7 @@ bool Car::setup_dynamics()
     s.dynamics_ready = false;
     // The chassis inertia from its model's box (each extent doubled in m (a^2 + b^2) / 12).
     double dx = 0.0, dy = 0.0, dz = 0.0;
-    const auto* collision = dynamic_cast<const CollisionObject3D*>(s.chassis_object);
+    const CollisionObject3D* collision = s.chassis_collision;
     if (collision && collision->built()) {
         qrn::Vector3 lo = collision->local_corners()[0], hi = lo;
         for (const qrn::Vector3& c : collision->local_corners()) {
