@@ -1,13 +1,14 @@
 // The object manager over a map written at start with the real terrain and the
-// recording device: the collision step with 10 to 200 boulders (a run of steps,
-// and the first step from rest), the quadtree of 5000 static instances, ray
-// casts, radius queries and the car's wheel-set search per call, the render
-// pass with 2000 sorted objects and 5000 static instances, and the gravel pool
-// following a camera at car speed and jumping.
+// recording device: the collision step with 10 to 200 boulders (a settled pile
+// step after step, and the first step from rest), the quadtree of 5000 static
+// instances, ray casts, radius queries and the car's wheel-set search per call,
+// the render pass with 2000 sorted objects and 5000 static instances, and the
+// gravel pool following a camera at car speed and jumping.
 // Allocations are counted per iteration where the path must not allocate.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -28,6 +29,8 @@ using object_step::box_node;
 
 constexpr const char* kFolder = "graphics\\environment";
 constexpr float kStep = 1.0f / 64.0f;
+// One second of steps, after which a placed pile has settled.
+constexpr int kSettlingSteps = 64;
 
 // The world with a boulder (a 100-unit collision box), a drawn stone and a
 // wheel deck, started and drawing to the recording device.
@@ -64,13 +67,22 @@ struct Field {
         }
     }
 
-    // n boulders resting on the ground in rows, neighbours touching.
+    // n boulders resting on the ground in rows, neighbours touching. Each has
+    // a solid 100-unit box's moments of inertia for its mass: with the factory's
+    // small defaults (150, 50, 150 for mass 1000) the first friction impulses
+    // spin the boxes up, and the pile flies apart within a few steps.
     std::vector<RigidObject3D*> place_boulders(int n)
     {
+        constexpr double kMass = 1000.0;
+        constexpr double kMoment = kMass * (100.0 * 100.0 + 100.0 * 100.0) / 12.0;
         std::vector<RigidObject3D*> boulders;
-        for (int i = 0; i < n; ++i)
-            boulders.push_back(static_cast<RigidObject3D*>(
-                manager().create_object(kFolder, "boulder", class_id::RigidObject3D, true, false)));
+        for (int i = 0; i < n; ++i) {
+            auto* boulder = static_cast<RigidObject3D*>(
+                manager().create_object(kFolder, "boulder", class_id::RigidObject3D, true, false));
+            CRigidBody& body = *boulder->body();
+            body.set_mass_properties(body.gravity(), {kMoment, kMoment, kMoment}, kMass);
+            boulders.push_back(boulder);
+        }
         put_boulders_at_rest(boulders);
         return boulders;
     }
@@ -114,24 +126,32 @@ void report_allocations(benchmark::State& state, long before)
 
 // One physics step (objects integrated, then the collision pass and the
 // solver) of n boulders placed resting side by side on the ground among 500
-// static walls, step after step; allocations are counted after the first step.
-// The steps push the touching boulders apart and off the ground, so the cost
-// per step depends on how many steps the run takes (see the next benchmark).
+// static walls, step after step, timed once the pile has settled (the first
+// steps push the slightly overlapping boulders apart and cost more: see the
+// next benchmark); allocations are counted from then on. After the run,
+// top_speed is the fastest boulder's speed (units/s): a step's gravity adds
+// about 14, so a few tens means the pile lies still.
 void BM_ResolveCollisions(benchmark::State& state)
 {
     Field field;
     field.start();
     field.scatter_instances(500, 8000.0f);
     field.manager().build_quadtree();
-    field.place_boulders(static_cast<int>(state.range(0)));
-    field.manager().step_objects(kStep);
-    field.manager().resolve_collisions(kStep);
+    const std::vector<RigidObject3D*> boulders = field.place_boulders(static_cast<int>(state.range(0)));
+    for (int settling = 0; settling < kSettlingSteps; ++settling) {
+        field.manager().step_objects(kStep);
+        field.manager().resolve_collisions(kStep);
+    }
     const long before = corvane_bench::allocations.load();
     for (auto _ : state) {
         field.manager().step_objects(kStep);
         field.manager().resolve_collisions(kStep);
     }
     report_allocations(state, before);
+    double top_speed = 0.0;
+    for (const RigidObject3D* boulder : boulders)
+        top_speed = std::max(top_speed, length(boulder->body()->get_velocity()));
+    state.counters["top_speed"] = top_speed;
 }
 BENCHMARK(BM_ResolveCollisions)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 
@@ -186,7 +206,8 @@ void BM_RayCast(benchmark::State& state)
         wall->set_position({x, field.ground(x, z) + 50.0f, z});
         wall->update_transforms();
     }
-    const qrn::Vector3 origin{Field::World::kCentreX, field.ground(Field::World::kCentreX, Field::World::kCentreZ) + 50.0f,
+    const qrn::Vector3 origin{Field::World::kCentreX,
+                              field.ground(Field::World::kCentreX, Field::World::kCentreZ) + 50.0f,
                               Field::World::kCentreZ};
     qrn::Object3D* hit_object = nullptr;
     RayHit hit{};
@@ -290,8 +311,10 @@ void BM_UpdateGravel(benchmark::State& state)
     const long before = corvane_bench::allocations.load();
     int step = 0;
     for (auto _ : state) {
-        if (jumping) camera.x = (++step % 2 != 0) ? 45000.0f : 10000.0f;
-        else camera.x += 3000.0f / 64.0f;
+        if (jumping)
+            camera.x = (++step % 2 != 0) ? 45000.0f : 10000.0f;
+        else
+            camera.x += 3000.0f / 64.0f;
         if (camera.x > 60000.0f) camera.x = 10000.0f;
         field.world.move_camera(camera);
         field.world.landscape.update_gravel(camera.x, camera.y, camera.z);
