@@ -108,6 +108,18 @@ private:
     lua_State* state_;
 };
 
+// Moves fresh values into the argument list, as a caller building its list from
+// new values can. (assign({...}) would copy each handle out of the const
+// initializer list and release the originals: four atomic count operations a
+// call that belong to the harness, not to the call.)
+template <class... Values>
+void set_arguments(ValueList& arguments, Values&&... values)
+{
+    arguments.resize(sizeof...(Values));
+    std::size_t at = 0;
+    ((arguments[at++] = std::forward<Values>(values)), ...);
+}
+
 void call_ours(const ValueHandle& function, ValueList& arguments)
 {
     const ValueHandle result = function->call(arguments, function);
@@ -177,7 +189,7 @@ void BM_Ours_NativeCalls1M(benchmark::State& state)
     ValueList arguments;
     for (auto _ : state) {
         for (std::int32_t i = 0; i < 1000000; ++i) {
-            arguments.assign({Integer::create(i), Integer::create(1)});
+            set_arguments(arguments, Integer::create(i), Integer::create(1));
             call_ours(add, arguments);
         }
     }
