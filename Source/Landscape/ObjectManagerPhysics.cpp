@@ -47,6 +47,27 @@ private:
     int paired_ = 0;
 };
 
+// Sorts s.broad_found into s.broad_pairs: a counting sort by the first index
+// (every index is below the object count), then each object's few partners in
+// order.
+void sort_broad_phase_pairs(ObjectManager::State& s)
+{
+    const auto& found = s.broad_found;
+    auto& pairs = s.broad_pairs;
+    auto& starts = s.broad_starts;
+    starts.assign(s.broad_objects.size() + 1, 0);
+    for (const auto& pair : found) ++starts[pair.first + 1];
+    for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    pairs.resize(found.size());
+    for (const auto& pair : found) pairs[starts[pair.first]++] = pair;
+    // starts[i] now ends index i's pairs, where index i + 1's begin.
+    std::uint32_t begin = 0;
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+        std::sort(pairs.begin() + begin, pairs.begin() + starts[i]);
+        begin = starts[i];
+    }
+}
+
 // The broad phase of the rigid objects' pair tests: fills s.broad_objects (the
 // rigid set in order) and s.broad_pairs with every pair, both ways round, of
 // objects that take part in pair tests and whose bounding spheres (widened by a
@@ -59,13 +80,14 @@ bool find_broad_phase_pairs(ObjectManager::State& s)
 {
     auto& objects = s.broad_objects;
     auto& spans = s.broad_spans;
-    auto& pairs = s.broad_pairs;
+    auto& found = s.broad_found;
     objects.clear();
     spans.clear();
-    pairs.clear();
+    found.clear();
+    s.broad_pairs.clear();
     for (qrn::Object3D* object : s.rigid_set) objects.push_back(static_cast<RigidObject3D*>(object));
     // Room for a crowd's pairs at once, so that the kept buffer seldom grows.
-    if (pairs.capacity() < 16 * objects.size()) pairs.reserve(16 * objects.size());
+    if (found.capacity() < 16 * objects.size()) found.reserve(16 * objects.size());
 
     // The partners of pair tests: visible, not a pickup's, with shapes; the
     // moving ones among them test their pairs.
@@ -117,11 +139,11 @@ bool find_broad_phase_pairs(ObjectManager::State& s)
             const auto& second = spans[b];
             const float reach = first.radius + second.radius;
             if ((first.centre - second.centre).length_squared() > reach * reach) continue;
-            pairs.emplace_back(first.index, second.index);
-            pairs.emplace_back(second.index, first.index);
+            found.emplace_back(first.index, second.index);
+            found.emplace_back(second.index, first.index);
         }
     }
-    std::sort(pairs.begin(), pairs.end());
+    sort_broad_phase_pairs(s);
     return true;
 }
 

@@ -140,6 +140,9 @@ struct ObjectManager::State {
     std::vector<RigidObject3D*> broad_objects;
     std::vector<BroadPhaseSpan> broad_spans;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> broad_pairs;
+    // Sorting room: the pairs as found, and the first place of each index's pairs.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> broad_found;
+    std::vector<std::uint32_t> broad_starts;
     // The model entries that owed a placement during the collision step.
     std::vector<ModelEntry*> owed_placements;
     // Tests set this to run every pair of rigid objects through the exact test
