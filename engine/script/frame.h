@@ -41,10 +41,19 @@ private:
 class Slot {
 public:
     Slot() noexcept : current_(void_value_) {}
+// GCC, inlining this into a caller, can lose track of value_ being built
+// whenever owned_ is set, and warns of an uninitialised read.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     ~Slot()
     {
         if (owned_) value_.~ValueHandle();
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     Slot(const Slot&) = delete;
     Slot& operator=(const Slot&) = delete;
 

@@ -96,5 +96,24 @@ TEST(SmallBlocks, BlocksMayBeFreedOnAnotherThreadAndInBulk)
     }
 }
 
+// A thread's list keeps the first kMaxListed blocks the thread frees (the rest go
+// to the heap) and hands them out again newest first.
+TEST(SmallBlocks, AThreadListKeepsBlocksUpToItsLimitAndHandsOutTheNewestFirst)
+{
+    if (!kPooled) GTEST_SKIP() << "every block goes straight to the heap under AddressSanitizer";
+    constexpr std::size_t kSize = SmallBlocks::kBlockSize;
+    std::vector<void*> freed(SmallBlocks::kMaxListed + 10);
+    std::vector<void*> taken(SmallBlocks::kMaxListed);
+    std::thread([&] {
+        for (void*& block : freed) block = SmallBlocks::allocate(kSize);
+        for (void* block : freed) SmallBlocks::release(block, kSize);
+        for (void*& block : taken) block = SmallBlocks::allocate(kSize);
+        for (void* block : taken) SmallBlocks::release(block, kSize);
+    }).join();
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        ASSERT_EQ(taken[i], freed[taken.size() - 1 - i]) << "block " << i;
+    }
+}
+
 }  // namespace
 }  // namespace qrn
