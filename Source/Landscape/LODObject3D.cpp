@@ -52,11 +52,14 @@ bool LODObject3D::less(const SortValue& other) const
     return camera_distance_sq_ < static_cast<const LODObject3D&>(other).camera_distance_sq_;
 }
 
-int LODObject3D::level_for(int level_count, float distance, float far_distance, float field_of_view, float detail)
+namespace {
+
+// level_for with the tangent of half the field of view worked out already
+// (the camera keeps it), for at least one level.
+int lod_level_from_tangent(int level_count, float distance, float far_distance, float half_fov_tangent, float detail)
 {
-    if (level_count <= 0) return -1;
     const float d = distance / far_distance;
-    const float q = d * std::tan(field_of_view * 0.5f) * (2.0f - 2.0f * detail);
+    const float q = d * half_fov_tangent * (2.0f - 2.0f * detail);
     const float level = std::nearbyint(static_cast<float>(level_count) * q);
     // Also catches a NaN (a zero far plane at zero distance): the most detailed level.
     if (!(level > 0.0f)) return 0;
@@ -64,16 +67,29 @@ int LODObject3D::level_for(int level_count, float distance, float far_distance, 
     return static_cast<int>(level);
 }
 
+}  // namespace
+
+int LODObject3D::level_for(int level_count, float distance, float far_distance, float field_of_view, float detail)
+{
+    if (level_count <= 0) return -1;
+    return lod_level_from_tangent(level_count, distance, far_distance, std::tan(field_of_view * 0.5f), detail);
+}
+
 void LODObject3D::choose_level()
 {
+    // Without levels there is nothing to choose, whatever the camera.
+    if (levels_.empty()) {
+        level_ = -1;
+        return;
+    }
     const qrn::Camera* camera = current_camera();
     if (camera == nullptr) {
-        level_ = levels_.empty() ? -1 : 0;
+        level_ = 0;
         return;
     }
     const float distance = (camera->world_matrix().translation() - world_matrix().translation()).length();
-    level_ = level_for(static_cast<int>(levels_.size()), distance, camera->far_distance, camera->field_of_view,
-                       object_detail());
+    level_ = lod_level_from_tangent(static_cast<int>(levels_.size()), distance, camera->far_distance,
+                                    camera->half_fov_tangent(), object_detail());
 }
 
 void LODObject3D::update_camera_distance()

@@ -63,6 +63,17 @@ void Camera::update_view_matrix()
     view_ = view;
 }
 
+float Camera::half_fov_tangent() const
+{
+    const auto bits = std::bit_cast<std::uint32_t>(field_of_view);
+    if (!tangent_known_ || bits != tangent_fov_bits_) {
+        tangent_ = std::tan(field_of_view * 0.5f);
+        tangent_fov_bits_ = bits;
+        tangent_known_ = true;
+    }
+    return tangent_;
+}
+
 void Camera::update_projection_matrix()
 {
     const double t = std::tan(static_cast<double>(field_of_view) / 2.0);

@@ -56,6 +56,10 @@ public:
     const Matrix& view_matrix() const noexcept { return view_; }
     const Matrix& projection_matrix() const noexcept { return projection_; }
     const Frustum& frustum() const noexcept { return frustum_; }
+    // std::tan(field_of_view * 0.5f) in float, worked out again only when the
+    // field of view differs (in its bits) from the last call's: objects choosing
+    // their detail level ask for it every update.
+    float half_fov_tangent() const;
 
     // Lens values: the full horizontal angle in radians, the clip distances,
     // the factor on the projection's y scale and the display's width factor.
@@ -74,6 +78,12 @@ protected:
     Matrix projection_;
     Matrix view_;
     Frustum frustum_;
+
+private:
+    // The field of view (its bits) and its tangent at the last half_fov_tangent.
+    mutable std::uint32_t tangent_fov_bits_ = 0;
+    mutable float tangent_ = 0.0f;
+    mutable bool tangent_known_ = false;
 };
 
 }  // namespace qrn

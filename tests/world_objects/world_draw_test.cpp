@@ -92,4 +92,43 @@ TEST(WorldDraw, EachObjectDrawsTheLevelOfItsDistanceAtItsOwnPlaceAndNeverItsBox)
     qrn::RenderingEnvironment::instance()->camera = nullptr;
 }
 
+TEST(WorldDraw, TheChosenLevelFollowsTheCamerasLensAndPlaceBetweenUpdates)
+{
+    world_test::DataTree tree;
+    for (const char* level : {"a", "b", "c", "d"})
+        tree.write_model("post", std::string("post-") + level + ".QUORIN", level_scene(std::string("body_") + level));
+    tree.index();
+    landscape_test::GameContext game;
+    game.context.object_detail = 0.5f;  // the levels spread over d * tan(fov / 2) from 0 to 1
+    LODObject3D post;
+    ASSERT_TRUE(post.load_model("objects", "post", nullptr));
+    ASSERT_EQ(post.levels().size(), 4u);
+    LODObject3D bare;  // no levels: none to choose, with or without a camera
+
+    qrn::Camera camera;
+    qrn::RenderingEnvironment::instance()->camera = &camera;
+    // Each step changes the lens or the place; the answers run 1, 3, 3, 0, 0, 0, 2.
+    struct Step {
+        float fov, far_distance, z;
+    };
+    for (const Step& step : {Step{1.0f, 10000.0f, 3000.0f}, Step{3.1f, 10000.0f, 3000.0f},
+                             Step{3.1f, 0.0f, 3000.0f}, Step{1.0f, 0.0f, 0.0f}, Step{1.0f, 10000.0f, 0.0f},
+                             Step{std::numbers::pi_v<float>, 10000.0f, 9000.0f}, Step{1.0f, 10000.0f, 9000.0f}}) {
+        camera.field_of_view = step.fov;
+        camera.far_distance = step.far_distance;
+        post.set_position({0, 0, step.z});
+        post.update_transforms();
+        bare.update_transforms();
+        EXPECT_EQ(post.level(), LODObject3D::level_for(4, std::abs(step.z), step.far_distance, step.fov, 0.5f))
+            << "fov " << step.fov << ", far " << step.far_distance << ", z " << step.z;
+        EXPECT_EQ(bare.level(), -1);
+    }
+    EXPECT_EQ(post.level(), 2);
+    qrn::RenderingEnvironment::instance()->camera = nullptr;
+    post.update_transforms();
+    bare.update_transforms();
+    EXPECT_EQ(post.level(), 0);
+    EXPECT_EQ(bare.level(), -1);
+}
+
 }  // namespace
