@@ -18,12 +18,18 @@ namespace qrn {
 namespace {
 
 // Rows 0..2 of `local` carried into the frame of `frame` as directions, row 3
-// as a point; column 3 becomes (0, 0, 0, 1).
+// as a point; column 3 becomes (0, 0, 0, 1). Written out (the arithmetic of
+// Matrix::transform_direction and transform_point, term for term) because every
+// moved scene node runs it twice per update.
 Matrix combine_affine(const Matrix& local, const Matrix& frame)
 {
+    const auto& f = frame.m;
     Matrix result;
-    for (int r = 0; r < 3; ++r) result.set_row(r, frame.transform_direction(local.row(r)));
-    result.set_row(3, frame.transform_point(local.row(3)));
+    for (int r = 0; r < 4; ++r) {
+        const float x = local.m[r][0], y = local.m[r][1], z = local.m[r][2];
+        for (int c = 0; c < 3; ++c) result.m[r][c] = x * f[0][c] + y * f[1][c] + z * f[2][c];
+    }
+    for (int c = 0; c < 3; ++c) result.m[3][c] += f[3][c];
     return result;
 }
 
@@ -146,7 +152,9 @@ void Object3D::update_world_transform()
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 4; ++c) world_matrix_.m[r][c] = local_orientation_.m[r][c];
     }
-    world_matrix_.set_row(3, position_);
+    world_matrix_.m[3][0] = position_.x;
+    world_matrix_.m[3][1] = position_.y;
+    world_matrix_.m[3][2] = position_.z;
     if (parent_) world_matrix_ = combine_affine(world_matrix_, parent_->world_matrix_);
     object_to_world_ = combine_affine(offset_matrix_, world_matrix_);
     clear_cache_flags(kTransformStale);
