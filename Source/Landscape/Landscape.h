@@ -215,6 +215,12 @@ private:
         std::vector<std::uint8_t> heights;
         int tile_columns = 0, tile_rows = 0;
         std::vector<std::uint8_t> tile_highest;
+        // The highest of every block of 2^a x 2^b tiles (a < block_levels_x across,
+        // b < block_levels_y down) at each tile where such a block fits: table
+        // (b * block_levels_x + a), row-major like tile_highest. Any rectangle of
+        // tiles is covered by four such blocks, so its highest takes four reads.
+        int block_levels_x = 0, block_levels_y = 0;
+        std::vector<std::uint8_t> block_highest;
     };
     // The composed height (0..255) of one sample, from the grid where it holds it.
     int composed_height(int column, int row) const;
@@ -237,6 +243,8 @@ private:
                            ContactRecord& hit) const;
     // Recomposes the grid's samples in [column0, column1) x [row0, row1).
     void recompose_height_grid(int column0, int row0, int column1, int row1);
+    // Makes the grid's block_highest again from its tile_highest.
+    void rebuild_block_highest();
     // Keeps the grid equal to the composition after stamps_.back() was appended.
     void height_grid_add_stamp();
     // Keeps the grid equal to the composition after the map block's image columns

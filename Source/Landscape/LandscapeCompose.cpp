@@ -1,5 +1,6 @@
 // Sample composition and the point queries of the terrain.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "Source/Landscape/Landscape.h"
@@ -178,6 +179,40 @@ void Landscape::recompose_height_grid(int column0, int row0, int column1, int ro
             grid.tile_highest[static_cast<std::size_t>(tile_row) * static_cast<std::size_t>(grid.tile_columns) +
                               static_cast<std::size_t>(tile_column)] = highest;
         }
+    rebuild_block_highest();
+}
+
+void Landscape::rebuild_block_highest()
+{
+    HeightGrid& grid = height_grid_;
+    const int columns = grid.tile_columns, rows = grid.tile_rows;
+    const std::size_t tiles = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+    grid.block_levels_x = std::bit_width(static_cast<unsigned>(columns));
+    grid.block_levels_y = std::bit_width(static_cast<unsigned>(rows));
+    grid.block_highest.assign(tiles * static_cast<std::size_t>(grid.block_levels_x) *
+                                  static_cast<std::size_t>(grid.block_levels_y),
+                              0);
+    if (tiles == 0) return;
+    const auto table = [&grid, tiles](int a, int b) {
+        return grid.block_highest.data() + static_cast<std::size_t>(b * grid.block_levels_x + a) * tiles;
+    };
+    const auto at = [columns](int column, int row) {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column);
+    };
+    std::copy(grid.tile_highest.begin(), grid.tile_highest.end(), table(0, 0));
+    for (int b = 0; b < grid.block_levels_y; ++b)
+        for (int a = 0; a < grid.block_levels_x; ++a) {
+            if (a == 0 && b == 0) continue;
+            // Two blocks of the level below, side by side (across when a > 0, else down).
+            const bool across = a > 0;
+            const std::uint8_t* half = across ? table(a - 1, b) : table(a, b - 1);
+            const int shift = across ? 1 << (a - 1) : 1 << (b - 1);
+            std::uint8_t* out = table(a, b);
+            for (int row = 0; row + (1 << b) <= rows; ++row)
+                for (int column = 0; column + (1 << a) <= columns; ++column)
+                    out[at(column, row)] = std::max(half[at(column, row)], across ? half[at(column + shift, row)]
+                                                                                   : half[at(column, row + shift)]);
+        }
 }
 
 bool Landscape::highest_height(int column0, int row0, int column1, int row1, int& highest) const
@@ -190,13 +225,22 @@ bool Landscape::highest_height(int column0, int row0, int column1, int row1, int
     if (column0 < 0 || row0 < 0 || column1 >= grid.columns || row1 >= grid.rows || column0 > column1 || row0 > row1)
         return false;
     constexpr int kTile = HeightGrid::kTile;
-    int found = 0;
-    for (int tile_row = row0 / kTile; tile_row <= row1 / kTile; ++tile_row)
-        for (int tile_column = column0 / kTile; tile_column <= column1 / kTile; ++tile_column)
-            found = std::max<int>(found, grid.tile_highest[static_cast<std::size_t>(tile_row) *
-                                                               static_cast<std::size_t>(grid.tile_columns) +
-                                                           static_cast<std::size_t>(tile_column)]);
-    highest = found;
+    // The tiles [tile_column0, tile_column1] x [tile_row0, tile_row1], covered by the
+    // four largest blocks that fit at its corners (they may overlap).
+    const int tile_column0 = column0 / kTile, tile_column1 = column1 / kTile;
+    const int tile_row0 = row0 / kTile, tile_row1 = row1 / kTile;
+    const int a = std::bit_width(static_cast<unsigned>(tile_column1 - tile_column0 + 1)) - 1;
+    const int b = std::bit_width(static_cast<unsigned>(tile_row1 - tile_row0 + 1)) - 1;
+    const std::size_t tiles = grid.tile_highest.size();
+    const std::uint8_t* table =
+        grid.block_highest.data() + static_cast<std::size_t>(b * grid.block_levels_x + a) * tiles;
+    const auto at = [&grid](int column, int row) {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.tile_columns) +
+               static_cast<std::size_t>(column);
+    };
+    const int far_column = tile_column1 + 1 - (1 << a), far_row = tile_row1 + 1 - (1 << b);
+    highest = std::max(std::max(table[at(tile_column0, tile_row0)], table[at(far_column, tile_row0)]),
+                       std::max(table[at(tile_column0, far_row)], table[at(far_column, far_row)]));
     return true;
 }
 
@@ -216,6 +260,7 @@ void Landscape::height_grid_add_stamp()
         grid.tile_rows = (grid.rows + HeightGrid::kTile - 1) / HeightGrid::kTile;
         grid.tile_highest.assign(static_cast<std::size_t>(grid.tile_columns) * static_cast<std::size_t>(grid.tile_rows),
                                  0);
+        rebuild_block_highest();
     }
     recompose_height_grid(x0, z0, x1, z1);
 }
