@@ -92,7 +92,8 @@ float cast_ray(const ObjectManager& manager, ObjectManager::State& s, const std:
 }
 
 // The walk over the registered targets shared by the target queries: accept
-// (target) decides; accepted handles go to out until maximum.
+// (target, its position) decides; accepted handles go to out until maximum.
+// The position is asked once per target: a car works it out afresh each time.
 template <class Accept>
 int collect_targets(const ObjectHandleTable& handles, int maximum, ObjectHandle* out, Accept accept)
 {
@@ -100,16 +101,18 @@ int collect_targets(const ObjectHandleTable& handles, int maximum, ObjectHandle*
     int count = 0;
     for (std::int32_t i = 0; i < handles.entry_count() && count < maximum; ++i) {
         Target* target = handles.entry_object(i);
-        if (target == nullptr || target->is_a(class_id::AimTarget) || target->position() == nullptr) continue;
-        if (accept(*target)) out[count++] = handles.entry_handle(i);
+        if (target == nullptr || target->is_a(class_id::AimTarget)) continue;
+        const qrn::Vector3* position = target->position();
+        if (position == nullptr) continue;
+        if (accept(*target, *position)) out[count++] = handles.entry_handle(i);
     }
     return count;
 }
 
-bool in_cone(const Target& target, const qrn::Vector3& position, const qrn::Matrix& orientation, float cos_threshold,
-             float range)
+bool in_cone(const qrn::Vector3& target_position, const qrn::Vector3& position, const qrn::Matrix& orientation,
+             float cos_threshold, float range)
 {
-    const qrn::Vector3 d = *target.position() - position;
+    const qrn::Vector3 d = target_position - position;
     const float flat = std::sqrt(d.x * d.x + d.z * d.z);
     const float hx = flat == 0.0f ? 1.0f : d.x / flat;
     const float hz = flat == 0.0f ? 0.0f : d.z / flat;
@@ -142,10 +145,12 @@ bool ObjectManager::line_of_sight(ObjectHandle a, ObjectHandle b)
 bool ObjectManager::sight_end(ObjectHandle handle, SightEnd& out)
 {
     const Target* target = object_from_handle(handle);
-    if (target == nullptr || target->position() == nullptr) return false;
+    // position() works the place out afresh on every call (a car from its body): asked once.
+    const qrn::Vector3* position = target != nullptr ? target->position() : nullptr;
+    if (position == nullptr) return false;
     qrn::Vector3 offset;
     out.handle = handle;
-    out.point = target->vis_offset(offset) + *target->position();
+    out.point = target->vis_offset(offset) + *position;
     out.radius = target->radius();
     return true;
 }
@@ -171,26 +176,25 @@ bool ObjectManager::line_of_sight(const SightEnd& from, ObjectHandle b)
 int ObjectManager::find_target_in_cone(const qrn::Vector3& position, const qrn::Matrix& orientation,
                                        float cos_threshold, float range, int maximum, ObjectHandle* out)
 {
-    return collect_targets(state_->handles, maximum, out, [&](const Target& target) {
-        return in_cone(target, position, orientation, cos_threshold, range);
+    return collect_targets(state_->handles, maximum, out, [&](const Target&, const qrn::Vector3& at) {
+        return in_cone(at, position, orientation, cos_threshold, range);
     });
 }
 
 int ObjectManager::find_enemy_in_cone(const Clan* clan, const qrn::Vector3& position, const qrn::Matrix& orientation,
                                       float cos_threshold, float range, int maximum, ObjectHandle* out)
 {
-    return collect_targets(state_->handles, maximum, out, [&](const Target& target) {
+    return collect_targets(state_->handles, maximum, out, [&](const Target& target, const qrn::Vector3& at) {
         // A searcher without a clan is an enemy of every target.
         const bool enemy = clan == nullptr || clan->is_enemy(target.clan());
-        return enemy && in_cone(target, position, orientation, cos_threshold, range);
+        return enemy && in_cone(at, position, orientation, cos_threshold, range);
     });
 }
 
 int ObjectManager::find_targets_in_radius(float x, float y, float z, float radius, int maximum, ObjectHandle* out)
 {
     const qrn::Vector3 centre{x, y, z};
-    return collect_targets(state_->handles, maximum, out, [&](const Target& target) {
-        const qrn::Vector3& p = *target.position();
+    return collect_targets(state_->handles, maximum, out, [&](const Target&, const qrn::Vector3& p) {
         // The asking object itself lies at the centre.
         if (p == centre) return false;
         return (p - centre).length_squared() < radius * radius;
