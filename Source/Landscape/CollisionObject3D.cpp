@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
 
 #include "Source/Landscape/ModelLocation.h"
 #include "Source/Landscape/WorldObjects.h"
@@ -124,6 +125,7 @@ void CollisionObject3D::build_collision()
     }
     local_corners_ = box_corners(lo, hi, kBoundsOrder);
     local_centre_ = (lo + hi) * 0.5f;
+    corners_current_ = false;
     bounding_radius_ = 0.5f * (hi - lo).length();
 
     std::vector<qrn::Vector3> points;
@@ -156,8 +158,14 @@ void CollisionObject3D::update_transforms()
 {
     LODObject3D::update_transforms();
     const qrn::Matrix& m = world_matrix();
-    for (std::size_t i = 0; i < local_corners_.size(); ++i) world_corners_[i] = m.transform_point(local_corners_[i]);
-    world_centre_ = m.transform_point(local_centre_);
+    // The corners and the centre follow from the world matrix alone; a shared
+    // prototype is updated once per static instance with the same matrix.
+    if (!corners_current_ || std::memcmp(&m, &corners_matrix_, sizeof m) != 0) {
+        for (std::size_t i = 0; i < local_corners_.size(); ++i) world_corners_[i] = m.transform_point(local_corners_[i]);
+        world_centre_ = m.transform_point(local_centre_);
+        corners_matrix_ = m;
+        corners_current_ = true;
+    }
     group_.set_orientation(m);
     move_group_to(m.translation());
 }

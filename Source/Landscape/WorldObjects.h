@@ -172,6 +172,10 @@ private:
     Corners world_corners_{};
     qrn::Vector3 local_centre_;
     qrn::Vector3 world_centre_;
+    // The world matrix world_corners_ and world_centre_ were last worked out
+    // from; corners_current_ false when they must be worked out again.
+    qrn::Matrix corners_matrix_;
+    bool corners_current_ = false;
     float bounding_radius_ = 0.0f;
     bool built_ = false;
     CollisionGroup group_;

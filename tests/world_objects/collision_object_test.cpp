@@ -133,6 +133,37 @@ TEST_F(CollisionObjects, BoxesStandWhereTheirNodesStandAndAreBuiltOnce)
     EXPECT_EQ(group.transform().translation(), qrn::Vector3(100, 0, 0));
 }
 
+TEST_F(CollisionObjects, WorldCornersAndCentreFollowEveryPlaceAndTurnAcrossUpdates)
+{
+    tree_.write_model("crate", "crate-a.QUORIN", object_scene(node("hit", "box", "2 2 2", "3 1 0", "box")));
+    tree_.index();
+    CollisionObject3D object;
+    ASSERT_TRUE(object.load_model("objects", "crate", nullptr));
+    object.update_transforms();  // before the bounds exist: building them must still show
+    object.build_collision();
+    qrn::Matrix turned;
+    turned.set_rotation(0.3f, 1.1f, -0.4f);
+    struct Pose {
+        qrn::Vector3 position;
+        bool turn;
+    };
+    // Repeated poses (a shared prototype is updated once per instance), a
+    // return to an earlier one, and turns with and without a move.
+    for (const Pose& pose : {Pose{{0, 0, 0}, false}, Pose{{0, 0, 0}, false}, Pose{{100, 0, 0}, false},
+                             Pose{{100, 0, 0}, true}, Pose{{100, 0, 0}, true}, Pose{{0, 0, 0}, false},
+                             Pose{{-7.5f, 40, 2}, true}}) {
+        object.set_position(pose.position);
+        object.set_local_orientation(pose.turn ? turned : qrn::Matrix::identity());
+        object.update_transforms();
+        const qrn::Matrix& m = object.world_matrix();
+        for (std::size_t i = 0; i < object.local_corners().size(); ++i)
+            EXPECT_EQ(object.world_corners()[i], m.transform_point(object.local_corners()[i]))
+                << "corner " << i << " at " << pose.position.x << (pose.turn ? ", turned" : "");
+        EXPECT_EQ(object.world_centre(), m.transform_point(object.local_centre()));
+        EXPECT_EQ(object.collision_group()->transform().translation(), pose.position);
+    }
+}
+
 TEST_F(CollisionObjects, ALevelWithoutModelsKeepsTheEmptyBoundsAndNoObjectKeepsNoShapes)
 {
     tree_.write_model("air", "air-a.QUORIN", "<scene>\n  <dummy name=\"spot\"/>\n</scene>\n");
