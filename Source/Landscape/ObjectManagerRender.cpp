@@ -191,6 +191,12 @@ void ObjectManager::update_animations()
     for (AnimatedObject& animated : s.animated_objects)
         if (animated.object != nullptr) animated.object->update_transforms();
     for (std::size_t i = 0; i < s.object_list.size(); ++i) s.object_list[i]->update_transforms();
-    for (CollisionInstance& instance : s.instances) instance.model->prototype->update_transforms();
+    // Updating a shared prototype moves its collision group back to the
+    // prototype's own pose, which is not the placement last applied for a
+    // collision test: the next test places the group again.
+    for (CollisionInstance& instance : s.instances) {
+        instance.model->prototype->update_transforms();
+        instance.model->collision_placement = nullptr;
+    }
     for (qrn::Camera* camera : s.cameras) camera->update_transforms();
 }

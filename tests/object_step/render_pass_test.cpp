@@ -11,6 +11,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Source/Landscape/ModelLocation.h"
 #include "Source/Landscape/WorldObjects.h"
@@ -233,6 +234,39 @@ TEST_F(RenderPass, AnInstanceAlreadyPosedOnItsPrototypeIsNotPosedAgain)
     instance->model->render_placement = nullptr;
     manager().render(1000.0f, 0.0f, -1000.0f, 5000.0f);
     EXPECT_FLOAT_EQ(prototype.position().z, -1000.0f);
+}
+
+// The frame's update moves each shared prototype's collision group back to the
+// prototype's own pose, where the last drawn instance put it. A ray cast after
+// it still meets an instance where the instance stands, also the one the group
+// was placed at last (alone in its corner of the quadtree).
+TEST_F(RenderPass, AnInstanceIsHitWhereItStandsAfterTheFramesUpdate)
+{
+    std::vector<CollisionInstance*> instances;
+    for (int i = 0; i < 8; ++i) {
+        CollisionInstance* instance = manager().add_collision_object(kFolder, "wall");
+        const float x = i == 0 ? 1000.0f : 30000.0f + 3000.0f * static_cast<float>(i);
+        instance->position = {x, 50.0f, i == 0 ? -1000.0f : -30000.0f};
+        instance->bounding_radius = 90.0f;
+        manager().extend_bounds(instance);
+        instances.push_back(instance);
+    }
+    manager().build_quadtree();
+    const qrn::Vector3& drawn = instances.back()->position;
+    manager().render(drawn.x, 0.0f, drawn.z, 500.0f);
+    ModelEntry& entry = *instances.front()->model;
+    ASSERT_EQ(entry.render_placement, instances.back());
+
+    const qrn::Vector3& tested = instances.front()->position;
+    const auto cast_down = [&] {
+        RayHit hit;
+        return manager().ray_cast(nullptr, &hit, tested + qrn::Vector3{3.0f, 350.0f, -2.0f}, {0.0f, -1.0f, 0.0f},
+                                  1000.0f);
+    };
+    ASSERT_FLOAT_EQ(cast_down(), 0.3f) << "the wall's top lies at height 100";
+    ASSERT_EQ(entry.collision_placement, instances.front());
+    manager().update_animations();
+    EXPECT_FLOAT_EQ(cast_down(), 0.3f);
 }
 
 TEST_F(RenderPass, AnimationRampsStopAtTheirEndWhileActiveAndAlwaysAtTheirStart)
