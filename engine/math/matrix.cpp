@@ -24,14 +24,6 @@ void subtract_row(float (&row)[4], const float (&source)[4], float factor)
 
 }  // namespace
 
-Matrix::Matrix() : Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1) {}
-
-Matrix::Matrix(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20,
-               float m21, float m22, float m23, float m30, float m31, float m32, float m33)
-    : m{{m00, m01, m02, m03}, {m10, m11, m12, m13}, {m20, m21, m22, m23}, {m30, m31, m32, m33}}
-{
-}
-
 const Matrix& Matrix::identity()
 {
     static const Matrix shared;
@@ -95,22 +87,6 @@ void Matrix::set_rotation(float a, float b, float c)
                    s1 * s2 * c3 - c1 * s3, s1 * s2 * s3 + c1 * c3, s1 * c2, 0,  //
                    c1 * s2 * c3 + s1 * s3, c1 * s2 * s3 - s1 * c3, c1 * c2, 0,  //
                    0, 0, 0, 1);
-}
-
-void Matrix::set_row(int index, const Vector3& v)
-{
-    m[index][0] = v.x;
-    m[index][1] = v.y;
-    m[index][2] = v.z;
-}
-
-Vector3 Matrix::transform_point(const Vector3& p) const { return transform_direction(p) + translation(); }
-
-Vector3 Matrix::transform_direction(const Vector3& d) const
-{
-    return {d.x * m[0][0] + d.y * m[1][0] + d.z * m[2][0],  //
-            d.x * m[0][1] + d.y * m[1][1] + d.z * m[2][1],  //
-            d.x * m[0][2] + d.y * m[1][2] + d.z * m[2][2]};
 }
 
 Matrix operator*(const Matrix& a, const Matrix& b)

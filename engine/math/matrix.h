@@ -13,10 +13,13 @@ public:
     float m[4][4];
 
     // The identity.
-    Matrix();
+    Matrix() : Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1) {}
     // Sixteen values, row by row.
     Matrix(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20, float m21,
-           float m22, float m23, float m30, float m31, float m32, float m33);
+           float m22, float m23, float m30, float m31, float m32, float m33)
+        : m{{m00, m01, m02, m03}, {m10, m11, m12, m13}, {m20, m21, m22, m23}, {m30, m31, m32, m33}}
+    {
+    }
 
     // One identity shared by the whole program.
     static const Matrix& identity();
@@ -40,13 +43,24 @@ public:
     void set_rotation(float a, float b, float c);
 
     Vector3 row(int index) const { return {m[index][0], m[index][1], m[index][2]}; }
-    void set_row(int index, const Vector3& v);
+    void set_row(int index, const Vector3& v)
+    {
+        m[index][0] = v.x;
+        m[index][1] = v.y;
+        m[index][2] = v.z;
+    }
     Vector3 translation() const { return row(3); }
     void set_translation(const Vector3& t) { set_row(3, t); }
 
     // p * M with w = 1 (translation applied) and with w = 0 (direction only).
-    Vector3 transform_point(const Vector3& p) const;
-    Vector3 transform_direction(const Vector3& d) const;
+    // Inline: scene updates and collision tests run them per object and shape.
+    Vector3 transform_point(const Vector3& p) const { return transform_direction(p) + translation(); }
+    Vector3 transform_direction(const Vector3& d) const
+    {
+        return {d.x * m[0][0] + d.y * m[1][0] + d.z * m[2][0],  //
+                d.x * m[0][1] + d.y * m[1][1] + d.z * m[2][1],  //
+                d.x * m[0][2] + d.y * m[1][2] + d.z * m[2][2]};
+    }
 
     friend Matrix operator*(const Matrix& a, const Matrix& b);
     friend bool operator==(const Matrix& a, const Matrix& b);
