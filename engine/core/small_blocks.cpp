@@ -44,7 +44,7 @@ void* SmallBlocks::allocate_from_heap(std::size_t size)
 {
     if (!kPooled || size > kLargeBlockSize) return ::operator new(size);
     // The whole block, so that it can serve any size of its list later.
-    return ::operator new(size <= kBlockSize ? kBlockSize : kLargeBlockSize);
+    return ::operator new(block_size_for(size));
 }
 
 void SmallBlocks::release_slowly(void* block, std::size_t size) noexcept
@@ -54,7 +54,6 @@ void SmallBlocks::release_slowly(void* block, std::size_t size) noexcept
         ::operator delete(block, size);
         return;
     }
-    const std::size_t block_size = size <= kBlockSize ? kBlockSize : kLargeBlockSize;
     ThreadLists& lists = lists_;
     if (!lists.closed && !lists.closing_arranged) {
         lists.closing_arranged = true;
@@ -65,7 +64,7 @@ void SmallBlocks::release_slowly(void* block, std::size_t size) noexcept
         release(block, size);
         return;
     }
-    ::operator delete(block, block_size);  // the list is full or closed
+    ::operator delete(block, block_size_for(size));  // the list is full or closed
 }
 
 }  // namespace qrn

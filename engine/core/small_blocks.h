@@ -76,9 +76,14 @@ private:
     // Trivially destructible, so it is still there for releases late in a thread's teardown.
     static constinit thread_local ThreadLists lists_;
 
+    // The block that serves a request of size bytes (at most kLargeBlockSize).
+    static constexpr std::size_t block_size_for(std::size_t size) noexcept
+    {
+        return size <= kBlockSize ? kBlockSize : kLargeBlockSize;
+    }
     static FreeList& list_for(std::size_t size) noexcept
     {
-        return size <= kBlockSize ? lists_.small : lists_.large;
+        return block_size_for(size) == kBlockSize ? lists_.small : lists_.large;
     }
     static void* allocate_from_heap(std::size_t size);
     static void release_slowly(void* block, std::size_t size) noexcept;
