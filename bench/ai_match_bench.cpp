@@ -1,14 +1,15 @@
-// The whole 64 Hz tick of a match of 2 to 32 cars through GameLoop::step on the built
-// map "sandpit": the real map start, terrain, object manager with the map's
-// world objects and forts, navigation data, teams, cars, weapons, projectiles,
-// effects, camera and radar, and the computer drivers made by group spawning
-// (threat scans, strategy and steering). The player's squad (the player's car,
-// whose keys stay up, and its two wingmen) and raider squads filling the rest
-// (see sandpit_mission). Every car's health is raised so that all cars stay
-// for the whole run. The sound back end, the input devices and the render
-// device are the recording fakes, headless and CPU only; no frame is drawn.
-// After 20 s of warm-up, in which the pools of effects and weapons grow to
-// nearly their working size, it runs 60 s of game time and reports the
+// The whole 64 Hz tick of a match of 2 to 32 cars through GameLoop::step on the
+// built map "sandpit", played in-process as the sandpit tests play it
+// (tests/sandpit_play): the real map start, terrain, object manager with the
+// map's world objects and forts, navigation data, teams, cars, weapons,
+// projectiles, effects, camera and radar, and the computer drivers made by
+// group spawning (threat scans, strategy and steering). The player's squad
+// (the player's car, whose keys stay up, and its two wingmen) and raider squads
+// filling the rest (see sandpit_mission). Every car's health is raised so that
+// all cars stay for the whole run. The sound back end, the input devices and
+// the render device are the recording fakes, headless and CPU only; no frame
+// is drawn. After 20 s of warm-up, in which the pools of effects and weapons
+// grow to nearly their working size, it runs 60 s of game time and reports the
 // microseconds and heap allocations per tick (goal: 32 cars within 0.5 ms, and
 // none), the most frequent call sites of those allocations with their callers
 // (on standard error), the debug lines the game wrote meanwhile and how far
@@ -20,48 +21,29 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
-#include <cstdint>
 #include <filesystem>
-#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "Source/GameWorld/GameLoop.h"
-#include "Source/GameWorld/GameWorld.h"
-#include "Source/GameWorld/PlayFieldDescription.h"
-#include "Source/GameWorld/ScriptGameWorld.h"
-#include "Source/GameWorld/ScriptPlayFieldDescription.h"
 #include "Source/InGame/Core/CarController.h"
 #include "Source/InGame/Core/ClassIds.h"
-#include "Source/InGame/Core/MessageRouter.h"
-#include "Source/Multiplayer/ConnectionManager.h"
-#include "Source/Shell/clock.h"
-#include "Source/Shell/context.h"
-#include "Source/Shell/data_file_index.h"
-#include "Source/Sound/sound_manager.h"
 #include "Source/InGame/Object/Car/Car.h"
+#include "Source/Shell/script_database.h"
 #include "bench/allocation_counter.h"
-#include "engine/scene/engine_context.h"
-#include "engine/scene/rendering_environment.h"
-#include "platform/fsound/fake/fake_backend.h"
-#include "platform/fsound/fsound.h"
-#include "platform/ui/message_box.h"
 #include "platform/win32/debug_output.h"
-#include "platform/win32/performance_counter.h"
-#include "tests/context/context_support.h"
 #include "tests/fakes/Interface/FakeInterface.h"
-#include "tests/render/recording_device.h"
-#include "tests/support/temp_folder.h"
+#include "tests/sandpit_play/sandpit_play.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTicksPerSecond = 64;
+using sandpit_play::kTicksPerSecond;
 constexpr int kWarmUpSeconds = 20;
 
 // Where the measured ticks allocate: the call stack of each allocation (its
@@ -179,125 +161,76 @@ std::string sandpit_mission(int cars)
     return text;
 }
 
+// Below three cars the player's squad loses wingmen: it is spawned by the map
+// start before the mission runs, so its profile in the copied data is changed.
+void drop_wingmen(const fs::path& folder, int cars)
+{
+    ScriptDatabase store((folder / "data/profiles/").string());
+    store.set_profile("InGame");
+    if (!store.load(false)) throw std::runtime_error("the copied InGame profile did not load");
+    for (int slot = std::max(cars, 1) + 1; slot <= 3; ++slot)
+        store.setValue("player_squad_a", "slot" + std::to_string(slot), std::string("none"));
+    store.save();
+}
+
 void BM_SandpitMatchTick(benchmark::State& state)
 {
-    corvane_test::TempFolder folder;
-    fs::copy(std::string(CORVANE_GAMEDATA_DIR) + "/data", folder.path() / "data", fs::copy_options::recursive);
     const int cars = static_cast<int>(state.range(0));
-    folder.write("data/maps/sandpit/map.qsf", sandpit_mission(cars));
-    // Below three cars the player's squad loses wingmen; it is spawned by the
-    // map start before the mission runs, so its profile is changed instead.
-    if (cars < 3) {
-        std::string profiles = folder.read("data/profiles/InGame.xml");
-        const std::size_t squad = profiles.find("<block name=\"player_squad_a\">");
-        for (int slot = std::max(cars, 1) + 1; slot <= 3 && squad != std::string::npos; ++slot) {
-            const std::string wingman = "<string name=\"slot" + std::to_string(slot) + "\" value=\"wingman\"/>";
-            const std::size_t at = profiles.find(wingman, squad);
-            if (at != std::string::npos)
-                profiles.replace(at, wingman.size(),
-                                 "<string name=\"slot" + std::to_string(slot) + "\" value=\"none\"/>");
-        }
-        folder.write("data/profiles/InGame.xml", profiles);
-    }
-    const fs::path previous = fs::current_path();
-    fs::current_path(folder.path());
-
-    long message_boxes = 0;
-    long debug_lines = 0;
-    ui::testing::set_message_box_handler([&](const std::string&, const std::string&, unsigned) {
-        ++message_boxes;
-        return ui::IDOK;
+    sandpit_play::SandpitPlay play(sandpit_mission(cars), [cars](const fs::path& folder) {
+        if (cars < 3) drop_wingmen(folder, cars);
     });
+    // Counted, not kept: keeping the text would allocate in the measured ticks.
+    long debug_lines = 0;
     win32::testing::set_debug_output_sink([&](std::string_view) { ++debug_lines; });
-    fsound::FakeBackend sound;
-    fsound::install_backend(&sound);
-    {
-        auto sounds = std::make_unique<SoundManager>(44100, 8, 8);
-        // The context with its key actions over fake input devices, none pressed.
-        context_test::ContextFixture input;
-        input.start();
-        Context& context = *input.context;
-        qrn::EngineContext engine{""};
-        qrn::RenderingEnvironment environment;
-        qrn::testing::RecordingDevice device;
-        Clock application_clock{Clock::Role::application};
-        Clock interface_clock{Clock::Role::interface};
-        ConnectionManager connection;
-        MessageRouter router;
-        DataFileIndex index("data");
-        context.render_device = &device;
-        context.install_game_objects(std::make_unique<ScriptGameWorld>(),
-                                     std::make_unique<ScriptPlayFieldDescription>());
-
-        GameWorld world;
-        world.map_name() = "sandpit";
-        world.enter();
-        for (CarController* driver : world.playfield().cars()) {
-            driver->max_health = 1.0e9f;
-            driver->health = 1.0e9f;
-        }
-
-        GameLoop loop(&world);
-        auto tick = [&] {
-            input.pass(1.0 / 64.0);  // advances the held performance counter by one tick
-            application_clock.update();
-            interface_clock.update();
-            world.advance_clock();
-            loop.step();
-            router.flush();
-        };
-        // The fake back ends' and the fake HUD's call logs are not the game's work.
-        sound.set_recording(false);
-        input.back_end.recording = false;
-        if (HUD* hud = world.playfield().hud()) fake_interface::state(*hud).log.recording = false;
-        for (int i = 0; i < kWarmUpSeconds * kTicksPerSecond; ++i) tick();
-        // The computer drivers' cars, sampled once a game second: how far they
-        // drove shows that their orders keep them busy.
-        std::vector<const Car*> ai_cars;
-        for (CarController* driver : world.playfield().cars())
-            if (driver->is_a(class_id::AIController) && driver->car() != nullptr) ai_cars.push_back(driver->car());
-        std::vector<qrn::Vector3> last(ai_cars.size());
-        double travelled = 0.0;
-        auto sample = [&] {
-            for (std::size_t i = 0; i < ai_cars.size(); ++i) {
-                const qrn::Vector3 p = ai_cars[i]->position();
-                const float dx = p.x - last[i].x, dz = p.z - last[i].z;
-                travelled += std::sqrt(dx * dx + dz * dz);
-                last[i] = p;
-            }
-        };
-        sample();
-        travelled = 0.0;
-        int ticks_since_sample = 0;
-        const long lines_before = debug_lines;
-        const long before = corvane_bench::allocations.load();
-        AllocationSites sites;
-        sites.start();
-        for (auto _ : state) {
-            tick();
-            if (++ticks_since_sample == kTicksPerSecond) {
-                sample();
-                ticks_since_sample = 0;
-            }
-        }
-        sites.stop();
-        // Counted before the report of the sites, which allocates its texts.
-        const long allocated = corvane_bench::allocations.load() - before;
-        const auto ticks = static_cast<double>(state.iterations());
-        const std::string top = sites.top(3);
-        if (!top.empty()) std::fprintf(stderr, "%d cars: top allocation sites\n%s", cars, top.c_str());
-        state.counters["allocations_per_tick"] = static_cast<double>(allocated) / ticks;
-        state.counters["debug_lines_per_tick"] = static_cast<double>(debug_lines - lines_before) / ticks;
-        state.counters["ai_distance_per_car"] =
-            travelled / static_cast<double>(std::max<std::size_t>(ai_cars.size(), 1));
-        state.counters["cars"] = static_cast<double>(world.playfield().cars().size());
-        state.counters["game_seconds"] = static_cast<double>(world.game_time());
-        state.counters["message_boxes"] = static_cast<double>(message_boxes);
+    for (CarController* driver : play.playfield().cars()) {
+        driver->max_health = 1.0e9f;
+        driver->health = 1.0e9f;
     }
-    fsound::install_backend(nullptr);
-    win32::testing::set_debug_output_sink({});
-    ui::testing::set_message_box_handler({});
-    fs::current_path(previous);
+    // The fake HUD's call log is not the game's work.
+    if (HUD* hud = play.playfield().hud()) fake_interface::state(*hud).log.recording = false;
+    play.play(kWarmUpSeconds);
+
+    // The computer drivers' cars, sampled once a game second: how far they
+    // drove shows that their orders keep them busy.
+    std::vector<const Car*> ai_cars;
+    for (CarController* driver : play.playfield().cars())
+        if (driver->is_a(class_id::AIController) && driver->car() != nullptr) ai_cars.push_back(driver->car());
+    std::vector<qrn::Vector3> last(ai_cars.size());
+    double travelled = 0.0;
+    auto sample = [&] {
+        for (std::size_t i = 0; i < ai_cars.size(); ++i) {
+            const qrn::Vector3 p = ai_cars[i]->position();
+            const float dx = p.x - last[i].x, dz = p.z - last[i].z;
+            travelled += std::sqrt(dx * dx + dz * dz);
+            last[i] = p;
+        }
+    };
+    sample();
+    travelled = 0.0;
+    int ticks_since_sample = 0;
+    const long lines_before = debug_lines;
+    const long before = corvane_bench::allocations.load();
+    AllocationSites sites;
+    sites.start();
+    for (auto _ : state) {
+        play.tick();
+        if (++ticks_since_sample == kTicksPerSecond) {
+            sample();
+            ticks_since_sample = 0;
+        }
+    }
+    sites.stop();
+    // Counted before the report of the sites, which allocates its texts.
+    const long allocated = corvane_bench::allocations.load() - before;
+    const auto ticks = static_cast<double>(state.iterations());
+    const std::string top = sites.top(3);
+    if (!top.empty()) std::fprintf(stderr, "%d cars: top allocation sites\n%s", cars, top.c_str());
+    state.counters["allocations_per_tick"] = static_cast<double>(allocated) / ticks;
+    state.counters["debug_lines_per_tick"] = static_cast<double>(debug_lines - lines_before) / ticks;
+    state.counters["ai_distance_per_car"] = travelled / static_cast<double>(std::max<std::size_t>(ai_cars.size(), 1));
+    state.counters["cars"] = static_cast<double>(play.playfield().cars().size());
+    state.counters["game_seconds"] = static_cast<double>(play.world().game_time());
+    state.counters["message_boxes"] = static_cast<double>(play.boxes.size());
 }
 // 60 s of game time at 64 ticks a second, for 2 to 32 cars.
 BENCHMARK(BM_SandpitMatchTick)

@@ -1,6 +1,8 @@
 // The loose objects of sandpit (the gravel's boulders and the pickups) come
 // to rest on the map within seconds of its start and stay there.
 
+#include <gtest/gtest.h>
+
 #include <map>
 
 #include "Source/InGame/Object/weapons/PickUp.h"

@@ -5,6 +5,8 @@
 // machine's frames) as in frames of one. At speed A and D turn it to the
 // screen's left and right, and S stops it and then backs it up.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -4,10 +4,9 @@
 // start, terrain, object manager, gravel, navigation, cars, computer drivers,
 // weapons, forts and pickups, ticked at the game's fixed 64 Hz through the
 // game loop with no key pressed (the player's car stands). The sound back end,
-// the input devices and the render device are the recording fakes; the HUD,
-// the sessions and the application are not part of a tick.
-
-#include <gtest/gtest.h>
+// the input devices and the render device are the recording fakes, with their
+// call logs off; the HUD, the sessions and the application are not part of a
+// tick. The match-tick benchmark plays it too.
 
 #include <cmath>
 #include <cstdio>
@@ -92,9 +91,9 @@ public:
         try {
             // Made in the game folder, as the program makes them in its working folder.
             game_ = std::make_unique<Game>();
-            game_->world.map_name() = "sandpit";
-            game_->world.enter();
-            loop_ = std::make_unique<GameLoop>(&game_->world);
+            game_->world->map_name() = "sandpit";
+            game_->world->enter();
+            loop_ = std::make_unique<GameLoop>(game_->world.get());
         } catch (...) {
             release();
             throw;
@@ -106,11 +105,11 @@ public:
     SandpitPlay(const SandpitPlay&) = delete;
     SandpitPlay& operator=(const SandpitPlay&) = delete;
 
-    GameWorld& world() { return game_->world; }
+    GameWorld& world() { return *game_->world; }
     // Holds a key of the fake keyboard down or lets it go (a DIK_ code); the
     // key actions see it from the next tick on.
     void set_key(dinput8::BYTE code, bool down) { game_->input.set_key("Keys", code, down); }
-    PlayFieldDescription& playfield() { return game_->world.playfield(); }
+    PlayFieldDescription& playfield() { return game_->world->playfield(); }
 
     // One tick of the game (1/64 s unless given): the clocks, one game-loop pass
     // (up to eight 1/64 s steps, as a slow frame runs), the messages.
@@ -119,7 +118,7 @@ public:
         game_->input.pass(seconds);
         game_->application_clock.update();
         game_->interface_clock.update();
-        game_->world.advance_clock();
+        game_->world->advance_clock();
         loop_->step();
         game_->router.flush();
     }
@@ -152,12 +151,15 @@ private:
     // its key actions over idle fake input, the engine, the clocks, the
     // sessions and the message router, and the data-file index.
     struct Game {
+        // The world binds itself to the context's script objects as it is made
+        // (a mission's "Playfield" reaches it through them), so they come first.
         Game()
         {
             input.start();
             input.context->render_device = &device;
             input.context->install_game_objects(std::make_unique<ScriptGameWorld>(),
                                                 std::make_unique<ScriptPlayFieldDescription>());
+            world = std::make_unique<GameWorld>();
         }
         SoundManager sounds{44100, 8, 8};
         context_test::ContextFixture input;
@@ -169,7 +171,7 @@ private:
         ConnectionManager connection;
         MessageRouter router;
         DataFileIndex index{"data"};
-        GameWorld world;
+        std::unique_ptr<GameWorld> world;
     };
 
     std::filesystem::path previous_ = std::filesystem::current_path();

@@ -3,6 +3,8 @@
 // leaves the playable area; halted, each stands; ordered into the formation
 // "Column", each comes to rest near its place behind the player and stays.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 
