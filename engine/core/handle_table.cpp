@@ -8,59 +8,45 @@ namespace detail {
 constinit ImmortalHandleTable global_handle_table;
 }
 
-// The calling thread's cache of slots freed in the global table (see the class
-// comment). The slots live in trivially destructible thread storage, so a release
-// late in the thread's teardown still finds it; the cache is closed (full for
-// good) once its slots have gone back to the shared list.
+constinit thread_local HandleTable::ThreadSlots HandleTable::thread_slots_{};
+
+// The slow side of the calling thread's cache of freed slots (taking and keeping
+// slots is inline in HandleTable): opening the cache, with its return to the
+// shared list when the thread ends, and making room when it is full.
 class ThreadSlotCache {
 public:
-    static constexpr std::uint32_t kCapacity = 256;
-
-    // A cached slot, most recently freed first; false when the cache is empty.
-    static bool take(std::uint32_t& slot) noexcept
-    {
-        State& state = state_;
-        if (state.count == 0) return false;
-        slot = state.slots[--state.count];
-        return true;
-    }
-
-    // Caches a freed slot; false when the cache is closed. A full cache first moves
-    // its older half to the shared list.
+    // Caches a freed slot; false when the cache is closed. An unopened cache opens;
+    // a full one first moves its older half to the shared list.
     static bool keep(std::uint32_t slot) noexcept
     {
-        State& state = state_;
-        if (state.closed) return false;
-        if (!state.registered) {
-            state.registered = true;
+        constexpr std::uint32_t kCapacity = HandleTable::ThreadSlots::kCapacity;
+        HandleTable::ThreadSlots& cache = HandleTable::thread_slots_;
+        if (cache.closed) return false;
+        if (!cache.registered) {
+            cache.registered = true;
             closer_at_exit();
+            cache.room = kCapacity;
         }
-        if (state.count == kCapacity) {
+        if (cache.count == kCapacity) {
             constexpr std::uint32_t kHalf = kCapacity / 2;
-            HandleTable::global().free_shared(state.slots, kHalf);
-            for (std::uint32_t i = kHalf; i < kCapacity; ++i) state.slots[i - kHalf] = state.slots[i];
-            state.count -= kHalf;
+            HandleTable::global().free_shared(cache.slots, kHalf);
+            for (std::uint32_t i = kHalf; i < kCapacity; ++i) cache.slots[i - kHalf] = cache.slots[i];
+            cache.count -= kHalf;
         }
-        state.slots[state.count++] = slot;
+        cache.slots[cache.count++] = slot;
         return true;
     }
 
 private:
-    struct State {
-        std::uint32_t slots[kCapacity];
-        std::uint32_t count;
-        bool registered;
-        bool closed;
-    };
-
     // Hands the thread's slots back to the shared list when the thread ends.
     struct Closer {
         ~Closer()
         {
-            State& state = state_;
-            HandleTable::global().free_shared(state.slots, state.count);
-            state.count = 0;
-            state.closed = true;
+            HandleTable::ThreadSlots& cache = HandleTable::thread_slots_;
+            HandleTable::global().free_shared(cache.slots, cache.count);
+            cache.count = 0;
+            cache.room = 0;
+            cache.closed = true;
         }
     };
 
@@ -69,26 +55,15 @@ private:
         thread_local Closer closer;
         (void)closer;
     }
-
-    static thread_local State state_;
 };
-
-thread_local ThreadSlotCache::State ThreadSlotCache::state_{};
 
 HandleTable::~HandleTable()
 {
     for (auto& page : pages_) delete[] page.load(std::memory_order_relaxed);
 }
 
-std::uint32_t HandleTable::allocate()
+std::uint32_t HandleTable::allocate_shared()
 {
-    if (this == &global()) {
-        std::uint32_t slot = 0;
-        if (ThreadSlotCache::take(slot)) {
-            word(slot).store(1, std::memory_order_relaxed);
-            return slot;
-        }
-    }
     MutexLock lock(mutex_);
     if (free_head_ != length_) {
         const std::uint32_t slot = free_head_;
@@ -107,7 +82,7 @@ std::uint32_t HandleTable::allocate()
     return slot;
 }
 
-void HandleTable::free_slot(std::uint32_t handle)
+void HandleTable::free_slot_slowly(std::uint32_t handle)
 {
     if (this == &global() && ThreadSlotCache::keep(handle)) return;
     free_shared(&handle, 1);

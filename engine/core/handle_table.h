@@ -38,7 +38,15 @@ public:
     // Takes the most recently freed slot (of this thread's cache, then of the shared
     // list), or appends one; its count becomes 1.
     // Throws std::bad_alloc when the table cannot grow, leaving it unchanged.
-    std::uint32_t allocate();
+    std::uint32_t allocate()
+    {
+        std::uint32_t slot = 0;
+        if (this == &global() && take_cached(slot)) {
+            word(slot).store(1, std::memory_order_relaxed);
+            return slot;
+        }
+        return allocate_shared();
+    }
 
     // Adds a reference to a live handle and returns the new count.
     std::uint32_t add_ref(std::uint32_t handle) noexcept
@@ -95,7 +103,47 @@ private:
 
     friend class ThreadSlotCache;
 
-    void free_slot(std::uint32_t handle);
+    // The calling thread's cache of slots freed in the global table (see the
+    // class comment), in trivially destructible thread storage, so a release late
+    // in the thread's teardown still finds it; closed (full for good) once its
+    // slots have gone back to the shared list.
+    struct ThreadSlots {
+        static constexpr std::uint32_t kCapacity = 256;
+        std::uint32_t slots[kCapacity];
+        std::uint32_t count;
+        std::uint32_t room;  // kCapacity while open (0 before the first slot is kept, and once closed)
+        bool registered;
+        bool closed;
+    };
+    static constinit thread_local ThreadSlots thread_slots_;
+
+    // The slot this thread freed last, if its cache holds one.
+    static bool take_cached(std::uint32_t& slot) noexcept
+    {
+        ThreadSlots& cache = thread_slots_;
+        if (cache.count == 0) return false;
+        slot = cache.slots[--cache.count];
+        return true;
+    }
+
+    // Keeps a freed slot of the global table in this thread's cache, if it has room.
+    static bool keep_cached(std::uint32_t slot) noexcept
+    {
+        ThreadSlots& cache = thread_slots_;
+        if (cache.count >= cache.room) return false;
+        cache.slots[cache.count++] = slot;
+        return true;
+    }
+
+    // allocate without a cached slot: the shared list, or a new slot.
+    std::uint32_t allocate_shared();
+
+    void free_slot(std::uint32_t handle)
+    {
+        if (this != &global() || !keep_cached(handle)) free_slot_slowly(handle);
+    }
+    // free_slot when the thread's cache has no room: it opens, makes room or is closed.
+    void free_slot_slowly(std::uint32_t handle);
     // Puts slots on the shared list, the last of them on top (one lock).
     void free_shared(const std::uint32_t* slots, std::uint32_t count) noexcept;
 

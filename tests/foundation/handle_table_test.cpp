@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -215,6 +216,31 @@ TEST(SmartHandle, CopiesAndReleasesFromSeveralThreadsKeepExactCounts)
 
     EXPECT_EQ(count_of(shared), 1u);
     EXPECT_EQ(deaths, 0);
+}
+
+// A thread's freed slots come back to it newest first, from its own cache (which
+// opens with the first slot it keeps and hands half to the shared list whenever it
+// fills) and then from the shared list, without growing the table.
+TEST(SmartHandle, AThreadGetsBackTheSlotsItFreedNewestFirstWithoutGrowingTheTable)
+{
+    std::thread worker([] {
+        constexpr int kHandles = 700;  // fills the thread's cache twice over
+        std::vector<std::optional<SmartHandle<int>>> handles;
+        for (int i = 0; i < kHandles; ++i) handles.emplace_back(SmartHandle<int>(new int(i)));
+        std::vector<std::uint32_t> freed;
+        for (auto& handle : handles) {
+            freed.push_back(handle->handle());
+            handle.reset();
+        }
+        const std::uint32_t peak = HandleTable::global().size();
+
+        std::vector<SmartHandle<int>> again;
+        for (int i = 0; i < kHandles; ++i) again.emplace_back(new int(i));
+        EXPECT_EQ(HandleTable::global().size(), peak);
+        for (int i = 0; i < 10; ++i) EXPECT_EQ(again[i].handle(), freed[kHandles - 1 - i]) << i;
+        for (const auto& handle : again) EXPECT_EQ(count_of(handle), 1u);
+    });
+    worker.join();
 }
 
 // Slots freed on a thread wait in that thread's cache; when the thread ends they
