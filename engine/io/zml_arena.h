@@ -30,6 +30,14 @@ public:
         return current_ + start;
     }
 
+    // Takes back the memory from `from` up to `end` when `end` is where the last
+    // allocation ended (an array that turned out larger than needed); otherwise the
+    // memory stays unused until the arena goes.
+    void give_back(const void* from, const void* end) noexcept
+    {
+        if (end == current_ + used_) used_ = static_cast<std::size_t>(static_cast<const char*>(from) - current_);
+    }
+
     template <class T>
     T* allocate_array(std::size_t count)
     {
@@ -51,7 +59,8 @@ private:
     static constexpr std::size_t kFirstBlock = 1024;
     static constexpr std::size_t kLargestBlock = 64 * 1024;
 
-    void* allocate_in_new_block(std::size_t size, std::size_t align)
+    // Out of line, so that the common case above inlines into the parser's loops.
+    [[gnu::noinline]] void* allocate_in_new_block(std::size_t size, std::size_t align)
     {
         const std::size_t padded = size + align;
         if (padded > kLargestBlock / 4) {

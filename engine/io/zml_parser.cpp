@@ -16,8 +16,8 @@
 namespace qrn {
 namespace {
 
-// Deeper nesting is refused rather than risking the native stack.
-constexpr int kZmlMaxDepth = 1000;
+// Deeper nesting is refused: copying and writing a tree recurse once per level.
+constexpr std::size_t kZmlMaxDepth = 1000;
 
 // The kinds of stretch the parser takes, as bits of a byte's class, so that the
 // byte loops test one table entry per byte.
@@ -265,7 +265,7 @@ void ZMLNode::Parser::parse_document(ZMLNode& root)
     const char c = skip_whitespace(get(at), at);
     if (c != '<') fail(at, "Expected <");
     const char first = get(at);
-    parse_element(root, 0, first, at);
+    parse_elements(root, first, at);
 }
 
 // Answers the place of the root element's '<'.
@@ -317,6 +317,16 @@ template <std::uint8_t Kind>
         for (const char* const limit = at + 8; at != limit; ++at)
             if ((kZmlPlainBytes[static_cast<unsigned char>(*at)] & Kind) == 0) return at;
         return find_zml_byte(at, '<', '\0');
+    } else if constexpr (Kind == kZmlIdentifierByte) {
+        // Four bytes a round, as names are short: the round ends at a different branch
+        // for each length, which predicts better than one loop branch.
+        const auto ends = [](char c) { return (kZmlPlainBytes[static_cast<unsigned char>(c)] & Kind) == 0; };
+        for (;; at += 4) {
+            if (ends(at[0])) return at;
+            if (ends(at[1])) return at + 1;
+            if (ends(at[2])) return at + 2;
+            if (ends(at[3])) return at + 3;
+        }
     } else if constexpr (Kind == kZmlDoubleQuotedByte || Kind == kZmlSingleQuotedByte) {
         for (;;) {
             at = find_zml_byte(at, Kind == kZmlDoubleQuotedByte ? '"' : '\'', '<');
@@ -337,7 +347,14 @@ template <std::uint8_t Kind>
 template <std::uint8_t Kind>
 [[gnu::always_inline]] inline char ZMLNode::Parser::take(std::string_view& out, const char* start, const char*& at)
 {
-    const char* const end = scan<Kind>(at);
+    return take_from<Kind>(out, start, scan<Kind>(at), at);
+}
+
+// The same where the stretch's scan stopped at `end`.
+template <std::uint8_t Kind>
+[[gnu::always_inline]] inline char ZMLNode::Parser::take_from(std::string_view& out, const char* start, const char* end,
+                                                              const char*& at)
+{
     at = end;
     const char c = get(at);
     if (c == 0 || !zml_keeps(Kind, c)) [[likely]] {
@@ -347,6 +364,23 @@ template <std::uint8_t Kind>
     const Step step = take_joined<Kind>(out, start, end, {at, c});
     at = step.at;
     return step.c;
+}
+
+// A quoted value from its byte after the opening quote (`at`) on, into `out`; answers
+// the byte after the closing quote, read.
+template <std::uint8_t Kind>
+[[gnu::always_inline]] inline char ZMLNode::Parser::take_quoted(std::string_view& out, const char*& at)
+{
+    constexpr char kQuote = Kind == kZmlDoubleQuotedByte ? '"' : '\'';
+    const char* const end = scan<Kind>(at);
+    if (*end == kQuote) [[likely]] {
+        // No comment and no end of the data on the way.
+        out = std::string_view(at, static_cast<std::size_t>(end - at));
+        at = end + 1;
+    } else if (take_from<Kind>(out, at, end, at) == 0) {
+        fail(at, Kind == kZmlDoubleQuotedByte ? "Expected \"" : "Expected '");
+    }
+    return get(at);
 }
 
 // A comment split the stretch [start, end): `next.c`, the byte after it, goes on with
@@ -393,117 +427,130 @@ inline bool zml_key_less(std::string_view a, std::string_view b) noexcept
 
 }  // namespace
 
-// Sorts the attributes read by name, keeping the first of each name.
-[[gnu::noinline]] void ZMLNode::Parser::sort_attributes()
+// Sorts the attributes read by name, keeping the first of each name; answers how
+// many are left.
+[[gnu::noinline]] std::uint32_t ZMLNode::Parser::sort_attributes(Attribute* attributes, std::uint32_t count)
 {
     const auto by_key = [](const Attribute& a, const Attribute& b) { return zml_key_less(a.key, b.key); };
-    std::stable_sort(attributes_.begin(), attributes_.end(), by_key);
-    const auto last = std::unique(attributes_.begin(), attributes_.end(),
-                                  [](const Attribute& a, const Attribute& b) { return a.key == b.key; });
-    attributes_.erase(last, attributes_.end());
+    std::stable_sort(attributes, attributes + count, by_key);
+    const Attribute* const last = std::unique(attributes, attributes + count,
+                                              [](const Attribute& a, const Attribute& b) { return a.key == b.key; });
+    return static_cast<std::uint32_t>(last - attributes);
 }
 
-// Gives the node the attributes read (at least one), sorted by name, the first of a
-// name kept; `sorted` says that each name is greater than the one before.
-[[gnu::always_inline]] inline void ZMLNode::Parser::store_attributes(ZMLNode& node, bool sorted)
+// A larger array for the attributes of the tag being read, holding the `count` read so far.
+[[gnu::noinline]] ZMLNode::Attribute* ZMLNode::Parser::grow_attributes(const Attribute* attributes, std::uint32_t count,
+                                                                       std::uint32_t capacity)
 {
-    if (!sorted) [[unlikely]]
-        sort_attributes();
-    const auto count = static_cast<std::uint32_t>(attributes_.size());
-    Attribute* const stored = arena_.allocate_array<Attribute>(count);
-    // Most elements have a few attributes, which a call to copy them would outweigh.
-    const Attribute* const read = attributes_.data();
-    switch (count) {
-        case 3:
-            stored[2] = read[2];
-            [[fallthrough]];
-        case 2:
-            stored[1] = read[1];
-            [[fallthrough]];
-        case 1:
-            stored[0] = read[0];
-            break;
-        default:
-            std::copy(attributes_.begin(), attributes_.end(), stored);
-            break;
-    }
-    node.attributes_ = stored;
-    node.attribute_count_ = node.attribute_capacity_ = count;
+    Attribute* const grown = arena_.allocate_array<Attribute>(capacity);
+    std::copy(attributes, attributes + count, grown);
+    return grown;
 }
 
 // An opening tag from its byte after the '<' (`c`, read) on: the element's name
 // and attributes; answers the place behind them and the '>' or '/' that ends them.
-// Kept out of the recursion of elements and content, so that the frames of its
-// inlined reads are not on the stack once per level of nesting.
-[[gnu::noinline]] ZMLNode::Parser::Step ZMLNode::Parser::parse_tag(ZMLNode& node, char c, const char* at)
+[[gnu::always_inline]] inline ZMLNode::Parser::Step ZMLNode::Parser::parse_tag(ZMLNode& node, char c, const char* at)
 {
     if (!zml_bytes::starts_identifier(c)) fail(at, "Expected identifyer");
     c = skip_whitespace(take<kZmlIdentifierByte>(node.name_, at - 1, at), at);
+    if (c == '>' || c == '/') [[unlikely]]
+        return {at, c};
 
-    attributes_.clear();
+    // The attributes are read straight into an array of the arena, which gives back
+    // the room they do not use: a copy from elsewhere would wait for the bytes just
+    // written to it.
+    constexpr std::uint32_t kFirstCapacity = 4;
+    std::uint32_t capacity = kFirstCapacity;
+    Attribute* attributes = arena_.allocate_array<Attribute>(capacity);
+    std::uint32_t count = 0;
     bool sorted = true;  // as written files have them
-    while (c != '>' && c != '/') {
+    do {
         if (c == 0) fail(at, "Unexpected end of file");
         if (!zml_bytes::starts_identifier(c)) fail(at, "Expected > or identifier");
-        // Read straight into its place: a copy through the stack costs more than the rest.
-        Attribute& attribute = attributes_.emplace_back();
-        c = skip_whitespace(take<kZmlIdentifierByte>(attribute.key, at - 1, at), at);
-        if (c == '=') {
-            c = skip_whitespace(get(at), at);
-            if (c == '"') {
-                if (take<kZmlDoubleQuotedByte>(attribute.value, at, at) == 0) fail(at, "Expected \"");
-                c = get(at);
-            } else if (c == '\'') {
-                if (take<kZmlSingleQuotedByte>(attribute.value, at, at) == 0) fail(at, "Expected '");
-                c = get(at);
-            } else if (c != 0 && !zml_bytes::is_whitespace(c) && c != '>' && c != '/') {
-                c = take<kZmlBareValueByte>(attribute.value, at - 1, at);
-            }
-            c = skip_whitespace(c, at);
+        if (count == capacity) [[unlikely]] {
+            capacity *= 2;
+            attributes = grow_attributes(attributes, count, capacity);
         }
-        if (attributes_.size() > 1)
-            sorted = sorted && zml_key_less(attributes_.end()[-2].key, attributes_.back().key);
-    }
-    if (!attributes_.empty()) store_attributes(node, sorted);
+        Attribute& attribute = attributes[count];
+        const char* const key_end = scan<kZmlIdentifierByte>(at);
+        // (The byte after the '=' is read only when there is one: the data ends in a NUL.)
+        if (key_end[0] == '=' && (key_end[1] == '"' || key_end[1] == '\'')) [[likely]] {
+            // The usual form, key="value": the bytes looked at are neither '<' nor NUL, so
+            // a read of them would give them as they are.
+            const char quote = key_end[1];
+            attribute.key = std::string_view(at - 1, static_cast<std::size_t>(key_end - (at - 1)));
+            at = key_end + 2;
+            c = quote == '"' ? take_quoted<kZmlDoubleQuotedByte>(attribute.value, at)
+                             : take_quoted<kZmlSingleQuotedByte>(attribute.value, at);
+            c = skip_whitespace(c, at);
+        } else {
+            c = skip_whitespace(take_from<kZmlIdentifierByte>(attribute.key, at - 1, key_end, at), at);
+            attribute.value = {};
+            if (c == '=') {
+                c = skip_whitespace(get(at), at);
+                if (c == '"') {
+                    c = take_quoted<kZmlDoubleQuotedByte>(attribute.value, at);
+                } else if (c == '\'') {
+                    c = take_quoted<kZmlSingleQuotedByte>(attribute.value, at);
+                } else if (c != 0 && !zml_bytes::is_whitespace(c) && c != '>' && c != '/') {
+                    c = take<kZmlBareValueByte>(attribute.value, at - 1, at);
+                }
+                c = skip_whitespace(c, at);
+            }
+        }
+        if (count > 0) sorted = sorted && zml_key_less(attributes[count - 1].key, attribute.key);
+        ++count;
+    } while (c != '>' && c != '/');
+    const std::uint32_t used = sorted ? count : sort_attributes(attributes, count);
+    arena_.give_back(attributes + used, attributes + capacity);
+    node.attributes_ = attributes;
+    node.attribute_count_ = node.attribute_capacity_ = used;
     return {at, c};
 }
 
-// An element from its opening tag's byte after the '<' (`c`, read) on; answers the
-// place behind it.
-const char* ZMLNode::Parser::parse_element(ZMLNode& node, int depth, char c, const char* at)
+// The elements from the root's opening tag on (`c`, the byte after its '<', read):
+// each tag read, then the content of the innermost open element up to a child's
+// opening tag or its own end. A loop over a stack of the open elements rather than
+// a recursion, so that the nesting depth costs no native stack.
+void ZMLNode::Parser::parse_elements(ZMLNode& root, char c, const char* at)
 {
-    const Step tag = parse_tag(node, c, at);
-    at = tag.at;
-    if (tag.c == '/') {
-        if (get(at) != '>') fail(at, "Expected >");
-        return at;
-    }
-    return parse_content(node, depth, at);
-}
-
-// After the '>' of an opening tag (`at` behind it): text, children and the closing
-// tag; answers the place behind the element.
-const char* ZMLNode::Parser::parse_content(ZMLNode& node, int depth, const char* at)
-{
+    open_.clear();
+    ZMLNode* node = &root;  // the element whose opening tag comes next
     for (;;) {
-        std::string_view run;
-        char c = take<kZmlTextByte>(run, at, at);
-        if (c == 0) fail(at, "Expected <");
-        c = get(at);
-        if (c == 0) return at;  // the data ends inside the element: no closing tag, no text
-        if (c == '/') {
-            node.text_ = run;  // only the run before the closing tag is the text
-            return parse_closing_tag(node, at);
+        const Step tag = parse_tag(*node, c, at);
+        at = tag.at;
+        if (tag.c == '/') {
+            if (get(at) != '>') fail(at, "Expected >");
+        } else {
+            open_.push_back(node);
         }
-        auto* child = new (arena_.allocate(sizeof(ZMLNode), alignof(ZMLNode))) ZMLNode(arena_);
-        node.append_child(child);
-        if (depth + 1 > kZmlMaxDepth) fail(at, "Zml parser: elements nested too deeply");
-        at = parse_element(*child, depth + 1, c, at);
+        for (;;) {
+            if (open_.empty()) return;
+            ZMLNode& parent = *open_.back();
+            std::string_view run;
+            c = take<kZmlTextByte>(run, at, at);
+            if (c == 0) fail(at, "Expected <");
+            c = get(at);
+            if (c == 0) {
+                open_.pop_back();  // the data ends inside the element: no closing tag, no text
+                continue;
+            }
+            if (c == '/') {
+                parent.text_ = run;  // only the run before the closing tag is the text
+                at = parse_closing_tag(parent, at);
+                open_.pop_back();
+                continue;
+            }
+            node = new (arena_.allocate(sizeof(ZMLNode), alignof(ZMLNode))) ZMLNode(arena_);
+            parent.append_child(node);
+            if (open_.size() > kZmlMaxDepth) fail(at, "Zml parser: elements nested too deeply");
+            break;
+        }
     }
 }
 
 // A closing tag after its "</" (`at` behind them), which must name `node`;
-// answers the place behind it. Out of the recursion, as parse_tag.
+// answers the place behind it.
 [[gnu::noinline]] const char* ZMLNode::Parser::parse_closing_tag(const ZMLNode& node, const char* at)
 {
     char c = get(at);

@@ -50,17 +50,20 @@ private:
     Step after_comments(const char* at) const;
 
     const char* skip_prolog(const char* at) const;
-    const char* parse_element(ZMLNode& node, int depth, char c, const char* at);
+    void parse_elements(ZMLNode& root, char c, const char* at);
     Step parse_tag(ZMLNode& node, char c, const char* at);
-    void store_attributes(ZMLNode& node, bool sorted);
-    void sort_attributes();
-    const char* parse_content(ZMLNode& node, int depth, const char* at);
+    static std::uint32_t sort_attributes(Attribute* attributes, std::uint32_t count);
+    Attribute* grow_attributes(const Attribute* attributes, std::uint32_t count, std::uint32_t capacity);
     const char* parse_closing_tag(const ZMLNode& node, const char* at);
 
     template <std::uint8_t Kind>
     static const char* scan(const char* at) noexcept;
     template <std::uint8_t Kind>
     char take(std::string_view& out, const char* start, const char*& at);
+    template <std::uint8_t Kind>
+    char take_from(std::string_view& out, const char* start, const char* end, const char*& at);
+    template <std::uint8_t Kind>
+    char take_quoted(std::string_view& out, const char*& at);
     template <std::uint8_t Kind>
     Step take_joined(std::string_view& out, const char* start, const char* end, Step next);
     char skip_whitespace(char c, const char*& at) const;
@@ -73,8 +76,8 @@ private:
     const char* end_;    // its terminating NUL
     Arena& arena_;
     const std::string* source_;
-    std::vector<Attribute> attributes_;  // of the element being read
-    std::string joined_;                 // a stretch split by a comment, being joined
+    std::string joined_;          // a stretch split by a comment, being joined
+    std::vector<ZMLNode*> open_;  // the elements whose content is being read, outermost first
 };
 
 }  // namespace qrn

@@ -203,5 +203,58 @@ TEST(ZmlDocument, LongStretchesEndOnlyAtTheirOwnBytes)
     EXPECT_EQ(from_string("<a>" + long_text + std::string(1, '\0') + "</a>"), "error Expected <");
 }
 
+TEST(ZmlDocument, ManyAttributesAndJoinedValuesStayIntactBesideTheNodesReadAfterThem)
+{
+    // Attributes past the first few, in and out of order, a repeated name, and values
+    // joined across comments, each followed by further elements of the same tree.
+    const struct {
+        std::string text;
+        std::string tree;
+    } cases[] = {
+        {"<r><a k9='9' k1=\"1\" k5=5 k3 k1='dup' k7=\"7\" k2='2' k8=\"8\" k4=\"4\" k6=\"6\"/><b n=\"1\"/></r>",
+         "tree <r>[]<a k1=[1] k2=[2] k3=[] k4=[4] k5=[5] k6=[6] k7=[7] k8=[8] k9=[9]>[]</><b n=[1]>[]</></>"},
+        {"<r><a a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\"/><b a=\"6\" b=\"7\" c=\"8\" d=\"9\"/></r>",
+         "tree <r>[]<a a=[1] b=[2] c=[3] d=[4] e=[5]>[]</><b a=[6] b=[7] c=[8] d=[9]>[]</></>"},
+        {"<r><a v=\"x<!-- c -->y\" w='z'/><b v=\"1\" w=\"2\"/><c n='3'>t</c></r>",
+         "tree <r>[]<a v=[xy] w=[z]>[]</><b v=[1] w=[2]>[]</><c n=[3]>[t]</></>"},
+        {"<r><a v<!-- c -->w=\"1\"/><b/></r>", "tree <r>[]<a vw=[1]>[]</><b>[]</></>"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(from_string(c.text), c.tree) << c.text;
+        EXPECT_EQ(from_plain_archive(c.text), c.tree) << c.text;
+    }
+    // A name or value cut off by the end of the data.
+    for (const std::string text : {"<a k", "<a k=", "<a k=\""}) {
+        const std::string message = text.back() == '"' ? "Expected \"" : "Unexpected end of file";
+        EXPECT_EQ(from_string(text), "error " + message) << text;
+    }
+}
+
+TEST(ZmlDocument, NestingToTheLimitReadsAndEachElementClosesBackToItsParent)
+{
+    // The root and 1000 levels below it read; the sibling after them belongs to the root.
+    const auto nested = [](int levels) {
+        std::string text = "<r>";
+        for (int i = 0; i < levels; ++i) text += "<a i='" + std::to_string(i) + "'>";
+        text += "x";
+        for (int i = 0; i < levels; ++i) text += "</a>";
+        return text + "<s/></r>";
+    };
+    ZMLNode root;
+    root.load_from_string(nested(1000));
+    ASSERT_EQ(root.child_count(), 2u);
+    EXPECT_EQ((*std::next(root.children_begin()))->name(), "s");
+    const ZMLNode* node = &root;
+    for (int level = 0; level < 1000; ++level) {
+        ASSERT_EQ(node->child_count(), 1u + (level == 0 ? 1u : 0u)) << level;
+        node = *node->children_begin();
+        ASSERT_EQ(node->attribute("i"), std::to_string(level));
+    }
+    EXPECT_EQ(node->child_count(), 0u);
+    EXPECT_EQ(node->text(), "x");
+
+    EXPECT_EQ(from_string(nested(1001)), "error Zml parser: elements nested too deeply");
+}
+
 }  // namespace
 }  // namespace qrn
