@@ -22,8 +22,7 @@ public:
         constexpr std::uint32_t kCapacity = HandleTable::ThreadSlots::kCapacity;
         HandleTable::ThreadSlots& cache = HandleTable::thread_slots_;
         if (cache.closed) return false;
-        if (!cache.registered) {
-            cache.registered = true;
+        if (cache.room == 0) {  // not opened yet
             closer_at_exit();
             cache.room = kCapacity;
         }

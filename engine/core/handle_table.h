@@ -112,7 +112,6 @@ private:
         std::uint32_t slots[kCapacity];
         std::uint32_t count;
         std::uint32_t room;  // kCapacity while open (0 before the first slot is kept, and once closed)
-        bool registered;
         bool closed;
     };
     static constinit thread_local ThreadSlots thread_slots_;
