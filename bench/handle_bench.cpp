@@ -1,21 +1,23 @@
 // SmartHandle copy plus release beside std::shared_ptr doing the same: each
 // iteration copies a reference to an object that stays held elsewhere and
-// destroys the copy. A SmartHandle copy is one atomic increment of the slot's
-// count word; its release reads the count (a sole owner would clear it with a
-// plain store; here the count is always 2) and then makes one atomic decrement.
-// The table's lock is not involved. A shared_ptr copy and release are the same
-// increment, read and decrement on its control block. So both loops cost two
-// locked read-modify-write instructions per item and little else. The floor rows
-// do just those two on one word: the least a count shared by all threads can
-// cost when the release that reaches zero must know it at once. Reported as items
-// (copy+release pairs) per second, for one thread and for three threads
-// contending on the one object (its count's cache line moves between cores on
-// every instruction; on a loaded machine those rows vary with where the
-// threads run, so compare them within one run).
+// destroys the copy. Reported as items (copy+release pairs) per second, for one
+// thread and for three threads working on the one object.
+//
+// The object is made on the main thread, which benchmark's thread 0 is. There a
+// SmartHandle copy and release are plain stores to the main thread's own count
+// of the slot, bracketed by two plain stores and a load that let another thread
+// fold that count away. On the other threads they are one atomic increment and
+// one compare-and-swap of the slot's shared count word, whose cache line moves
+// between those cores. A shared_ptr copy and release are an atomic increment and
+// an atomic decrement of its control block on every thread. The floor rows do
+// just those two locked instructions on one word: what any count shared by all
+// threads costs when the release that reaches zero must know it at once. On a
+// loaded machine the three-thread rows vary with where the threads run, so
+// compare them within one run.
 //
 // libstdc++ makes shared_ptr's counts plain (non-atomic) integers while the
 // process has never started a thread, which no game process is in. So that the
-// one-thread rows compare atomic counts with atomic counts whatever rows run
+// one-thread rows compare the counts a game process uses whatever rows run
 // before them, the program starts (and joins) one thread before any row runs.
 #include <benchmark/benchmark.h>
 

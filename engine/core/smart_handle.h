@@ -111,13 +111,13 @@ private:
     static std::uint32_t share(std::uint32_t handle)
     {
         if (handle == kNoHandle) return table().allocate();
-        table().add_ref(handle);
+        table().take_reference(handle);
         return handle;
     }
 
     static void drop(T* pointer, std::uint32_t handle) noexcept
     {
-        if (handle != kNoHandle && table().release(handle) == 0) delete pointer;
+        if (handle != kNoHandle && table().drop_reference(handle)) delete pointer;
     }
 
     // Stores the new reference first, so the old object's destructor never sees

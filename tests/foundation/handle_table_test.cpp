@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -216,6 +217,109 @@ TEST(SmartHandle, CopiesAndReleasesFromSeveralThreadsKeepExactCounts)
 
     EXPECT_EQ(count_of(shared), 1u);
     EXPECT_EQ(deaths, 0);
+}
+
+// An object that counts its destructions on any thread.
+struct Shared {
+    explicit Shared(std::atomic<int>* deaths) : deaths(deaths) {}
+    ~Shared() { deaths->fetch_add(1); }
+    std::atomic<int>* deaths;
+};
+
+// The main thread counts its references apart from other threads; a reference
+// may be made on one side and dropped on the other, and the drop that leaves
+// none deletes the object at once, whichever side it is on.
+TEST(SmartHandle, ReferencesPassedBetweenTheMainThreadAndAnotherAreDeletedAtTheLastDrop)
+{
+    std::atomic<int> deaths{0};
+    // Made here, last dropped on another thread.
+    {
+        SmartHandle<Shared> original(new Shared(&deaths));
+        std::vector<SmartHandle<Shared>> copies(3, original);
+        EXPECT_EQ(count_of(original), 4u);
+        std::thread([&] {
+            copies.pop_back();
+            EXPECT_EQ(count_of(original), 3u);
+            copies.pop_back();
+            EXPECT_EQ(count_of(original), 2u);
+        }).join();
+        original = nullptr;
+        EXPECT_EQ(deaths.load(), 0);
+        EXPECT_EQ(count_of(copies.back()), 1u);
+        std::thread([&] {
+            copies.clear();
+            EXPECT_EQ(deaths.load(), 1);
+        }).join();
+    }
+    // Made on another thread, last dropped here.
+    {
+        std::optional<SmartHandle<Shared>> received;
+        std::thread([&] {
+            SmartHandle<Shared> original(new Shared(&deaths));
+            received.emplace(original);
+            SmartHandle<Shared> more(original);
+            EXPECT_EQ(count_of(original), 3u);
+        }).join();
+        EXPECT_EQ(count_of(*received), 1u);
+        SmartHandle<Shared> copy(*received);
+        EXPECT_EQ(count_of(copy), 2u);
+        received.reset();
+        EXPECT_EQ(deaths.load(), 1);
+        copy = nullptr;
+        EXPECT_EQ(deaths.load(), 2);
+    }
+}
+
+// References made on every thread, the main one included, wander between them
+// through a shared mailbox and are copied and dropped wherever they land: each
+// object is deleted exactly once, and only after its last reference is dropped
+// (a use after that would show in the sanitizer build).
+TEST(SmartHandle, ReferencesWanderingBetweenThreadsDeleteEachObjectExactlyOnce)
+{
+    struct Counted {
+        Counted(std::atomic<int>* deaths, int id) : deaths(deaths), id(id) {}
+        ~Counted() { deaths->fetch_add(1); }
+        std::atomic<int>* deaths;
+        int id;
+    };
+    constexpr int kThreads = 4;  // three more besides the main thread
+    constexpr int kObjectsPerThread = 3000;
+    std::atomic<int> deaths{0};
+    std::mutex mailbox_lock;
+    std::vector<SmartHandle<Counted>> mailbox;
+    std::atomic<int> ids_seen{0};
+
+    auto work = [&](int thread) {
+        std::vector<SmartHandle<Counted>> held;
+        for (int i = 0; i < kObjectsPerThread; ++i) {
+            const int id = thread * kObjectsPerThread + i;
+            SmartHandle<Counted> made(new Counted(&deaths, id));
+            held.push_back(made);
+            {
+                const std::lock_guard lock(mailbox_lock);
+                mailbox.push_back(made);
+                mailbox.push_back(std::move(made));
+                if (mailbox.size() > 8) {
+                    // Take someone's reference; it is dropped here, now or later.
+                    held.push_back(std::move(mailbox[i % mailbox.size()]));
+                    mailbox.erase(mailbox.begin() + static_cast<std::ptrdiff_t>(i % mailbox.size()));
+                }
+            }
+            SmartHandle<Counted> copy(held[held.size() / 2]);
+            ids_seen.fetch_add(copy->id >= 0 ? 1 : 0);
+            if (held.size() > 16) held.erase(held.begin(), held.begin() + 12);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < kThreads; ++t) threads.emplace_back(work, t);
+    work(0);
+    for (auto& thread : threads) thread.join();
+
+    EXPECT_EQ(ids_seen.load(), kThreads * kObjectsPerThread);
+    EXPECT_LT(deaths.load(), kThreads * kObjectsPerThread);  // the mailbox still holds some
+    for (const auto& reference : mailbox) EXPECT_GE(count_of(reference), 1u);
+    mailbox.clear();
+    EXPECT_EQ(deaths.load(), kThreads * kObjectsPerThread);
 }
 
 // A thread's freed slots come back to it newest first, from its own cache (which
