@@ -168,7 +168,7 @@ private:
         return answer;
     }
 
-    void call(const Instruction& instruction, const Instruction* arguments_end)
+    QRN_SCRIPT_INLINE void call(const Instruction& instruction, const Instruction* arguments_end)
     {
         const auto& site = *static_cast<const CompiledBody::CallSite*>(instruction.node);
         const CallOp& call = *site.call;
