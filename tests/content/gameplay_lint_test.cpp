@@ -147,6 +147,7 @@ TEST_F(GameplayNames, AMissingFileOfAWeaponOrCarIsAFinding)
         const char* what;
         const char* removed;  // below data/
         const char* finding;
+        std::size_t count = 1;  // cars sharing a file each name it
     };
     const Case cases[] = {
         {"a turret without its base", "graphics/weapons/turret_a/gunbase.quorin",
@@ -157,7 +158,8 @@ TEST_F(GameplayNames, AMissingFileOfAWeaponOrCarIsAFinding)
         {"a fort part gone", "graphics/outposts/gate_a_dead/gate_a_dead.quorin",
          "node hitbox_gate: the part gate_a_dead does not exist"},
         {"the radar icon gone", "graphics/special/marker/rover_icon.tga", "map_icon: rover_icon.tga does not exist"},
-        {"the far engine sound gone", "sound/rover_far.wav", "outside_engine_sound: data\\sound\\rover_far.wav"},
+        {"the far engine sound gone, which the rover and the raider share", "sound/rover_far.wav",
+         "outside_engine_sound: data\\sound\\rover_far.wav", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,8 +167,8 @@ TEST_F(GameplayNames, AMissingFileOfAWeaponOrCarIsAFinding)
         const fs::path kept = root.path() / "kept";
         fs::rename(target, kept);
         const std::vector<std::string> all = findings();
-        ASSERT_EQ(all.size(), 1u) << joined(all);
-        EXPECT_NE(all.front().find(c.finding), std::string::npos) << all.front();
+        ASSERT_EQ(all.size(), c.count) << joined(all);
+        for (const std::string& finding : all) EXPECT_NE(finding.find(c.finding), std::string::npos) << finding;
         fs::rename(kept, target);
     }
 }
