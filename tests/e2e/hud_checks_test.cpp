@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <cstdint>
 #include <filesystem>
@@ -93,7 +94,7 @@ TEST(HudChecks, TheIntroSceneIsPlayedLineByLineWithItsData)
     EXPECT_DOUBLE_EQ(number(*hud, "dialog", "intro_time"), intro_scene_time(run));
 }
 
-TEST(HudChecks, TheSpeedBarFollowsTheCarAndTheScreenshotShowsThePanelAndABlipInTheRadar)
+TEST(HudChecks, TheSpeedBarFollowsTheCarAndTheScreenshotShowsThePanelAndTheWingmenGreenInTheRadar)
 {
     GameRun run("hud_bars", "sp_hud");
     const RunResult result = single_player(run);
@@ -111,8 +112,11 @@ TEST(HudChecks, TheSpeedBarFollowsTheCarAndTheScreenshotShowsThePanelAndABlipInT
     EXPECT_EQ(hud->get_integer("world", "cars_seen"), 6);
 
     // The screenshot the fixture's input takes in the map: the panel's colour
-    // at its probe pixels, and a blip (the wingmen beside the player) inside
-    // the radar disc where the display's script put it, all of it on the screen.
+    // at its probe pixels, and the wingmen beside the player as green blips
+    // inside the radar disc where the display's script put it, all of it on
+    // the screen. No blip is red: the raiders, the computer drivers the
+    // mission leaves red, start some 20,000 units away, far beyond the
+    // radar's range of 6,000.
     const e2e::Picture shot = e2e::read_picture(run.file("dump/shot0000.tga"));
     for (const e2e::Spot& spot : e2e::panel_probes())
         EXPECT_TRUE(shot.near(spot.x, spot.y, e2e::kPanelColour, 3))
@@ -121,10 +125,16 @@ TEST(HudChecks, TheSpeedBarFollowsTheCarAndTheScreenshotShowsThePanelAndABlipInT
     EXPECT_TRUE(disc.x - disc.radius >= 0 && disc.x + disc.radius <= shot.width && disc.y - disc.radius >= 0 &&
                 disc.y + disc.radius <= shot.height)
         << "the radar disc at " << disc.x << ", " << disc.y << " leaves the screen";
-    EXPECT_GT(e2e::blip_pixels(shot, disc, 0.0, disc.radius), 0) << "no blip inside the radar disc";
+    const int green = e2e::blip_pixels(shot, disc, 0.0, disc.radius, e2e::Blip::green);
+    const int red = e2e::blip_pixels(shot, disc, 0.0, disc.radius, e2e::Blip::red);
+    std::printf("radar at the start: %d pixels of the wingmen's green, %d of red\n", green, red);
+    EXPECT_GT(green, 0) << "no wingman's green blip inside the radar disc";
+    EXPECT_EQ(red, 0) << "a red blip inside the radar disc, where only the wingmen are in range";
     // Beside the disc, where the scene alone shows, nothing has a blip's colour.
     const auto beside = e2e::radar_disc(shot, number(*hud, "radar", "anchor_x") - 2.5, number(*hud, "radar", "anchor_y"));
-    EXPECT_EQ(e2e::blip_pixels(shot, beside, 0.0, beside.radius), 0) << "blip colours where the scene alone shows";
+    for (const e2e::Blip kind : {e2e::Blip::red, e2e::Blip::green})
+        EXPECT_EQ(e2e::blip_pixels(shot, beside, 0.0, beside.radius, kind), 0)
+            << (kind == e2e::Blip::red ? "red" : "green") << " blip colours where the scene alone shows";
 }
 
 // Where the display recorded car `index` in its record `key` ("typed" when

@@ -34,9 +34,13 @@ RadarDiscOnPicture radar_disc(const Picture& shot, double u, double v)
             kBlipHalf / 2.0 * shot.width};
 }
 
-bool blip_coloured(const Picture::Colour& c) { return c.r >= 220 && c.r - c.b >= 50 && c.b >= 30; }
+bool blip_coloured(const Picture::Colour& c, Blip kind)
+{
+    if (kind == Blip::green) return c.g >= 165 && c.g - c.r >= 100 && c.g - c.b >= 90;
+    return c.r >= 220 && c.r - c.b >= 50 && c.b >= 30;
+}
 
-int blip_pixels(const Picture& shot, const RadarDiscOnPicture& disc, double from, double to)
+int blip_pixels(const Picture& shot, const RadarDiscOnPicture& disc, double from, double to, Blip kind)
 {
     int count = 0;
     const double reach = std::min(to, disc.radius);
@@ -45,20 +49,21 @@ int blip_pixels(const Picture& shot, const RadarDiscOnPicture& disc, double from
             if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) continue;
             const double d = std::hypot(x + 0.5 - disc.x, y + 0.5 - disc.y);
             if (d < from || d > reach) continue;
-            if (blip_coloured(shot.at((x + 0.5) / shot.width, (y + 0.5) / shot.height))) ++count;
+            if (blip_coloured(shot.at((x + 0.5) / shot.width, (y + 0.5) / shot.height), kind)) ++count;
         }
     }
     return count;
 }
 
-std::vector<Spot> blip_places(const Picture& shot, const RadarDiscOnPicture& disc)
+std::vector<Spot> blip_places(const Picture& shot, const RadarDiscOnPicture& disc, Blip kind)
 {
     std::vector<Spot> places;
     for (double y = std::floor(disc.y - disc.radius); y <= disc.y + disc.radius; y += 1.0) {
         for (double x = std::floor(disc.x - disc.radius); x <= disc.x + disc.radius; x += 1.0) {
             if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) continue;
             if (std::hypot(x + 0.5 - disc.x, y + 0.5 - disc.y) > disc.radius) continue;
-            if (blip_coloured(shot.at((x + 0.5) / shot.width, (y + 0.5) / shot.height))) places.push_back({x + 0.5, y + 0.5});
+            if (blip_coloured(shot.at((x + 0.5) / shot.width, (y + 0.5) / shot.height), kind))
+                places.push_back({x + 0.5, y + 0.5});
         }
     }
     return places;

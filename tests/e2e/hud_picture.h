@@ -32,18 +32,25 @@ struct RadarDiscOnPicture {
 // The disc centred on the display's point (u, v), the radar anchor's place.
 RadarDiscOnPicture radar_disc(const Picture& shot, double u, double v);
 
-// A blip's colour, added over the scene: the red channel at its top and well
-// above blue, which neither the ground nor the fogged sky shows, while the
-// scene's own blue still shows through (unlike the cars' orange paint or the
-// beacon's red, which hold next to no blue).
-bool blip_coloured(const Picture::Colour& colour);
+// The colours a blip shows: red, as a computer driver's (a raider's) and a
+// session's other car show, and the green the mission gives the player's
+// wingmen.
+enum class Blip { red, green };
+
+// A blip's colour, added over the scene. Red: the red channel at its top and
+// well above blue, which neither the ground nor the fogged sky shows, while
+// the scene's own blue still shows through (unlike the cars' orange paint or
+// the beacon's red, which hold next to no blue). Green: the green channel
+// high and far above red and blue, which the radar's rim (a paler green with
+// much blue) and the shrubs' darker green do not reach.
+bool blip_coloured(const Picture::Colour& colour, Blip kind = Blip::red);
 
 // The pixels of blip colour inside the disc whose distance from its centre
 // lies from `from` to `to` pixels.
-int blip_pixels(const Picture& shot, const RadarDiscOnPicture& disc, double from, double to);
+int blip_pixels(const Picture& shot, const RadarDiscOnPicture& disc, double from, double to, Blip kind = Blip::red);
 
 // Every pixel of blip colour inside the disc, as the place of its centre in pixels.
-std::vector<Spot> blip_places(const Picture& shot, const RadarDiscOnPicture& disc);
+std::vector<Spot> blip_places(const Picture& shot, const RadarDiscOnPicture& disc, Blip kind = Blip::red);
 
 // "(r, g, b)" for failure messages.
 std::string text(const Picture::Colour& colour);

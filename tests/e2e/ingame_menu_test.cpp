@@ -134,10 +134,11 @@ void expect_radar_disc(const GameRun& run, const std::string& shot_file, double 
         << " screen";
     constexpr int kSamples = 48;
     EXPECT_GE(rim_points(shot, disc, kSamples), kSamples * 7 / 8) << "the radar's rim is not where the radar is";
-    // The wingmen beside the player show as blips inside it: the radar
-    // draws its blips where the display draws its disc.
+    // The wingmen beside the player show as their green blips inside it: the
+    // radar draws its blips where the display draws its disc.
     const e2e::RadarDiscOnPicture inside{disc.x, disc.y, 0.8 * std::min(disc.rx, disc.ry), 0.0};
-    EXPECT_GT(e2e::blip_pixels(shot, inside, 0.0, inside.radius), 0) << "no blip inside the radar disc";
+    EXPECT_GT(e2e::blip_pixels(shot, inside, 0.0, inside.radius, e2e::Blip::green), 0)
+        << "no wingman's blip inside the radar disc";
 }
 
 // The menu's highlight (the selection colour behind its first choice) at the

@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Source/Shell/script_database.h"
 #include "tests/e2e/checks.h"
@@ -134,6 +137,93 @@ int rover_pixels(const Picture& shot, double x0, double y0, double x1, double y1
     return count;
 }
 
+// The raiders' paint is violet (raider_body.scene: vertex colour 7030c0, hue
+// about 267 degrees), which nothing else on the map or the display shows.
+// On a raider no pixel may show the rover's own orange: its paint's hue
+// within a few degrees (the sparks' and tracers' yellower oranges lie at 34
+// degrees and more).
+constexpr double kRaiderHue = 267.0;
+constexpr double kRoverPaintTolerance = 6.0;
+
+bool raider_paint(const Picture::Colour& c) { return saturated(c) && std::abs(hue(c) - kRaiderHue) <= kHueTolerance; }
+bool rover_paint(const Picture::Colour& c)
+{
+    return saturated(c) && std::abs(hue(c) - kRoverHue) <= kRoverPaintTolerance;
+}
+
+// The pixels of raider paint gathered into patches, each of pixels at most
+// kPatchReach apart (a car's paint is cut by its dark cabin and wheels), with
+// their bounding box, and how many of the rover's orange pixels lie in that
+// box grown by the reach.
+struct PaintPatch {
+    int left = 0, top = 0, right = 0, bottom = 0, pixels = 0, orange = 0;
+};
+constexpr int kPatchReach = 3;
+
+std::vector<PaintPatch> raider_patches(const Picture& shot)
+{
+    const int width = int(shot.width), height = int(shot.height);
+    const auto colour = [&](int x, int y) { return shot.at((x + 0.5) / width, (y + 0.5) / height); };
+    std::vector<char> paint(std::size_t(width) * height, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) paint[std::size_t(y) * width + x] = raider_paint(colour(x, y)) ? 1 : 0;
+    std::vector<PaintPatch> patches;
+    std::vector<std::pair<int, int>> open;
+    for (int y0 = 0; y0 < height; ++y0) {
+        for (int x0 = 0; x0 < width; ++x0) {
+            if (paint[std::size_t(y0) * width + x0] != 1) continue;
+            PaintPatch patch{x0, y0, x0, y0, 0, 0};
+            paint[std::size_t(y0) * width + x0] = 2;
+            open.assign(1, {x0, y0});
+            while (!open.empty()) {
+                const auto [x, y] = open.back();
+                open.pop_back();
+                ++patch.pixels;
+                patch.left = std::min(patch.left, x), patch.right = std::max(patch.right, x);
+                patch.top = std::min(patch.top, y), patch.bottom = std::max(patch.bottom, y);
+                for (int ny = std::max(y - kPatchReach, 0); ny <= std::min(y + kPatchReach, height - 1); ++ny)
+                    for (int nx = std::max(x - kPatchReach, 0); nx <= std::min(x + kPatchReach, width - 1); ++nx)
+                        if (char& seen = paint[std::size_t(ny) * width + nx]; seen == 1) {
+                            seen = 2;
+                            open.push_back({nx, ny});
+                        }
+            }
+            const int left = std::max(patch.left - kPatchReach, 0);
+            const int right = std::min(patch.right + kPatchReach, width - 1);
+            const int top = std::max(patch.top - kPatchReach, 0);
+            const int bottom = std::min(patch.bottom + kPatchReach, height - 1);
+            for (int y = top; y <= bottom; ++y)
+                for (int x = left; x <= right; ++x) patch.orange += rover_paint(colour(x, y)) ? 1 : 0;
+            patches.push_back(patch);
+        }
+    }
+    return patches;
+}
+
+// The raiders ahead of the player on a screenshot: their violet paint shows
+// (at least kRaiderPixels pixels: a raider some 10,000 units away is a
+// patch of some 200), and none of the rover's orange lies on any patch of it.
+constexpr int kRaiderPixels = 60;
+
+void expect_raiders_in_their_paint(const Picture& shot, const std::string& name)
+{
+    const std::vector<PaintPatch> patches = raider_patches(shot);
+    int pixels = 0, largest = 0, orange = 0;
+    std::string where;
+    for (const PaintPatch& patch : patches) {
+        pixels += patch.pixels;
+        largest = std::max(largest, patch.pixels);
+        orange += patch.orange;
+        where += " (" + std::to_string(patch.left) + ".." + std::to_string(patch.right) + ", " +
+                 std::to_string(patch.top) + ".." + std::to_string(patch.bottom) + ": " + std::to_string(patch.pixels) +
+                 " violet, " + std::to_string(patch.orange) + " orange)";
+    }
+    std::printf("%s: %d pixels of raider paint in %zu patches (largest %d), %d of the rover's orange on them\n",
+                name.c_str(), pixels, patches.size(), largest, orange);
+    EXPECT_GE(pixels, kRaiderPixels) << name << ": the raiders' paint does not show;" << where;
+    EXPECT_EQ(orange, 0) << name << ": the rover's orange on the raiders:" << where;
+}
+
 // How many pixels of the lower half differ from the picture's first lower pixel,
 // and from the other picture, by more than a few steps.
 int lower_half_variety(const Picture& shot)
@@ -201,8 +291,9 @@ void expect_half_opaque_crosshair(const Picture& shot, const std::string& name)
 }
 
 // Every observation of the screenshots taken in the map; `hud` is the
-// display's probe, which records where its script put the radar.
-void expect_map_screenshot(const Picture& shot, const std::string& name, const ScriptDatabase& hud)
+// display's probe, which records where its script put the radar, and
+// `blips` the colour of the cars the radar shows then.
+void expect_map_screenshot(const Picture& shot, const std::string& name, const ScriptDatabase& hud, e2e::Blip blips)
 {
     // The top row is the sky's fog-coloured band, over the map's rim.
     for (double x = 0.1; x < 0.95; x += 0.2)
@@ -214,11 +305,13 @@ void expect_map_screenshot(const Picture& shot, const std::string& name, const S
         EXPECT_TRUE(shot.near(spot.x, spot.y, e2e::kPanelColour, 6))
             << name << ": the panel at " << spot.x << ", " << spot.y << " is " << text(shot.at(spot.x, spot.y));
     // The radar leaves out the player's own car: a blip inside the disc is
-    // another car (a wingman or a raider) in its range.
+    // another car in its range, a wingman's green or a raider's red.
     const auto disc = e2e::radar_disc(shot, e2e::number(hud, "radar", "anchor_x"), e2e::number(hud, "radar", "anchor_y"));
-    EXPECT_FALSE(e2e::blip_places(shot, disc).empty())
-        << name << ": no blip inside the radar disc at " << disc.x << ", " << disc.y << "; " << snapshot_places(hud);
+    EXPECT_FALSE(e2e::blip_places(shot, disc, blips).empty())
+        << name << ": no " << (blips == e2e::Blip::green ? "green" : "red") << " blip inside the radar disc at "
+        << disc.x << ", " << disc.y << "; " << snapshot_places(hud);
     expect_half_opaque_crosshair(shot, name);
+    expect_raiders_in_their_paint(shot, name);
 }
 
 // The minute on sandpit with the mission, the HUD and a player's input: the
@@ -290,8 +383,11 @@ TEST(SinglePlayerRun, AMinuteOnSandpitWithTheRaidersTheMortarAndTheScreenshots)
 
     const Picture first = e2e::read_picture(run.file("dump/shot0000.tga"));
     const Picture second = e2e::read_picture(run.file("dump/shot0001.tga"));
-    expect_map_screenshot(first, "shot0000", *hud);
-    expect_map_screenshot(second, "shot0001", *hud);
+    // At 20 s the wingmen, ordered to defend the player, show green near the
+    // radar's centre; at 34 s the raiders ahead show red. Both times the
+    // raiders stand ahead in the picture, some 4,000 to 10,000 units away.
+    expect_map_screenshot(first, "shot0000", *hud, e2e::Blip::green);
+    expect_map_screenshot(second, "shot0001", *hud, e2e::Blip::red);
     EXPECT_GT(lower_half_changes(first, second), 50) << "the car backed up between the screenshots";
 }
 
