@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <string_view>
 
 #include "Source/GameWorld/GameWorld.h"
 #include "Source/GameWorld/PlayFieldDescription.h"
@@ -23,6 +25,7 @@
 #include "engine/scene/camera.h"
 #include "engine/scene/rendering_environment.h"
 #include "engine/scene/time_ramp.h"
+#include "platform/win32/debug_output.h"
 
 namespace {
 
@@ -74,6 +77,29 @@ float frame_clock_seconds()
     return clock != nullptr ? clock->seconds() : 0.0f;
 }
 
+// Where a camera looks from and along (its negated third axis).
+struct View {
+    qrn::Vector3 position, direction;
+};
+
+View view_of(const qrn::Object3D& camera) { return {camera.position(), camera.world_matrix().row(2) * -1.0f}; }
+
+// A diagnostic line of the debugger output: what the camera showed.
+void report_view(const char* what, const View& view, const View* before)
+{
+    char line[256];
+    int length = std::snprintf(line, sizeof line, "GameCamera: %s, view (%.4f %.4f %.4f) at (%.1f %.1f %.1f)", what,
+                               view.direction.x, view.direction.y, view.direction.z, view.position.x, view.position.y,
+                               view.position.z);
+    if (before != nullptr && length > 0 && length < static_cast<int>(sizeof line))
+        length += std::snprintf(line + length, sizeof line - length, ", before (%.4f %.4f %.4f) at (%.1f %.1f %.1f)",
+                                before->direction.x, before->direction.y, before->direction.z, before->position.x,
+                                before->position.y, before->position.z);
+    if (length <= 0 || length >= static_cast<int>(sizeof line) - 1) return;
+    line[length++] = '\n';
+    win32::OutputDebugStringA(std::string_view(line, static_cast<std::size_t>(length)));
+}
+
 }  // namespace
 
 struct GameCamera::State {
@@ -106,6 +132,10 @@ struct GameCamera::State {
     float climb = 0.0f;
     float spectator_pitch = 0.0f;  // turns
     float spectator_yaw = 0.0f;    // turns
+    // For the debugger output: the mode the last update ran in (0 before
+    // the first) and the whole game second of the last spectator report.
+    std::int32_t reported_mode = 0;
+    float reported_second = -1.0f;
 
     const Car* followed_car() const { return car != nullptr ? car->car() : nullptr; }
     Radar* radar() const
@@ -115,13 +145,35 @@ struct GameCamera::State {
     }
 
     qrn::Vector3 first_hit(const qrn::Vector3& from, const qrn::Vector3& to) const;
+    void carry_view_over();
     void place();
     void follow_step(float dt);
     void spectator_step(float dt);
     void flight_step(GameCamera& camera);
     void circulate_step(float dt);
     void set_screen_factor(qrn::Camera& camera) const;
+    void report(const View& before);
 };
+
+// Diagnostics for the logs: a line when the mode changed since the last
+// update (the view now and before it), and in spectator mode one a game second.
+void GameCamera::State::report(const View& before)
+{
+    const View now = view_of(*scene_camera);
+    if (mode != reported_mode) {
+        char what[48];
+        std::snprintf(what, sizeof what, "mode %d to %d", static_cast<int>(reported_mode), static_cast<int>(mode));
+        report_view(what, now, reported_mode != 0 ? &before : nullptr);
+        reported_mode = mode;
+    }
+    if (mode == kSpectator) {
+        const float second = std::floor(world->game_time());
+        if (second != reported_second) {
+            reported_second = second;
+            report_view("spectator", now, nullptr);
+        }
+    }
+}
 
 // The point where the segment from .. to first meets the terrain or a world
 // object, or to when it meets neither.
@@ -146,11 +198,39 @@ qrn::Vector3 GameCamera::State::first_hit(const qrn::Vector3& from, const qrn::V
     return nearest < 1.0f ? from + direction * (nearest * length) : to;
 }
 
+// The first steps of a mode change: the spectator's angles and the zoom
+// take over the current view (the flight's, when one is left), so the view
+// does not jump.
+void GameCamera::State::carry_view_over()
+{
+    const qrn::Object3D* source = scene_camera;
+    if (mode == kFlight && flight_object != nullptr && scene_camera != nullptr) {
+        // The view goes on from where the flight left it.
+        if (scene_camera != flight_object) {
+            scene_camera->set_local_orientation(flight_object->local_orientation());
+            scene_camera->set_position(flight_object->position());
+            scene_camera->update_transforms();
+        }
+        source = flight_object;
+    }
+    if (source == nullptr) return;
+    const qrn::Vector3 z = source->local_orientation().row(2);
+    spectator_pitch = std::asin(std::clamp(-z.y, -1.0f, 1.0f)) / kTwoPi;
+    spectator_yaw = std::atan2(z.x, z.z) / kTwoPi;
+    if (const auto* lens = dynamic_cast<const qrn::Camera*>(source))
+        current_zoom = lens->field_of_view * 36.0f / (kPi * 17.0f);
+}
+
 void GameCamera::State::place()
 {
     placement_pending = false;
     const Car* followed = followed_car();
-    if (followed == nullptr && mode != kFlight && mode != kCirculate) mode = kSpectator;
+    // The followed driver is gone: the spectator flies on from the view the
+    // player had (a spectator already flying keeps its own angles).
+    if (followed == nullptr && mode != kFlight && mode != kCirculate) {
+        if (mode != kSpectator) carry_view_over();
+        mode = kSpectator;
+    }
     if (mode != kFollow || followed == nullptr) return;
     yaw = 0.0f;
     pitch =
@@ -291,6 +371,7 @@ void GameCamera::update(float dt)
     s.scene_camera = qrn::RenderingEnvironment::instance()->camera;
     if (s.scene_camera == nullptr) return;
     const qrn::Vector3 previous = s.scene_camera->position();
+    const View before = view_of(*s.scene_camera);
     if (s.placement_pending) s.place();
 
     switch (s.mode) {
@@ -311,6 +392,7 @@ void GameCamera::update(float dt)
     }
     // A flight may have ended in follow(); the scene camera stays the one of this update.
     qrn::Camera& camera = *s.scene_camera;
+    s.report(before);
 
     s.current_zoom += (s.target_zoom - s.current_zoom) * dt * 5.0f;
     camera.field_of_view = kPi * 0.0055555557f * s.current_zoom * 85.0f;
@@ -355,23 +437,7 @@ void GameCamera::update(float dt)
 void GameCamera::set_mode(std::int32_t mode)
 {
     State& s = *state_;
-    const qrn::Object3D* source = s.scene_camera;
-    if (s.mode == kFlight && s.flight_object != nullptr && s.scene_camera != nullptr) {
-        // The view goes on from where the flight left it.
-        if (s.scene_camera != s.flight_object) {
-            s.scene_camera->set_local_orientation(s.flight_object->local_orientation());
-            s.scene_camera->set_position(s.flight_object->position());
-            s.scene_camera->update_transforms();
-        }
-        source = s.flight_object;
-    }
-    if (source != nullptr) {
-        const qrn::Vector3 z = source->local_orientation().row(2);
-        s.spectator_pitch = std::asin(std::clamp(-z.y, -1.0f, 1.0f)) / kTwoPi;
-        s.spectator_yaw = std::atan2(z.x, z.z) / kTwoPi;
-        if (const auto* lens = dynamic_cast<const qrn::Camera*>(source))
-            s.current_zoom = lens->field_of_view * 36.0f / (kPi * 17.0f);
-    }
+    s.carry_view_over();
     s.placement_pending = true;
     s.mode = mode;
     if (mode == kCirculate) {

@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 #include "Source/Sound/sound_manager.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/rendering_environment.h"
+#include "platform/win32/debug_output.h"
 #include "platform/win32/performance_counter.h"
 #include "platform/win32/registry_store.h"
 #include "tests/context/context_support.h"
@@ -176,6 +180,101 @@ TEST_F(CameraTest, FlightRunsUntilItsEndOrUntilTheModeChanges)
     EXPECT_EQ(camera->mode(), GameCamera::kSpectator);
 }
 
+// The view direction of a camera: its negated third axis.
+qrn::Vector3 view_direction(const qrn::Camera& camera) { return camera.world_matrix().row(2) * -1.0f; }
+
+float angle_between(const qrn::Vector3& a, const qrn::Vector3& b)
+{
+    const float c = (a.x * b.x + a.y * b.y + a.z * b.z) / (a.length() * b.length());
+    return std::acos(std::clamp(c, -1.0f, 1.0f));
+}
+
+// The two views of the debugger's line on a mode change: "view (x y z) at (x
+// y z), before (x y z) at (x y z)".
+struct ReportedSwitch {
+    int from = 0, to = 0;
+    qrn::Vector3 view, at, view_before, at_before;
+};
+
+bool parse_switch(const std::string& line, ReportedSwitch& out)
+{
+    return std::sscanf(line.c_str(),
+                       "GameCamera: mode %d to %d, view (%f %f %f) at (%f %f %f), before (%f %f %f) at (%f %f %f)",
+                       &out.from, &out.to, &out.view.x, &out.view.y, &out.view.z, &out.at.x, &out.at.y, &out.at.z,
+                       &out.view_before.x, &out.view_before.y, &out.view_before.z, &out.at_before.x, &out.at_before.y,
+                       &out.at_before.z) == 14;
+}
+
+// The debugger output's lines while it lives.
+struct DebugLines {
+    std::vector<std::string> lines;
+    DebugLines()
+    {
+        win32::testing::set_debug_output_sink([this](std::string_view text) { lines.emplace_back(text); });
+    }
+    ~DebugLines() { win32::testing::set_debug_output_sink({}); }
+    DebugLines(const DebugLines&) = delete;
+    DebugLines& operator=(const DebugLines&) = delete;
+};
+
+TEST_F(CameraTest, ClearingTheFollowedDriverFliesOnAsSpectatorFromTheViewThePlayerHad)
+{
+    DebugLines debug;
+    std::vector<std::string>& lines = debug.lines;
+    // Flat ground far below, so that the spectator's height rule moves nothing.
+    terrain().height = [](float, float) { return -5000.0f; };
+    struct Case {
+        float heading, min_angle, max_angle;
+    };
+    // The car's heading on the ground (radians about y) and the follow pitch
+    // bounds: looking down steeply or flat, ahead along every quarter.
+    const Case cases[] = {
+        {0.0f, 0.5f, 0.5f}, {0.9f, 0.2f, 0.2f}, {2.4f, 0.8f, 0.8f}, {-1.3f, 0.05f, 0.05f}, {3.1f, 0.4f, 0.4f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("heading " + std::to_string(c.heading));
+        camera = std::make_unique<GameCamera>(&world);
+        test_world::state(world.playfield()).game_camera = camera.get();
+        CarController* driver = add_car({1000.0f, 200.0f, -2000.0f}, 50.0f, 400.0f, c.min_angle, c.max_angle);
+        qrn::Matrix turned;
+        turned.set_rotation(0.0f, c.heading, 0.0f);
+        fake_car::state(*driver->car()).transform = turned;
+        camera->update(0.0f);  // as the map loader does before it selects the follow mode
+        camera->set_car(driver);
+        camera->follow();
+        camera->set_target_zoom(1.4f);
+        for (int frame = 0; frame < 20; ++frame) camera->update(0.05f);
+        ASSERT_EQ(camera->mode(), GameCamera::kFollow);
+        const qrn::Vector3 view = view_direction(scene_camera);
+        const qrn::Vector3 position = scene_camera.position();
+        const float field_of_view = scene_camera.field_of_view;
+
+        lines.clear();
+        camera->set_car(nullptr);
+        camera->update(0.05f);
+        EXPECT_EQ(camera->mode(), GameCamera::kSpectator);
+        EXPECT_LT(angle_between(view_direction(scene_camera), view), 0.001f);
+        EXPECT_LT((scene_camera.position() - position).length(), 0.01f);
+        // The zoom goes on from the field of view the player had.
+        EXPECT_NEAR(scene_camera.field_of_view, field_of_view, 1e-3f);
+
+        // The debugger's line gives both views.
+        ReportedSwitch reported;
+        ASSERT_FALSE(lines.empty());
+        ASSERT_TRUE(parse_switch(lines.front(), reported)) << lines.front();
+        EXPECT_EQ(reported.from, GameCamera::kFollow);
+        EXPECT_EQ(reported.to, GameCamera::kSpectator);
+        EXPECT_LT(angle_between(reported.view_before, view), 0.001f);
+        EXPECT_LT(angle_between(reported.view, view), 0.001f);
+        EXPECT_LT((reported.at - position).length(), 0.1f);
+
+        // Without input the spectator stays where it took over.
+        camera->update(0.05f);
+        EXPECT_LT(angle_between(view_direction(scene_camera), view), 0.001f);
+        EXPECT_LT((scene_camera.position() - position).length(), 0.01f);
+        world.playfield().delete_car(driver);
+    }
+}
+
 TEST_F(CameraTest, WithoutADriverFollowAndSpectatorTurnSpectatorAndCirculateKeepsTheLastPosition)
 {
     CarController* driver = add_car({300.0f, 0.0f, -300.0f}, 10.0f, 100.0f, 0.1f, 0.5f);
@@ -328,6 +427,66 @@ TEST_F(RespawnTest, NoRespawnIsAskedForOfflineWhileACarIsFollowedOrWithoutARelea
     pass(0.01);
     camera->update(0.01f);
     EXPECT_EQ(requests(), 1u) << "fire released";
+}
+
+// The spectator over the key actions' default bindings on a fake keyboard
+// and mouse: Accelerate on W, Look Horisontal on the mouse's X movement.
+struct SpectatorInputTest : context_test::ContextFixture, CameraTest {
+    SpectatorInputTest()
+    {
+        start();
+        // The camera takes its look controls when it is made.
+        camera = std::make_unique<GameCamera>(&world);
+        test_world::state(world.playfield()).game_camera = camera.get();
+    }
+    float heading() const
+    {
+        const qrn::Vector3 view = view_direction(scene_camera);
+        return std::atan2(view.x, view.z);
+    }
+};
+
+TEST_F(SpectatorInputTest, AfterTheFollowedCarIsGoneWMovesTheViewAheadAndTheMouseTurnsIt)
+{
+    terrain().height = [](float, float) { return -5000.0f; };
+    CarController* driver = add_car({0.0f, 0.0f, 0.0f}, 50.0f, 400.0f, 0.4f, 0.4f);
+    camera->update(0.0f);
+    camera->set_car(driver);
+    camera->follow();
+    camera->update(0.0f);
+    camera->set_car(nullptr);
+    world.playfield().delete_car(driver);
+    pass();
+    camera->update(0.05f);
+    ASSERT_EQ(camera->mode(), GameCamera::kSpectator);
+    const qrn::Vector3 view = view_direction(scene_camera);
+    const qrn::Vector3 start = scene_camera.position();
+
+    // W held (the pedal's value reaches 1 within a tenth of a second), then a
+    // frame of a tenth of a second: 10000 units a second along the view.
+    set_key("Keys", dinput8::DIK_W, true);
+    pass(0.2);
+    camera->update(0.1f);
+    const qrn::Vector3 moved = scene_camera.position() - start;
+    EXPECT_NEAR(moved.length(), 1000.0f, 1.0f);
+    EXPECT_LT(angle_between(moved, view), 0.001f);
+    set_key("Keys", dinput8::DIK_W, false);
+    pass(0.2);
+    camera->update(0.1f);
+    EXPECT_LT((scene_camera.position() - start - moved).length(), 0.01f) << "W let go: the view stays";
+
+    // The mouse moves 250 steps along x (a relative value of 0.025): the
+    // view turns an eighth of a turn about the vertical, its pitch kept.
+    const float before = heading();
+    back_end.device("Rodent").set_long(0, 250);
+    pass();
+    camera->update(0.1f);
+    back_end.device("Rodent").set_long(0, 0);
+    float turned = heading() - before;
+    if (turned > std::numbers::pi_v<float>) turned -= 2.0f * std::numbers::pi_v<float>;
+    if (turned < -std::numbers::pi_v<float>) turned += 2.0f * std::numbers::pi_v<float>;
+    EXPECT_NEAR(std::abs(turned), std::numbers::pi_v<float> / 4.0f, 0.01f);
+    EXPECT_NEAR(view_direction(scene_camera).y, view.y, 1e-4f);
 }
 
 }  // namespace
