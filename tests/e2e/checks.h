@@ -30,17 +30,25 @@ double number(const ScriptDatabase& store, const std::string& block, const std::
 // as written, upper-cased, and both as UTF-16.
 std::vector<std::string> secret_forms(const std::string& secret);
 
-// Rewrites one value of the run's autopilot profile through the settings
+// Rewrites one value of a profile of the run's copy through the settings
 // store, so the file keeps its own form. `Value` is one the store keeps
 // (std::string, float or std::int32_t).
 template <class Value>
-void set_autopilot(const GameRun& run, const std::string& name, Value value)
+void set_profile_value(const GameRun& run, const std::string& profile, const std::string& block,
+                       const std::string& name, Value value)
 {
     ScriptDatabase store(run.file("data/profiles/").string());
-    store.set_profile("autopilot");
-    ASSERT_TRUE(store.load(false)) << "no autopilot profile in " << run.folder();
-    store.setValue("run", name, value);
+    store.set_profile(profile);
+    ASSERT_TRUE(store.load(false)) << "no profile " << profile << " in " << run.folder();
+    store.setValue(block, name, value);
     store.save();
+}
+
+// The same for the autopilot profile's block "run".
+template <class Value>
+void set_autopilot(const GameRun& run, const std::string& name, Value value)
+{
+    set_profile_value(run, "autopilot", "run", name, value);
 }
 
 }  // namespace e2e

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <utility>
@@ -403,6 +404,174 @@ TEST(SinglePlayerRun, TheQuitChordInTheMapEndsTheProgramCleanly)
     ASSERT_NE(probe, nullptr);
     EXPECT_GE(probe->get_float("probe", "time"), 14.0f);
     EXPECT_EQ(probe->get_integer("probe", "done"), 0) << "the quit chord came before the script's end";
+}
+
+// The mission's end. Each run plays the shipped content with one change to
+// the in-game profile of its copy, on the frame clock; the main menu's
+// autopilot ends the run once the mission has brought the menu back.
+
+// A view the game camera reported on the debugger output: where it looked
+// along and from.
+struct ReportedView {
+    double dx = 0.0, dy = 0.0, dz = 0.0, x = 0.0, y = 0.0, z = 0.0;
+};
+
+double degrees_between(const ReportedView& a, const ReportedView& b)
+{
+    const double c =
+        (a.dx * b.dx + a.dy * b.dy + a.dz * b.dz) / (std::hypot(a.dx, a.dy, a.dz) * std::hypot(b.dx, b.dy, b.dz));
+    return std::acos(std::clamp(c, -1.0, 1.0)) * 180.0 / std::numbers::pi;
+}
+double units_between(const ReportedView& a, const ReportedView& b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+
+// "GameCamera: mode 1 to 2, view (..) at (..), before (..) at (..)": the
+// switch to the spectator once the followed car is gone.
+bool parse_switch_to_spectator(const std::string& line, ReportedView& after, ReportedView& before)
+{
+    return std::sscanf(line.c_str(),
+                       "GameCamera: mode 1 to 2, view (%lf %lf %lf) at (%lf %lf %lf), before (%lf %lf %lf) at (%lf "
+                       "%lf %lf)",
+                       &after.dx, &after.dy, &after.dz, &after.x, &after.y, &after.z, &before.dx, &before.dy,
+                       &before.dz, &before.x, &before.y, &before.z) == 12;
+}
+// "GameCamera: spectator, view (..) at (..)", once a game second.
+bool parse_spectator(const std::string& line, ReportedView& view)
+{
+    return std::sscanf(line.c_str(), "GameCamera: spectator, view (%lf %lf %lf) at (%lf %lf %lf)", &view.dx, &view.dy,
+                       &view.dz, &view.x, &view.y, &view.z) == 6;
+}
+
+// Pixels of the display's end message (HUD.qsf: paint 255 230 140, centred
+// in a band across the upper part of the screen, left of the radar).
+int end_message_pixels(const Picture& shot)
+{
+    constexpr Picture::Colour kMessage{255, 230, 140};
+    int count = 0;
+    for (double y = 0.15; y < 0.28; y += 1.0 / shot.height)
+        for (double x = 0.15; x < 0.78; x += 1.0 / shot.width) count += shot.near(x, y, kMessage, 12) ? 1 : 0;
+    return count;
+}
+
+// A single-player run of sandpit on the frame clock, its playback (when
+// given) written into the copy; `main_menus` counts the main menu's progress
+// lines and `camera` collects the game camera's.
+RunResult play_mission(const GameRun& run, const std::string& playback, int& main_menus,
+                       std::vector<std::string>& camera)
+{
+    std::map<std::string, std::string> environment{{"CORVANE_FRAME_CLOCK", "0.03125"}};
+    if (!playback.empty()) {
+        run.write("mission.inp", playback);
+        environment["CORVANE_INPUT_PLAYBACK"] = run.file("mission.inp").string();
+    }
+    return run.run({}, environment, kLimit, [&](const e2e::LogLine& line) {
+        if (line.text == "Menu: main") ++main_menus;
+        if (line.text.rfind("GameCamera: ", 0) == 0) camera.push_back(line.text);
+    });
+}
+
+// What both endings share: the run went back to the main menu by itself and
+// its autopilot ended the run there, the map's record names the ending, the
+// display showed `message` within a second of game time, and the menu came
+// within 15 s of game time after the ending.
+void expect_mission_end(const GameRun& run, const RunResult& result, int main_menus, const std::string& ending,
+                        const std::string& message)
+{
+    e2e::expect_clean_exit(result, 1);
+    EXPECT_EQ(main_menus, 2) << "the main menu at the start and after the mission\n" << result.transcript();
+    const auto probe = map_probe(run);
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->get_string("probe", "ending"), ending);
+    const double ending_at = e2e::number(*probe, "probe", "ending_at");
+    const double left_at = e2e::number(*probe, "probe", "left_at");
+    const auto hud = e2e::read_profile(run, "probe_hud");
+    EXPECT_EQ(hud->get_string("mission_end", "text"), message);
+    const double shown_at = e2e::number(*hud, "mission_end", "shown_at");
+    std::printf(
+        "%s: the mission ended at game time %.2f s, its message showed at %.2f s, the main menu came at %.2f s\n",
+        ending.c_str(), ending_at, shown_at, left_at);
+    EXPECT_GT(ending_at, 0.0);
+    EXPECT_GE(shown_at, ending_at);
+    EXPECT_LE(shown_at - ending_at, 1.0);
+    EXPECT_GT(left_at, ending_at);
+    EXPECT_LE(left_at - ending_at, 15.0);
+}
+
+TEST(MissionEnd, TheRoverDestroyedShowsItsMessageTheViewFliesOnAsSpectatorAndTheMainMenuComesByItself)
+{
+    GameRun run("sp_destroyed", "sp_quit");
+    run.seed({"game", "1.000000", "fullscreen"});
+    e2e::set_autopilot(run, "play_time", 30.0f);
+    // The player's rover, with one point of life, starts at SPAWN_TEAM1 in
+    // the watchtower's reach: the tower's first shell destroys it some two
+    // seconds in, and its wreck goes five seconds later.
+    e2e::set_profile_value(run, "InGame", "player_one", "life", 1.0f);
+    e2e::set_profile_value(run, "InGame", "player_squad_a", "spawn_position", std::string("SPAWN_TEAM1"));
+    // Screenshots before the shell and within a second after it; once the
+    // wreck is gone, W held for 0.6 s, then the mouse moved to the side. No
+    // key asks for the menu.
+    const std::string playback =
+        "1.5 key_down 183\n1.6 key_up 183\n3.0 key_down 183\n3.1 key_up 183\n"
+        "7.6 key_down 17\n8.2 key_up 17\n8.6 mouse 200 0\n";
+    int main_menus = 0;
+    std::vector<std::string> camera;
+    const RunResult result = play_mission(run, playback, main_menus, camera);
+    expect_mission_end(run, result, main_menus, "destroyed", "Your rover was destroyed");
+    const auto probe = map_probe(run);
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->get_string("probe", "killed_victim"), "player_one");
+
+    // The message is on the screen: none before the shell, the whole line
+    // within a second of game time after it.
+    const Picture before = e2e::read_picture(run.file("dump/shot0000.tga"));
+    const Picture after = e2e::read_picture(run.file("dump/shot0001.tga"));
+    EXPECT_LT(end_message_pixels(before), 20);
+    EXPECT_GT(end_message_pixels(after), 300);
+
+    // The spectator takes over the last chase view, where it was and along
+    // where it looked, stays there until W is held, then flies ahead, and
+    // the mouse turns it.
+    std::string lines;
+    for (const std::string& line : camera) lines += line + "\n";
+    SCOPED_TRACE("the camera's lines:\n" + lines);
+    std::size_t at = 0;
+    ReportedView switched, chase;
+    while (at < camera.size() && !parse_switch_to_spectator(camera[at], switched, chase)) ++at;
+    ASSERT_LT(at, camera.size()) << "no switch from the chase view to the spectator";
+    const double turned_at_switch = degrees_between(chase, switched);
+    std::printf("the view at the switch to the spectator: %.2f degrees and %.1f units from the last chase view\n",
+                turned_at_switch, units_between(chase, switched));
+    EXPECT_LE(turned_at_switch, 10.0);
+    EXPECT_LE(units_between(chase, switched), 500.0);
+    std::vector<ReportedView> flown;
+    for (++at; at < camera.size(); ++at) {
+        ReportedView view;
+        if (parse_spectator(camera[at], view)) flown.push_back(view);
+    }
+    ASSERT_GE(flown.size(), 3u);
+    EXPECT_LT(units_between(flown.front(), switched), 1.0) << "the spectator moved before W was held";
+    EXPECT_GT(units_between(flown.back(), switched), 2000.0) << "W held did not move the spectator";
+    EXPECT_GT(degrees_between(flown.back(), switched), 10.0) << "the mouse did not turn the spectator";
+}
+
+TEST(MissionEnd, EveryRaiderDestroyedShowsMissionCompleteAndTheMainMenuComesByItself)
+{
+    GameRun run("sp_complete", "sp_quit");
+    run.seed({"game", "1.000000", "fullscreen"});
+    e2e::set_autopilot(run, "play_time", 30.0f);
+    // The raiders, with one point of life each, all fall to the mortar shell
+    // on their spawn two seconds in. No key is pressed.
+    e2e::set_profile_value(run, "InGame", "raider", "life", 1.0f);
+    int main_menus = 0;
+    std::vector<std::string> camera;
+    const RunResult result = play_mission(run, {}, main_menus, camera);
+    expect_mission_end(run, result, main_menus, "complete", "Mission complete");
+    const auto probe = map_probe(run);
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->get_integer("probe", "killed"), 3);
+    EXPECT_EQ(probe->get_string("probe", "killed_victim"), "raider");
 }
 
 TEST(SinglePlayerRun, AMissingShockWaveTextureEndsTheMapStartWithItsOneBox)
