@@ -21,7 +21,6 @@
 #include "engine/script/number_values.h"
 #include "engine/script/string_value.h"
 #include "platform/win32/crt.h"
-#include "platform/win32/performance_counter.h"
 
 namespace {
 
@@ -46,21 +45,6 @@ const std::string& textOf(const qrn::ValueHandle& value) { return static_cast<qr
 qrn::ValueHandle voidValue() { return qrn::Void::instance(); }
 qrn::ValueHandle boolean(bool value) { return qrn::Boolean::instance(value); }
 qrn::ValueHandle integer(std::int32_t value) { return qrn::Integer::create(value); }
-
-// Seconds since this program first asked, from the performance counter.
-float programSeconds()
-{
-    static const std::int64_t first = [] {
-        std::int64_t count = 0;
-        win32::QueryPerformanceCounter(&count);
-        return count;
-    }();
-    std::int64_t count = 0;
-    std::int64_t frequency = 1;
-    win32::QueryPerformanceCounter(&count);
-    win32::QueryPerformanceFrequency(&frequency);
-    return static_cast<float>(static_cast<double>(count - first) / static_cast<double>(frequency));
-}
 
 // The running game's projectile types, or null outside a game.
 ProjectileManager* runningProjectiles()
@@ -324,7 +308,7 @@ qrn::ValueHandle Server::State::spawnPlayer(qrn::ValueList& arguments)
     player->validConfig = self.validateCarConfig(*player);
     if (!player->validConfig) return boolean(false);
 
-    win32::srand(std::bit_cast<std::uint32_t>(programSeconds()));
+    win32::srand(std::bit_cast<std::uint32_t>(counterSeconds()));
     const auto pick = [](const std::vector<SpawnPoint>& points) {
         return points[static_cast<std::size_t>(win32::rand()) % points.size()];
     };

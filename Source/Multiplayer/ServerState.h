@@ -212,7 +212,7 @@ struct Server::State {
     // The path of the file a lower-case request names, or "" when it must
     // not be served: outside the data folder, or the session's own settings.
     static std::string servablePath(const std::string& name);
-    // Seconds of the performance counter.
+    // Seconds of the performance counter: the program's elapsed time.
     static float counterSeconds();
     // The garage's rules, and the traffic report written at destruction.
     void loadGarage();

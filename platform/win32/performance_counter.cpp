@@ -18,9 +18,13 @@ constexpr std::int64_t kFrequency = 1'000'000'000;
 std::atomic<bool> held{false};
 std::atomic<std::int64_t> held_count{0};
 
+// Counts from the first reading in the program.
 std::int64_t steady_count() noexcept
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count();
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count();
+    static const std::int64_t first = now;
+    return now - first;
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <cstdint>
 
 // The high-resolution performance counter: a steady clock read as signed
-// 64-bit counts, with a fixed number of counts per second.
+// 64-bit counts, with a fixed number of counts per second. It counts from the
+// program's first reading (which reads 0), so a reading is also the program's
+// elapsed time.
 namespace win32 {
 
 // Writes the current counter reading to *count. Returns false (and writes

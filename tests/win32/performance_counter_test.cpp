@@ -29,6 +29,27 @@ TEST(PerformanceCounter, FollowsTheSteadyClockAtItsFrequency)
     EXPECT_GE(after - before, frequency / 50);
 }
 
+// The first reading of a fresh process, taken a while after it started, and
+// whether one 20 ms later reads at least those 20 ms.
+int read_twice_after_a_pause()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const std::int64_t first = read_counter();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::int64_t later = read_counter();
+    std::int64_t frequency = 1;
+    win32::QueryPerformanceFrequency(&frequency);
+    std::fprintf(stderr, "first:%lld later:%d\n", static_cast<long long>(first), later >= frequency / 50 ? 1 : 0);
+    std::exit(0);
+}
+
+TEST(PerformanceCounterDeathTest, CountsFromTheProgramsFirstReading)
+{
+    // A process of its own, in which nothing read the counter before.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(read_twice_after_a_pause(), ::testing::ExitedWithCode(0), "^first:0 later:1\n$");
+}
+
 TEST(PerformanceCounter, NullOutputsAreRefusedWithoutWriting)
 {
     EXPECT_FALSE(win32::QueryPerformanceCounter(nullptr));
