@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -45,6 +46,24 @@ const std::string& textOf(const qrn::ValueHandle& value) { return static_cast<qr
 qrn::ValueHandle voidValue() { return qrn::Void::instance(); }
 qrn::ValueHandle boolean(bool value) { return qrn::Boolean::instance(value); }
 qrn::ValueHandle integer(std::int32_t value) { return qrn::Integer::create(value); }
+
+// Cars closer to a spawn point than this on the ground plane block it.
+constexpr float kSpawnClearance = 1000.0f;
+
+// The drawn point, unless a car stands within kSpawnClearance of it while
+// another point of the list is clear: then the first clear point in list order.
+Server::SpawnPoint unstacked(const std::vector<Server::SpawnPoint>& points, const Server::SpawnPoint& drawn,
+                             const std::vector<Server::SpawnPoint>& cars)
+{
+    const auto clear = [&cars](const Server::SpawnPoint& point) {
+        return std::none_of(cars.begin(), cars.end(), [&point](const Server::SpawnPoint& car) {
+            return std::hypot(car.x - point.x, car.z - point.z) < kSpawnClearance;
+        });
+    };
+    if (clear(drawn)) return drawn;
+    const auto first = std::find_if(points.begin(), points.end(), clear);
+    return first != points.end() ? *first : drawn;
+}
 
 // The running game's projectile types, or null outside a game.
 ProjectileManager* runningProjectiles()
@@ -298,6 +317,25 @@ qrn::ValueHandle Server::State::changePlayerConfig(qrn::ValueList& arguments)
     return voidValue();
 }
 
+std::vector<Server::SpawnPoint> Server::State::carPlaces()
+{
+    std::vector<SpawnPoint> places;
+    if (GameWorld* world = GameWorld::instance())
+        for (const CarController* car : world->playfield().cars())
+            if (const qrn::Vector3* at = car->position(); car->health > 0.0f && at != nullptr)
+                places.push_back({at->x, at->z});
+    net::netQueue queue;
+    _queued.unpack(queue);
+    for (const net::netQueueEntry& entry : queue) {
+        net::netMessageHeader header;
+        if (!net::readMessageHeader(*entry.buffer, header) || header.typeId != AddCarController::kTypeId) continue;
+        AddCarController car;
+        car.read(*entry.buffer);
+        places.push_back({car.x, car.z});
+    }
+    return places;
+}
+
 qrn::ValueHandle Server::State::spawnPlayer(qrn::ValueList& arguments)
 {
     if (arguments.size() != 1) fail("Server::spawnPlayer takes 1 parameter");
@@ -309,8 +347,10 @@ qrn::ValueHandle Server::State::spawnPlayer(qrn::ValueList& arguments)
     if (!player->validConfig) return boolean(false);
 
     win32::srand(std::bit_cast<std::uint32_t>(counterSeconds()));
-    const auto pick = [](const std::vector<SpawnPoint>& points) {
-        return points[static_cast<std::size_t>(win32::rand()) % points.size()];
+    // The drawn point, moved off a car that stands there already.
+    const auto pick = [this](const std::vector<SpawnPoint>& points) {
+        const SpawnPoint& drawn = points[static_cast<std::size_t>(win32::rand()) % points.size()];
+        return unstacked(points, drawn, carPlaces());
     };
     SpawnPoint position;
     if (!teamGame()) {

@@ -214,6 +214,9 @@ struct Server::State {
     static std::string servablePath(const std::string& name);
     // Seconds of the performance counter: the program's elapsed time.
     static float counterSeconds();
+    // Where the host's living cars stand and where the cars queued for the
+    // next broadcast will appear, on the ground plane.
+    std::vector<SpawnPoint> carPlaces();
     // The garage's rules, and the traffic report written at destruction.
     void loadGarage();
     std::string trafficReport() const;

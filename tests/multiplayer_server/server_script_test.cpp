@@ -4,14 +4,19 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <variant>
 
 #include "Source/GameWorld/GameWorld.h"
 #include "Source/InGame/Core/Messages.h"
 #include "Source/InGame/Object/weapons/ProjectileManager.h"
 #include "Source/Landscape/ObjectManager.h"
-#include "tests/fakes/Car/FakeCarController.h"
 #include "engine/script/constant_values.h"
+#include "platform/win32/crt.h"
+#include "platform/win32/performance_counter.h"
+#include "tests/fakes/Car/FakeCarController.h"
 #include "tests/fakes/GameWorld/TestWorld.h"
 #include "tests/fakes/weapons/FakeProjectiles.h"
 #include "tests/multiplayer_server/server_support.h"
@@ -516,6 +521,127 @@ TEST_F(ServerMembers, AnOldCarsLateDeathOrRemovalLeavesTheRespawnedPlayerAsItIs)
     EXPECT_EQ(s()._cars.count(player(1).handle), 0u);
     EXPECT_EQ(run("teamPlayerCount", {I(0)}), "Integer 0");
     server = nullptr;  // leaves the world's router before the world goes
+}
+
+// Six spawn points; the fourth and fifth stand 600 apart, so a car on either
+// blocks both. Players spawn one after another while the program's elapsed
+// time (the generator's seed) is held; after a spawn a broadcast may bring
+// every queued car into the host's field, or the car stays queued.
+TEST_F(ServerMembers, ASpawnAvoidsCarsInTheFieldAndQueuedWhileAnotherPointIsClear)
+{
+    const std::vector<Server::SpawnPoint> points = {{0, 0},       {5000, 0},    {0, 5000},
+                                                    {5000, 5000}, {5600, 5000}, {10000, 0}};
+    struct Step {
+        double seconds;  // the elapsed time, which seeds the draw
+        bool broadcast;  // the queued cars reach the host's field right after
+        int point;       // where the car is put
+    };
+    struct Case {
+        const char* name;
+        bool team;                                    // the players join team 0, whose own list is the six points
+        std::vector<std::pair<int, float>> standing;  // cars in the field before: point, health
+        std::vector<Step> steps;
+    };
+    // The draws: 1.1, 2.2, 4.4, 8.8, 0.1, 0.2 and 0.4 s all give point 1; 0.3,
+    // 0.6 and 1.7 s point 4; 0.7, 13.7 point 5; 8.7, 9.3 point 3; 0.5, 9.9
+    // point 0; 0.9 point 2.
+    const Case cases[] = {
+        {"all still queued: the first clear point, then the draw once none is clear",
+         false,
+         {},
+         {{1.1, false, 1},
+          {2.2, false, 0},
+          {4.4, false, 2},
+          {8.8, false, 3},
+          {0.1, false, 5},
+          {0.2, false, 1},
+          {0.4, false, 1}}},
+        {"each delivered at once",
+         false,
+         {},
+         {{0.3, true, 4}, {0.6, true, 0}, {1.7, true, 1}, {0.7, true, 5}, {13.7, true, 2}, {9.9, true, 0}}},
+        {"queued and delivered mixed; a car 600 away blocks the drawn point",
+         false,
+         {},
+         {{0.3, false, 4}, {8.7, true, 0}, {0.5, false, 1}, {0.9, true, 2}, {9.3, false, 5}, {0.7, false, 5}}},
+        {"a wreck blocks nothing, another car in the field does",
+         false,
+         {{1, 0.0f}, {2, 100.0f}},
+         {{1.1, false, 1}, {0.9, false, 0}}},
+        {"a team's own list", true, {}, {{1.1, false, 1}, {2.2, true, 0}, {4.4, false, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server = nullptr;
+        makeServer();
+        GameWorld world;
+        test_world::install_object_manager(world.playfield(), std::make_unique<ObjectManager>(nullptr));
+        server->setAllowedCars({"buggy"});
+        std::vector<Server::SpawnPoint> cars;  // the living cars, in the field or queued
+        const auto addCar = [&](const Server::SpawnPoint& at, float health, std::uint32_t key) {
+            auto car = std::make_unique<FakeDriver>(&world, 100.0f, key);
+            car->health = health;
+            fake_driver::state(*car).position = qrn::Vector3(at.x, 50.0f, at.z);
+            world.playfield().add_car(std::move(car));
+        };
+        if (c.team) {
+            s()._gameMode = 1;
+            s()._maxTeams = 2;
+            s()._teams.resize(2);
+            // Team 1's points come first in the general list.
+            server->addSpawnPoint(qrn::Vector3(20000.0f, 0.0f, 0.0f), 1);
+            server->addSpawnPoint(qrn::Vector3(20000.0f, 0.0f, 5000.0f), 1);
+        }
+        for (const Server::SpawnPoint& point : points)
+            server->addSpawnPoint(qrn::Vector3(point.x, 100.0f, point.z), c.team ? 0 : -1);
+        for (const auto& [point, health] : c.standing) {
+            addCar(points[static_cast<std::size_t>(point)], health, 0);
+            if (health > 0.0f) cars.push_back(points[static_cast<std::size_t>(point)]);
+        }
+
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            SCOPED_TRACE("spawn " + std::to_string(i));
+            const auto id = static_cast<std::uint32_t>(i + 1);
+            join(id);
+            const auto h = static_cast<std::int32_t>(player(id).handle);
+            run("changePlayerConfig", {I(h), S("buggy"), S(""), S(""), S(""), S(""), S(""), S("")});
+            player(id).ready = true;
+            if (c.team) run("setPlayerTeam", {I(h), I(0)});
+            {
+                const win32::testing::HeldPerformanceCounter elapsed(std::llround(step.seconds * 1e9));
+                ASSERT_EQ(run("spawnPlayer", {I(h)}), "true");
+            }
+            const auto queued = queuedCars();
+            ASSERT_FALSE(queued.empty());
+            const Server::SpawnPoint at{queued.back()->x, queued.back()->z};
+            const Server::SpawnPoint& expected = points[static_cast<std::size_t>(step.point)];
+            EXPECT_EQ(at.x, expected.x);
+            EXPECT_EQ(at.z, expected.z);
+
+            // While a point is clear the car stands clear of every other; else
+            // it stands where the draw put it.
+            const auto clear = [&](const Server::SpawnPoint& point) {
+                return std::all_of(cars.begin(), cars.end(), [&](const Server::SpawnPoint& car) {
+                    return std::hypot(car.x - point.x, car.z - point.z) >= 1000.0;
+                });
+            };
+            if (std::any_of(points.begin(), points.end(), clear)) {
+                EXPECT_TRUE(clear(at)) << "a car within 1000 of " << at.x << ", " << at.z;
+            } else {
+                win32::srand(std::bit_cast<std::uint32_t>(static_cast<float>(step.seconds)));
+                const Server::SpawnPoint& drawn = points[static_cast<std::size_t>(win32::rand()) % points.size()];
+                EXPECT_EQ(at.x, drawn.x);
+                EXPECT_EQ(at.z, drawn.z);
+            }
+            cars.push_back(at);
+            if (step.broadcast) {
+                for (const auto& car : queued) addCar({car->x, car->z}, 100.0f, car->playerHandle);
+                s()._queued.clear();
+            }
+        }
+        server = nullptr;  // leaves the world's router before the world goes
+    }
 }
 
 // A map whose script makes a team game with a gate, grants every spawn
