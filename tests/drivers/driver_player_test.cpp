@@ -9,8 +9,10 @@
 
 #include "Source/Multiplayer/ConnectionManager.h"
 #include "Source/Multiplayer/Packages/WorldPackages.h"
+#include "Source/Shell/clock.h"
 #include "Source/net/netEvents.h"
 #include "platform/win32/debug_output.h"
+#include "platform/win32/performance_counter.h"
 #include "tests/context/context_support.h"
 #include "tests/drivers/driver_support.h"
 #include "tests/fakes/Multiplayer/FakeConnectionManager.h"
@@ -210,6 +212,42 @@ TEST_F(PlayerTest, AimsAtTheCameraAimPointAndShowsTheHealthBarOfAHitDriver)
     EXPECT_TRUE(other->health_bar_shown);
     AimTarget aim(&w.world, nullptr);
     player->on_hit_victim(&aim);  // no driver: nothing
+}
+
+// On a client the player's car state goes to the server under the driver's
+// net key, so the send's completion, which comes addressed to that context,
+// reaches the driver: only then does the next state go out.
+TEST_F(PlayerTest, AClientSendsItsNextCarStateOnceThePreviousSendIsComplete)
+{
+    ConnectionManager connection;
+    RecordingClient& client = install_recording_client(connection);
+    win32::testing::HeldPerformanceCounter counter(0);
+    Clock clock(Clock::Role::application);
+    InteractiveController sender(w.locator, &w.landscape, "buggy", "p", &w.world, 100.0f, &client, 7);
+    const auto sends = [&] { return fake(connection).log.named("send"); };
+    // A pass 50 ms on (past the 1/30 s between two states) after a heartbeat.
+    const auto frame = [&] {
+        counter.advance(50'000'000);
+        clock.update();
+        connection._heartbeatSeen = 1;
+        sender.update();
+    };
+    frame();
+    ASSERT_EQ(sends().size(), 1u);
+    const std::vector<std::string> first = sends()[0].args;  // type id, target id, asynchronous, context
+    EXPECT_EQ(first[0], std::to_string(AbsoluteCarState::kTypeId));
+    EXPECT_EQ(first[2], "true");
+    EXPECT_EQ(first[3], "7") << "sent under the driver's net key";
+    frame();
+    EXPECT_EQ(sends().size(), 1u) << "no state while the last one is in flight";
+
+    net::netSendComplete done;
+    done.asyncHandle = 41;
+    done.targetId = static_cast<std::uint32_t>(std::stoul(first[3]));
+    client.deliver(done);
+    EXPECT_TRUE(sender.ready_to_send);
+    frame();
+    EXPECT_EQ(sends().size(), 2u);
 }
 
 TEST(PlayerClassIds, TheDriversAnswerTheirIdsAndTheirBases)

@@ -282,7 +282,8 @@ void InteractiveController::send_state()
         state.senderId = server->findPlayer(net_key);
         server->deliverLocally(state);
     } else {
-        net_interface->send(state, &send_handle, 0);
+        // Under the net key: the send's completion comes back addressed to it.
+        net_interface->send(state, &send_handle, net_key);
         last_send_time = now;
         ready_to_send = false;
     }
