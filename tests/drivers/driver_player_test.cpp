@@ -375,7 +375,7 @@ TEST_F(PeerTest, BrokenStatesAndOtherPackagesAreDropped)
     EXPECT_FALSE(peer->remote_primary);
 }
 
-TEST_F(PeerTest, EveryNoteInTheDebugOutputCountsTheStatesAppliedSoFar)
+TEST_F(PeerTest, EveryNoteInTheDebugOutputCountsTheStatesAppliedSoFarAndTellsHowTheCarStands)
 {
     std::string debug;
     win32::testing::set_debug_output_sink([&](std::string_view text) { debug += text; });
@@ -383,16 +383,23 @@ TEST_F(PeerTest, EveryNoteInTheDebugOutputCountsTheStatesAppliedSoFar)
     AbsoluteCarState good = state(0x00);
     AbsoluteCarState broken = state(0x00);
     broken.state[4] = std::numeric_limits<float>::quiet_NaN();
+    // Upright at x 1234 and z -567, then tilted 60 degrees about the x axis.
+    good.state[6] = -567.0f;
+    AbsoluteCarState tilted = good;
+    tilted.state[0] = 0.8660254f;
+    tilted.state[1] = 0.5f;
+    tilted.state[2] = tilted.state[3] = 0.0f;
     std::string notes;
     for (std::uint32_t i = 1; i <= 2 * every + 1; ++i) {
-        peer->on_state(&good);
+        peer->on_state(i <= every ? &good : &tilted);
         peer->on_state(&broken);  // dropped, and not counted
         EXPECT_EQ(peer->states_applied(), i);
     }
     win32::testing::set_debug_output_sink({});
     std::string expected;
-    for (std::uint32_t applied : {every, 2 * every})
-        expected += "NetworkController: " + std::to_string(applied) + " car states applied to player 9\n";
+    for (const auto& [applied, up] : {std::pair{every, "1.00"}, {2 * every, "0.50"}})
+        expected += "NetworkController: " + std::to_string(applied) +
+                    " car states applied to player 9, its car at (1234, -567) with up " + up + "\n";
     std::string noted;
     for (std::size_t at = debug.find("NetworkController: "); at != std::string::npos;
          at = debug.find("NetworkController: ", at + 1)) {

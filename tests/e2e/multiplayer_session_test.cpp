@@ -1,13 +1,15 @@
 // Sessions of two programs over 127.0.0.1, each in its own folder with its own
-// registry: files the host serves to a client that lacks them, a join the host
-// refuses for a wrong password, and the team variant of sandpit's rules. Every
-// run also fails on a message box it did not expect, on a crash and on a hang.
+// registry: files the host serves to a client that lacks them, with the two
+// players' first cars apart and upright, a join the host refuses for a wrong
+// password, and the team variant of sandpit's rules. Every run also fails on a
+// message box it did not expect, on a crash and on a hang.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -82,7 +84,35 @@ struct Session {
     }
 };
 
-TEST(MultiplayerSession, AClientWithoutTheCarsAndProjectilesFilesGetsThemFromTheHost)
+// How a side's driver of the other player's car last saw it: a note in the
+// side's log, the car's place on the ground and the vertical part of its up axis.
+struct CarNote {
+    double at = -1.0;  // seconds into the side's run; -1 when there is none
+    double x = 0.0, z = 0.0, up = 0.0;
+};
+
+// The first note a side's log holds at least `after` seconds after its field
+// held two cars (the second car made), or none.
+CarNote note_after_two_cars(const RunResult& side, double after)
+{
+    double two_cars = -1.0;
+    int cars = 0;
+    for (const e2e::LogLine& line : side.log) {
+        if (line.text.rfind("Loading car ", 0) == 0 && ++cars == 2) two_cars = line.seconds;
+        CarNote note;
+        unsigned applied = 0, player = 0;
+        if (two_cars >= 0.0 && line.seconds >= two_cars + after &&
+            std::sscanf(line.text.c_str(),
+                        "NetworkController: %u car states applied to player %u, its car at (%lf, %lf) with up %lf",
+                        &applied, &player, &note.x, &note.z, &note.up) == 5) {
+            note.at = line.seconds - two_cars;
+            return note;
+        }
+    }
+    return {};
+}
+
+TEST(MultiplayerSession, AClientGetsTheMissingFilesFromTheHostAndTheFirstCarsStandApartAndUpright)
 {
     Session session("mp_served_files");
     fs::remove(session.client.file("data/profiles/rover.xml"));
@@ -103,6 +133,27 @@ TEST(MultiplayerSession, AClientWithoutTheCarsAndProjectilesFilesGetsThemFromThe
     EXPECT_EQ(read_profile(session.host, "probe_hud")->get_integer("session", "players_seen"), 2);
     // The files were really missing on the client's side of the run.
     EXPECT_FALSE(fs::exists(session.client.file("data/profiles/rover.xml")));
+
+    // Both players spawned from the six places of the free-for-all rules, the
+    // client's car while the host's stood in the field: nobody drives, so the
+    // client's last record has both first cars where they were put.
+    ASSERT_EQ(client->get_integer("world", "cars"), 2);
+    const double apart = std::hypot(client->get_float("cars", "car0_x") - client->get_float("cars", "car1_x"),
+                                    client->get_float("cars", "car0_z") - client->get_float("cars", "car1_z"));
+    EXPECT_GE(apart, 1000.0) << "the first cars stood " << apart << " apart";
+    // 3 s after its field held both cars, each side sees the other player's
+    // car standing on its wheels.
+    for (const auto& [name, side] : {std::pair{"host", &session.host_result}, {"client", &session.client_result}}) {
+        const CarNote note = note_after_two_cars(*side, 3.0);
+        ASSERT_GE(note.at, 0.0) << name << " noted no car state 3 s after its field held two cars\n"
+                                << side->transcript();
+        EXPECT_GT(note.up, 0.7) << name << " saw the other car at " << note.x << ", " << note.z << " with up "
+                                << note.up << ", " << note.at << " s after its field held two cars";
+        std::printf(
+            "%s saw the other car at %.0f, %.0f with up %.2f, %.1f s after its field held two cars; "
+            "the first cars stood %.0f apart\n",
+            name, note.x, note.z, note.up, note.at, apart);
+    }
 }
 
 TEST(MultiplayerSession, AWrongPasswordIsRefusedOnceAndTheClientNeverJoins)

@@ -75,9 +75,14 @@ void NetworkController::on_state(net::netPackage* package)
     for (int i = 0; i < 4; ++i) values[static_cast<std::size_t>(i)] /= length;
     car()->set_state(values);
     if (++states_applied_ % kStatesPerNote == 0) {
-        char note[96];
-        const int size = std::snprintf(note, sizeof note, "NetworkController: %u car states applied to player %u\n",
-                                       states_applied_, net_key);
+        // Where the state puts the car on the ground plane, and the vertical
+        // part of its up axis: the rotation's middle diagonal term.
+        const double up = 1.0 - 2.0 * (values[1] * values[1] + values[3] * values[3]);
+        char note[160];
+        const int size = std::snprintf(note, sizeof note,
+                                       "NetworkController: %u car states applied to player %u, its car at (%.0f, %.0f) "
+                                       "with up %.2f\n",
+                                       states_applied_, net_key, values[4], values[6], up);
         win32::OutputDebugStringA(std::string_view(note, static_cast<std::size_t>(size)));
     }
 

@@ -36,7 +36,8 @@ public:
     // A received AbsoluteCarState: applied only when every value is finite
     // (the rotation normalised); anything else is dropped with a log line.
     // Every kStatesPerNote-th state applied is noted in the debug output with
-    // the count so far, so a run's log shows the broadcast still arriving.
+    // the count so far, so a run's log shows the broadcast still arriving, and
+    // with the car's place and how upright it stands.
     void on_state(net::netPackage* package);
     static constexpr std::uint32_t kStatesPerNote = 64;
     // Car states applied since construction.
