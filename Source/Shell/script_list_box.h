@@ -25,8 +25,9 @@ struct ListBoxLine {
     std::int32_t value = 0;      // the primary sort key
     bool selected = false;
     std::array<float, 4> color{1.0f, 1.0f, 1.0f, 1.0f};  // red, green, blue, alpha
-    std::int32_t rows = 1;       // display sub-rows as last laid out
+    std::int32_t rows = 1;       // display sub-rows as last laid out (or as scrolled over, see scrollToEnd)
     std::vector<std::string> texts;
+    std::uint32_t fitted = 0;    // the box's fitting settings `rows` holds for; 0 none
 };
 
 // The order of a sorted box: the larger value first, then the larger id
@@ -113,6 +114,13 @@ public:
     void scrollDown();
     bool canScrollUp();
     bool canScrollDown();
+    // Brings the box to its end: the position, the layout, every line's rows
+    // and every later answer are those that calling scrollDown while
+    // canScrollDown holds gives, reached with a few layouts near the end
+    // however many lines stand above (the lines passed are measured again only
+    // after a setting that fits texts changed, or with blank lines or
+    // automatic widths in a multiline box).
+    void scrollToEnd();
     void setTopLine(std::int32_t index);
     // Row slots for the box's height at its text size and row spacing; a
     // count that would be negative, above 1000 or not finite changes nothing.
@@ -157,6 +165,29 @@ public:
 
 private:
     void refresh();
+    // Whether scrollToEnd may pass positions without laying them out, and
+    // whether the sub-row counts laid out at the current position hold for
+    // every line from `from` on at any later position.
+    bool mayPassLines() const;
+    bool subRowsFollowTheLinesAlone(std::int32_t from) const;
+    // Whether a row slot that shows line `index` fits it (and so forgets what
+    // it fitted before): a line that exists and is not blank.
+    bool fitsRows(std::int64_t index) const;
+    // Passes from the current, laid-out position to sub-row `subRow` of line
+    // `to`, both reached by the step-by-step scroll, and lays out there,
+    // leaving every row slot as those steps would.
+    void passLines(std::int32_t to, std::int32_t subRow);
+    // scrollToEnd's steps from the current, laid-out position.
+    void scrollDownToEnd();
+    // Gives the lines from `from` to the top line the sub-row counts the
+    // step-by-step scroll from `from` would have laid out; `slotRows` is what
+    // row slot 0 counted when the scroll began.
+    void keepPassedRows(std::int32_t from, std::int32_t slotRows);
+    // The settings that fit texts into rows changed: no line's rows is fitted.
+    void refitLines();
+    void lineFitted(ListBoxLine& line);
+    // A row slot set from the box's settings.
+    std::unique_ptr<ListBoxRow> makeRow();
     void markDirty() { layoutDirty_ = true; }
     bool validLine(std::int64_t index) const { return index >= 0 && index < std::int64_t(lines_.size()); }
     bool validColumn(std::int64_t column) const { return column >= 0 && column < columnCount_; }
@@ -220,4 +251,9 @@ private:
     bool attached_ = false;
     std::vector<std::unique_ptr<ListBoxRow>> rows_;
     std::vector<ListBoxLine> lines_;
+    std::vector<std::int64_t> passed_;  // passLines' positions, kept for their storage
+    bool linesPassed_ = false;          // scrollToEnd passed positions without laying them out
+    std::uint32_t fitGeneration_ = 1;   // changes with every setting that fits texts into rows
+    std::int64_t unfittedLines_ = 0;    // lines whose rows were not laid out with the current settings
+    std::int64_t blankLines_ = 0;       // lines whose texts are all empty without their line feeds
 };
