@@ -1,11 +1,12 @@
 // The connection manager: how long a data file request of 1 MB blocks the
 // main thread on the hosting program and on a second program over
-// 127.0.0.1, and what one update pass costs that delivers the score packages
-// of 20 players (time and allocations).
+// 127.0.0.1, what one update pass costs that delivers the score packages
+// of 20 players (time and allocations), and what the n-th chat line costs.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "Source/Multiplayer/Packages/ArchivePackages.h"
 #include "Source/Multiplayer/Packages/GamePackages.h"
 #include "Source/Multiplayer/Packages/MatchPackages.h"
+#include "Source/Multiplayer/Packages/SessionPackages.h"
 #include "Source/net/netSystem.h"
 #include "Source/net/netTransport.h"
 #include "bench/allocation_counter.h"
@@ -22,6 +24,7 @@
 #include "tests/fakes/Shell/TestApplication.h"
 #include "tests/fakes/support/TestAccess.h"
 #include "tests/net/enet_support.h"
+#include "tests/shell_text/text_support.h"
 
 namespace {
 
@@ -173,5 +176,45 @@ void BM_UpdateWithTheScoresOfTwentyPlayers(benchmark::State& state)
     state.counters["allocations_per_pass"] = passes > 0 ? static_cast<double>(allocations) / passes : 0.0;
 }
 BENCHMARK(BM_UpdateWithTheScoresOfTwentyPlayers)->Unit(benchmark::kMicrosecond);
+
+// The n-th chat line from the server: it is added to "MessageList", shown as
+// the in-game display shows it (6 row slots of 33 characters), which holds the
+// lines before it, and the list is brought to its end. Every third line wraps
+// onto a second sub-row. Before each line the list is cut back to n - 1 lines
+// when it holds more (outside the timing).
+void BM_ChatLineWithTheScrollToTheEnd(benchmark::State& state)
+{
+    Program program;
+    text_test::FixedFont font;
+    ScriptListBox& list = *program.s()._messageList;
+    list.setFont(&font);
+    list.setTextSize(0.03f);
+    list.setPos(-0.98f, -0.72f);
+    list.setSize(1.0f, 0.18f);
+    list.fitRowsToHeight();
+    const std::int64_t n = state.range(0);
+    // Texts of the same length whatever n is.
+    const auto text = [](std::int64_t i) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%05d", int(i % 100000));
+        return "PLAYER" + std::to_string(i % 7) + ": LINE " + number +
+               (i % 3 == 0 ? " AND SOME MORE WORDS THAT WRAP" : "");
+    };
+    for (std::int64_t i = 0; i + 2 < n; ++i) list.addLine({text(i)}, 0, 0);
+    TextMessage line;
+    line.text = text(n - 2);
+    program.s().on_client_text_message(&line);
+    std::int64_t next = n - 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        while (list.lineCount() >= n) list.removeLine(0);
+        line.text = text(next++);
+        state.ResumeTiming();
+        program.s().on_client_text_message(&line);
+    }
+    state.counters["lines"] = list.lineCount();
+    state.counters["row_slots"] = list.rowCount();
+}
+BENCHMARK(BM_ChatLineWithTheScrollToTheEnd)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

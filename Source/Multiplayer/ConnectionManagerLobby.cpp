@@ -26,8 +26,8 @@
 namespace {
 
 constexpr float kServerExpiry = 10.0f;
-// Scrolling stops after this many steps whatever the box answers.
-constexpr int kScrollLimit = 100000;
+// The chat keeps this many of its newest lines; older ones leave from the top.
+constexpr std::int32_t kMaxMessageLines = 200;
 
 float now() { return qrn::ApplicationClock::reading().seconds; }
 
@@ -228,15 +228,13 @@ void ConnectionManager::State::on_change_player_name(net::netPackage* package)
         _playerList->addLine({name, "0", "0", "0"}, renamed.playerHandle, 0);
 }
 
-void ConnectionManager::State::scrollMessagesToEnd()
-{
-    for (int step = 0; step < kScrollLimit && _messageList->canScrollDown(); ++step) _messageList->scrollDown();
-}
+void ConnectionManager::State::scrollMessagesToEnd() { _messageList->scrollToEnd(); }
 
 void ConnectionManager::State::addMessageLine(const std::string& text)
 {
     // The arrival time travels in the line id.
     _messageList->addLine({text}, std::bit_cast<std::uint32_t>(now()), 0);
+    while (_messageList->lineCount() > kMaxMessageLines) _messageList->removeLine(0);
     _messageList->updateLayout();
     scrollMessagesToEnd();
 }

@@ -98,7 +98,8 @@ struct ConnectionManager::State {
     void expireServers();
     void showSelectedAddress();
     void scrollMessagesToEnd();
-    // A "MessageList" line stamped with the frame clock, the list scrolled to it.
+    // A "MessageList" line stamped with the frame clock, the list scrolled to
+    // it; the list keeps its 200 newest lines.
     void addMessageLine(const std::string& text);
     void clearArchiveCache();
     // Whether a package was queued on the client that ends the session.
