@@ -70,8 +70,11 @@ void ListBoxRow::setColumnAlignment(std::int32_t column, float factor)
     if (column >= 0 && column < columnCount()) columnAlignments_[std::size_t(column)] = factor;
 }
 
-void ListBoxRow::setTexts(const std::vector<std::string>& texts)
+void ListBoxRow::setTexts(const std::vector<std::string>& texts, std::vector<FittedText>* fits, std::uint32_t settings)
 {
+    fits_ = settings != 0 ? fits : nullptr;
+    fitSettings_ = settings;
+    if (fits_ != nullptr && fits_->size() != texts_.size()) fits_->resize(texts_.size());
     active_ = false;
     for (std::size_t c = 0; c < texts_.size(); ++c) {
         std::string& copy = texts_[c];
@@ -88,6 +91,7 @@ void ListBoxRow::setTexts(const std::vector<std::string>& texts)
 
 void ListBoxRow::clearTexts()
 {
+    fits_ = nullptr;
     for (std::size_t c = 0; c < texts_.size(); ++c) {
         texts_[c].clear();
         columnTexts_[c]->text.clear();
@@ -112,13 +116,14 @@ void ListBoxRow::layout(std::int32_t rowLimit)
         text.position = {x_ + offset + columnWidth * alignment, y_};
         float available = columnWidth;
         if (width_ > 0.0f && width_ - offset < columnWidth) available = width_ - offset;
-        fitColumn(text, texts_[c], available, rowLimit);
+        fitColumn(c, available, rowLimit);
         offset += columnWidth + columnPadding_;
     }
 }
 
-void ListBoxRow::fitColumn(qrn::Text& text, const std::string& source, float available, std::int32_t rowLimit)
+void ListBoxRow::fitColumn(std::size_t column, float available, std::int32_t rowLimit)
 {
+    qrn::Text& text = *columnTexts_[column];
     if (available < 0.0f) {
         text.text.clear();
         return;
@@ -128,31 +133,23 @@ void ListBoxRow::fitColumn(qrn::Text& text, const std::string& source, float ava
         text.text.clear();
         return;
     }
-    text.text = source;
     subRows_ = 1;
     visibleSubRows_ = 0;
-    if (!(shownWidth(text) <= available)) {
-        built_.clear();
-        breakCandidate_ = previousBreak_ = previousEnd_ = -1;
-        for (std::size_t i = 0; i < source.size(); ++i) {
-            const char character = source[i];
-            built_.push_back(character);
-            if (character == ' ' || character == '-') breakCandidate_ = std::ptrdiff_t(built_.size()) - 1;
-            text.text = built_;
-            if (shownWidth(text) <= available) continue;
-            if (i < 2) {
-                // Not even two characters fit: the column shows nothing.
-                text.text.clear();
-                return;
-            }
-            if (!multiline_) {
-                cutWithEllipsis(text, available);
-                return;
-            }
-            wrap(character);
-            text.text = built_;
+    FittedText* fit = fits_ != nullptr ? &(*fits_)[column] : nullptr;
+    FittedText::Kind kind;
+    if (fit != nullptr && fit->settings == fitSettings_ && fit->width == available) {
+        text.text = fit->shown;
+        kind = fit->kind;
+    } else {
+        kind = fitText(text, texts_[column], available);
+        if (fit != nullptr) {
+            fit->settings = fitSettings_;
+            fit->width = available;
+            fit->kind = kind;
+            fit->shown = text.text;
         }
     }
+    if (kind != FittedText::Kind::Shown) return;
 
     subRows_ = 1 + std::int32_t(std::count(text.text.begin(), text.text.end(), '\n'));
     visibleSubRows_ = subRows_;
@@ -177,6 +174,33 @@ void ListBoxRow::fitColumn(qrn::Text& text, const std::string& source, float ava
         text.text.erase(feed);
         --visibleSubRows_;
     }
+}
+
+FittedText::Kind ListBoxRow::fitText(qrn::Text& text, const std::string& source, float available)
+{
+    text.text = source;
+    if (shownWidth(text) <= available) return FittedText::Kind::Shown;
+    built_.clear();
+    breakCandidate_ = previousBreak_ = previousEnd_ = -1;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const char character = source[i];
+        built_.push_back(character);
+        if (character == ' ' || character == '-') breakCandidate_ = std::ptrdiff_t(built_.size()) - 1;
+        text.text = built_;
+        if (shownWidth(text) <= available) continue;
+        if (i < 2) {
+            // Not even two characters fit: the column shows nothing.
+            text.text.clear();
+            return FittedText::Kind::Nothing;
+        }
+        if (!multiline_) {
+            cutWithEllipsis(text, available);
+            return FittedText::Kind::Cut;
+        }
+        wrap(character);
+        text.text = built_;
+    }
+    return FittedText::Kind::Shown;
 }
 
 void ListBoxRow::cutWithEllipsis(qrn::Text& text, float available)

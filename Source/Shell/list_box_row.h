@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Source/Shell/fitted_text.h"
 #include "engine/scene/sprite.h"
 
 namespace qrn {
@@ -49,8 +50,13 @@ public:
     void setLineIndex(std::int32_t index) { lineIndex_ = index; }
 
     // One text per column (missing ones empty), each without its line feeds;
-    // the row becomes active when any of them is non-empty.
-    void setTexts(const std::vector<std::string>& texts);
+    // the row becomes active when any of them is non-empty. With `fits` (the
+    // line's, one per column, kept by the caller until the next setTexts or
+    // clearTexts) and non-zero `settings` (which the caller changes whenever
+    // font, text size, filler or multiline mode change), fitting a column
+    // reuses the fit made at the same width with the same settings.
+    void setTexts(const std::vector<std::string>& texts, std::vector<FittedText>* fits = nullptr,
+                  std::uint32_t settings = 0);
     // The same with every column empty.
     void clearTexts();
 
@@ -85,7 +91,9 @@ public:
     qrn::Sprite& highlight() noexcept { return highlight_; }
 
 private:
-    void fitColumn(qrn::Text& text, const std::string& source, float available, std::int32_t rowLimit);
+    void fitColumn(std::size_t column, float available, std::int32_t rowLimit);
+    // The text shown for the whole source in the available width.
+    FittedText::Kind fitText(qrn::Text& text, const std::string& source, float available);
     // The cut of a too-wide single-line text, ending with the ellipsis.
     void cutWithEllipsis(qrn::Text& text, float available);
     // Wraps the text being built when its last character made it too wide.
@@ -107,6 +115,8 @@ private:
     qrn::Text& ellipsis_;
     qrn::Sprite highlight_;
     std::int32_t lineIndex_ = -1;
+    std::vector<FittedText>* fits_ = nullptr;
+    std::uint32_t fitSettings_ = 0;
 
     // Wrapping state, kept between calls so that fitting reuses its storage.
     std::string built_;

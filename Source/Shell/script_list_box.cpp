@@ -81,6 +81,7 @@ void ScriptListBox::setCellText(std::int32_t line, std::int32_t column, const st
     if (blank(changed)) ++blankLines_;
     if (changed.fitted == fitGeneration_) ++unfittedLines_;
     changed.fitted = 0;
+    changed.fits.clear();
     markDirty();
 }
 
@@ -166,6 +167,7 @@ std::unique_ptr<ListBoxRow> ScriptListBox::makeRow()
 
 void ScriptListBox::refitLines()
 {
+    // A new generation of settings: no line's rows nor kept fit holds for it.
     if (++fitGeneration_ == 0) fitGeneration_ = 1;
     unfittedLines_ = lineCount();
 }
@@ -491,7 +493,7 @@ void ScriptListBox::keepPassedRows(std::int32_t from, std::int32_t slotRows)
                     }
                     row->setColumnWidth(c, widest);
                 }
-                row->setTexts(line.texts);
+                row->setTexts(line.texts, &line.fits, fitGeneration_);
                 row->layout(rowCount_);
             }
             line.rows = multiline_ ? row->subRowCount() : 1;
@@ -543,8 +545,8 @@ void ScriptListBox::refresh()
             row.setLineIndex(-1);
             continue;
         }
-        const ListBoxLine& line = lines_[std::size_t(index)];
-        row.setTexts(line.texts);
+        ListBoxLine& line = lines_[std::size_t(index)];
+        row.setTexts(line.texts, &line.fits, fitGeneration_);
         row.setLineIndex(std::int32_t(index));
         row.setTextColor(line.color);
         if (i == 0 && topSubRow_ == -1) {

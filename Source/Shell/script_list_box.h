@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Source/Shell/fitted_text.h"
 #include "engine/render/renderable.h"
 #include "engine/script/scriptable.h"
 #include "engine/text/text.h"
@@ -28,6 +29,7 @@ struct ListBoxLine {
     std::int32_t rows = 1;       // display sub-rows as last laid out (or as scrolled over, see scrollToEnd)
     std::vector<std::string> texts;
     std::uint32_t fitted = 0;    // the box's fitting settings `rows` holds for; 0 none
+    std::vector<FittedText> fits;  // each column text as last fitted
 };
 
 // The order of a sorted box: the larger value first, then the larger id
@@ -183,7 +185,8 @@ private:
     // step-by-step scroll from `from` would have laid out; `slotRows` is what
     // row slot 0 counted when the scroll began.
     void keepPassedRows(std::int32_t from, std::int32_t slotRows);
-    // The settings that fit texts into rows changed: no line's rows is fitted.
+    // A setting that fits texts into rows changed: no line's rows or kept fits
+    // hold any more.
     void refitLines();
     void lineFitted(ListBoxLine& line);
     // A row slot set from the box's settings.

@@ -66,6 +66,39 @@ TEST_P(RowFitting, ShowsTheFittedText)
     EXPECT_EQ(row.visibleSubRowCount(), c.visibleSubRows);
 }
 
+// A fit kept from another row's layout at another first sub-row and row
+// limit, used by a fresh row, gives what fitting anew gives.
+TEST_P(RowFitting, AKeptFitShowsWhatFittingShows)
+{
+    const FitCase& c = GetParam();
+    text_test::FixedFont font;
+    qrn::Text ellipsis(&font);
+    ellipsis.text = "...";
+    ellipsis.fit = false;
+    ellipsis.size = {kChar, kChar};
+    std::vector<FittedText> fits;
+    const auto make = [&] {
+        auto row = std::make_unique<ListBoxRow>(ellipsis, 1);
+        row->setFont(&font);
+        row->setTextSize(kChar);
+        row->setColumnWidths({c.columnChars * kChar});
+        row->setMultiline(c.multiline);
+        row->setFiller(c.filler);
+        row->setLineIndex(0);
+        row->setTexts({c.text}, &fits, 7);
+        return row;
+    };
+    const auto maker = make();
+    maker->setFirstSubRow(1);
+    maker->layout(1);
+    const auto row = make();
+    row->setFirstSubRow(c.firstSubRow);
+    row->layout(c.rowLimit);
+    EXPECT_EQ(row->columnText(0).text, c.shown);
+    EXPECT_EQ(row->subRowCount(), c.multiline ? c.subRows : 1);
+    EXPECT_EQ(row->visibleSubRowCount(), c.visibleSubRows);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, RowFitting, ::testing::ValuesIn(kFitCases),
                          [](const ::testing::TestParamInfo<FitCase>& info) {
                              std::string name = info.param.name;
@@ -74,6 +107,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, RowFitting, ::testing::ValuesIn(kFitCases),
                              }
                              return name;
                          });
+
+// A kept fit stands for its width and settings only; the caller drops it when
+// the text changes (here it does not, to show the fit is reused).
+TEST(RowFits, AKeptFitIsUsedAtItsWidthWithItsSettingsOnly)
+{
+    text_test::FixedFont font;
+    qrn::Text ellipsis(&font);
+    ellipsis.size = {kChar, kChar};
+    ListBoxRow row(ellipsis, 1);
+    row.setFont(&font);
+    row.setTextSize(kChar);
+    row.setColumnWidths({6 * kChar});
+    row.setMultiline(true);
+    row.setFiller("  ");
+    std::vector<FittedText> fits;
+    row.setTexts({"aa bb cc"}, &fits, 7);
+    row.layout(5);
+    ASSERT_EQ(row.columnText(0).text, "aa bb\n  cc");
+    row.setTexts({"zz yy"}, &fits, 7);
+    row.layout(5);
+    EXPECT_EQ(row.columnText(0).text, "aa bb\n  cc");
+    EXPECT_EQ(row.subRowCount(), 2);
+    row.setTexts({"zz yy"}, &fits, 8);
+    row.layout(5);
+    EXPECT_EQ(row.columnText(0).text, "zz yy");
+    row.setTexts({"aa bb cc"}, &fits, 8);
+    row.setColumnWidths({8 * kChar});
+    row.layout(5);
+    EXPECT_EQ(row.columnText(0).text, "aa bb cc");
+    // Without settings nothing is kept.
+    std::vector<FittedText> unused;
+    row.setTexts({"aa bb cc"}, &unused, 0);
+    row.layout(5);
+    EXPECT_TRUE(unused.empty());
+}
 
 class RowGeometry : public ::testing::Test {
 protected:
