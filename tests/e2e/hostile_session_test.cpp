@@ -1,11 +1,13 @@
 // Hostile peers against the real program over 127.0.0.1: a hosting program
-// with a real client joined through the relay takes a peer with a wrong
-// password, random datagrams and half handshakes at its session and query
-// ports, and a peer's whole barrage of malformed and forged packages, and
-// keeps serving; nothing holds the session password but the client's own
-// settings profile. A real client that joins a hostile host refuses what it
-// is sent and stays in the lobby. Both run under the sanitizer build, whose
-// reports fail them; every run also fails on a box line, a crash and a hang.
+// takes a joined peer's flood of 3,000 chat lines, answering it and a game
+// list's query all along; with a real client joined through the relay after
+// that, it takes a peer with a wrong password, random datagrams and half
+// handshakes at its session and query ports, and a peer's whole barrage of
+// malformed and forged packages, and keeps serving; nothing holds the session
+// password but the client's own settings profile. A real client that joins a
+// hostile host refuses what it is sent and stays in the lobby. Both run under
+// the sanitizer build, whose reports fail them; every run also fails on a box
+// line, a crash and a hang.
 
 #include <gtest/gtest.h>
 
@@ -268,6 +270,36 @@ void send_garbage(std::uint16_t port, unsigned seed)
     enet_deinitialize();
 }
 
+// The host's whole answer to a game list's "\status\" query at `port`, asked
+// again each second; empty when no answer came whole within `limit`.
+std::string query_game_list(int port, std::chrono::seconds limit)
+{
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return {};
+    timeval wait{0, 100000};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(static_cast<std::uint16_t>(port));
+    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::string query = "\\status\\";
+    std::string answer;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto ask = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline && answer.find("\\final\\") == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= ask) {
+            answer.clear();
+            sendto(s, query.data(), query.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
+            ask += 1s;
+        }
+        char datagram[2048];
+        const ssize_t got = recv(s, datagram, sizeof datagram, 0);
+        if (got > 0) answer.append(datagram, static_cast<std::size_t>(got));
+    }
+    close(s);
+    return answer.find("\\final\\") == std::string::npos ? std::string() : answer;
+}
+
 TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeepsItsPasswordSecret)
 {
     GameRun host("hostile_at_host_host", "host");
@@ -315,6 +347,14 @@ TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeeps
     if (!hosting_line.wait(200s)) FAIL() << "the host never said its session was up\n" << hosting.get().transcript();
     const int query_port = e2e::game_list_port(hosting_line.line());
     ASSERT_NE(query_port, 0) << hosting_line.line();
+    // Before the client comes, a joined peer floods the chat through the
+    // relay; the host answers it before, during and after the flood (each
+    // answer within 30 s), then a game list's query.
+    const RunResult flood =
+        peer.run_program(HOSTILE_PEER_PROGRAM, {"chat", "127.0.0.1", std::to_string(relay.port()), kPassword, "3000", "30"},
+                         {}, kSanitizerEnvironment, 150s);
+    const std::string listed = query_game_list(query_port, 30s);
+    const std::size_t flood_datagrams = relay.recorded().size();
     auto joining = std::async(std::launch::async, [&] {
         return client.run({"-name", "clientp", "-password", kPassword},
                           environment({{"CORVANE_ENUM_TARGET", "127.0.0.1:" + std::to_string(relay.port())}}), 200s,
@@ -336,8 +376,9 @@ TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeeps
     if (playing && joining.wait_for(0s) != std::future_status::ready) {
         host_frames_before = read_profile(host, "probe_hud")->get_integer("hud", "frames");
         client_frames_before = read_profile(client, "probe_hud")->get_integer("hud", "frames");
-        // Until now only the client used the relay.
-        client_datagrams = relay.recorded();
+        // Since the flood only the client used the relay.
+        const auto recorded = relay.recorded();
+        client_datagrams.assign(recorded.begin() + static_cast<std::ptrdiff_t>(flood_datagrams), recorded.end());
         const std::string port = std::to_string(relay.port());
         wrong = peer.run_program(HOSTILE_PEER_PROGRAM, {"join", "127.0.0.1", port, "wrong", "1"}, {},
                                  kSanitizerEnvironment, 60s);
@@ -392,12 +433,30 @@ TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeeps
     // The client found the host at the relay and played through it: its
     // search, its join and its car states each way.
     std::set<std::uint16_t> client_ports;
-    for (const auto& datagram : client_datagrams) client_ports.insert(datagram.clientPort);
+    for (const auto& datagram : client_datagrams)
+        if (datagram.toHost) client_ports.insert(datagram.clientPort);
     std::size_t to_host = 0, to_client = 0;
     for (const auto& datagram : relay.recorded())
         if (client_ports.count(datagram.clientPort) != 0) (datagram.toHost ? to_host : to_client) += 1;
     EXPECT_GT(to_host, 100u);
     EXPECT_GT(to_client, 100u);
+
+    // The chat flood: the host answered the flooding player before, during
+    // and after it, relayed every line, kept it in the session, and answered
+    // the game list's query after it; the client joined after that.
+    ASSERT_EQ(flood.signal, 0) << flood.transcript();
+    EXPECT_EQ(flood.exit_code, 0) << flood.transcript();
+    expect_no_sanitizer_report(flood, "flooding peer");
+    EXPECT_TRUE(has(flood, "connect 0x00000000")) << flood.transcript();
+    EXPECT_TRUE(has(flood, "sent chat 3000")) << flood.transcript();
+    for (const char* after : {"0", "1000", "3000"})
+        EXPECT_EQ(count_containing(flood, "answered after " + std::string(after) + " lines in "), 1u)
+            << flood.transcript();
+    const e2e::LogLine* relayed = flood.find("chat relayed ");
+    ASSERT_NE(relayed, nullptr) << flood.transcript();
+    EXPECT_GE(std::atoi(relayed->text.c_str() + 13), 3000) << relayed->text;
+    EXPECT_EQ(count_containing(flood, "ended "), 0u) << flood.transcript();
+    EXPECT_NE(listed.find("\\hostname\\ci host\\"), std::string::npos) << "game list answer: " << listed;
 
     // The wrong password is refused and never becomes a player.
     EXPECT_EQ(wrong.exit_code, 3) << wrong.transcript();
@@ -431,6 +490,7 @@ TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeeps
     expect_no_password_in(client_result, "client");
     expect_no_password_in(wrong, "peer");
     expect_no_password_in(barrage, "peer");
+    expect_no_password_in(flood, "peer");
     const fs::path settings = client.file("data/profiles/multiplayer_settings.xml");
     ASSERT_TRUE(fs::exists(settings));
     EXPECT_TRUE(holds_password(e2e::read_file(settings)));

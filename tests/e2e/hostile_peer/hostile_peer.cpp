@@ -14,6 +14,17 @@
 // Usage: hostile_peer join <address> <port> <password> <seconds to wait at most for the answers>
 // Exit 0 when the join worked, 2 on a bad command line, 3 when it failed.
 //
+// With "chat" it joins under the name "flooder" and sends `lines` valid chat
+// lines as fast as the transport takes them, asking who it is (WhoAmI) before
+// the first, after the 1,000th and after the last, and waits for each answer
+// and for the relay of every line it sent:
+//   connect 0x<result>
+//   answered after <lines sent> lines in <seconds> s   (or: no answer after <lines sent> lines)
+//   sent <what> <count>
+//   chat relayed <count>             (chat lines the host relayed to it)
+//   ended 0x<reason>                 (the host ended the session)
+// Usage: hostile_peer chat <address> <port> <password> <lines> <seconds to wait at most for each answer>
+//
 // As a host it waits for `clients` players on 127.0.0.1 and sends each,
 // once it has told its name, the packages a client must refuse or cut; the map it
 // names last is "..\..\x", or a 200-character name for a player whose name
@@ -84,6 +95,7 @@ struct Answers {
     std::vector<Bytes> messages;
     int youAre = 0;
     int namedFiles = 0;  // file answers that name a file
+    int chatLines = 0;
     bool ended = false;
     dplay8::HRESULT reason = 0;
 };
@@ -98,6 +110,7 @@ dplay8::HRESULT onMessage(void* context, uint32_t id, void* message)
         uint32_t typeId = 0;
         if (m.dwReceiveDataSize >= 9) std::memcpy(&typeId, m.pReceiveData, 4);
         if (typeId == YouAre::kTypeId) ++answers.youAre;
+        if (typeId == TextMessage::kTypeId) ++answers.chatLines;
         if (typeId == ArchivePackage::kTypeId && m.pReceiveData[8] != 0) ++answers.namedFiles;
     } else if (id == dplay8::DPN_MSGID_TERMINATE_SESSION) {
         answers.ended = true;
@@ -645,43 +658,19 @@ int hostGame(uint32_t port, int seconds, bool flood)
     return 0;
 }
 
-}  // namespace
+// ---------------------------------------------------------------- as a joined peer
 
-int main(int argc, char** argv)
+// Joins the session at address:port with `password`, the host's messages going
+// to `answers`; prints "connect 0x..." with the result. Null when it failed.
+std::unique_ptr<dplay8::Client> joinSession(dplay8::EnetFactory& factory, Answers& answers, const std::string& address,
+                                            uint32_t port, const std::string& password)
 {
-    if (argc == 5 && std::string(argv[1]) == "host-game") {
-        net::netSystem system;
-        registerGamePackages(system);
-        return hostGame(static_cast<uint32_t>(std::stoul(argv[2])), std::stoi(argv[3]), std::string(argv[4]) == "flood");
-    }
-    if (argc == 5 && std::string(argv[1]) == "host") {
-        net::netSystem system;
-        registerGamePackages(system);
-        return host(static_cast<uint32_t>(std::stoul(argv[2])), std::stoul(argv[3]), std::stoi(argv[4]));
-    }
-    if (argc != 6 || std::string(argv[1]) != "join") {
-        std::fprintf(stderr, "usage: hostile_peer join <address> <port> <password> <seconds>\n"
-                             "       hostile_peer host <port> <clients> <seconds>\n"
-                             "       hostile_peer host-game <port> <seconds> flood|quiet\n");
-        return 2;
-    }
-    const std::string address = argv[2];
-    const uint32_t port = static_cast<uint32_t>(std::stoul(argv[3]));
-    const std::string password = argv[4];
-    const int listenSeconds = std::stoi(argv[5]);
-
-    net::netSystem system;
-    system.applicationGuid = kApplicationGuid;
-    registerGamePackages(system);
-
-    dplay8::EnetFactory factory;
     dplay8::HRESULT result = 0;
     auto client = factory.createClient(result);
     if (!client) {
         std::printf("connect 0x%08x\n", result);
-        return 3;
+        return nullptr;
     }
-    Answers answers;
     client->Initialize(&answers, &onMessage, 0);
     dplay8::DPN_APPLICATION_DESC description;
     std::memcpy(description.guidApplication.bytes, kApplicationGuid.data(), 16);
@@ -698,7 +687,104 @@ int main(int argc, char** argv)
     result = client->Connect(description, host, device, nullptr, 0, 0, nullptr, dplay8::DPNCONNECT_SYNC);
     std::printf("connect 0x%08x\n", result);
     std::fflush(stdout);
-    if (result != dplay8::DPN_OK) return 3;
+    if (result != dplay8::DPN_OK) return nullptr;
+    return client;
+}
+
+// A flood of valid chat lines from a joined player, with the time the host
+// takes to answer a request before, during and after it.
+int chat(const std::string& address, uint32_t port, const std::string& password, int lines, int seconds)
+{
+    net::netSystem system;
+    system.applicationGuid = kApplicationGuid;
+    registerGamePackages(system);
+    dplay8::EnetFactory factory;
+    Answers answers;
+    const std::unique_ptr<dplay8::Client> client = joinSession(factory, answers, address, port, password);
+    if (!client) return 3;
+    Peer peer(*client);
+    SetPlayerName name;
+    name.playerName = "flooder";
+    peer.send("name", message(name));
+
+    const Bytes whoAmI = message(WhoAmI{});
+    const auto timeAnswer = [&](int sent) {
+        int asked = 0;
+        {
+            std::lock_guard lock(answers.mutex);
+            asked = answers.youAre;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        peer.send("probe", whoAmI);
+        std::unique_lock lock(answers.mutex);
+        const bool answered = answers.changed.wait_for(lock, std::chrono::seconds(seconds), [&] {
+            return answers.ended || answers.youAre > asked;
+        }) && !answers.ended;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (answered)
+            std::printf("answered after %d lines in %.3f s\n", sent, took.count());
+        else
+            std::printf("no answer after %d lines\n", sent);
+        std::fflush(stdout);
+    };
+    timeAnswer(0);
+    for (int line = 1; line <= lines; ++line) {
+        TextMessage text;
+        text.text = "line " + std::to_string(line) + " of a chat flood, long enough to wrap in the chat box";
+        peer.send("chat", message(text));
+        if (line == 1000 && lines > 1000) timeAnswer(line);
+    }
+    timeAnswer(lines);
+    peer.report();
+    {
+        // Every line comes back relayed before the peer leaves.
+        std::unique_lock lock(answers.mutex);
+        answers.changed.wait_for(lock, std::chrono::seconds(seconds),
+                                 [&] { return answers.ended || answers.chatLines >= lines; });
+        std::printf("chat relayed %d\n", answers.chatLines);
+        if (answers.ended) std::printf("ended 0x%08x\n", answers.reason);
+    }
+    client->Close(0);
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::string(argv[1]) == "host-game") {
+        net::netSystem system;
+        registerGamePackages(system);
+        return hostGame(static_cast<uint32_t>(std::stoul(argv[2])), std::stoi(argv[3]), std::string(argv[4]) == "flood");
+    }
+    if (argc == 5 && std::string(argv[1]) == "host") {
+        net::netSystem system;
+        registerGamePackages(system);
+        return host(static_cast<uint32_t>(std::stoul(argv[2])), std::stoul(argv[3]), std::stoi(argv[4]));
+    }
+    if (argc == 7 && std::string(argv[1]) == "chat")
+        return chat(argv[2], static_cast<uint32_t>(std::stoul(argv[3])), argv[4], std::stoi(argv[5]), std::stoi(argv[6]));
+    if (argc != 6 || std::string(argv[1]) != "join") {
+        std::fprintf(stderr, "usage: hostile_peer join <address> <port> <password> <seconds>\n"
+                             "       hostile_peer chat <address> <port> <password> <lines> <seconds>\n"
+                             "       hostile_peer host <port> <clients> <seconds>\n"
+                             "       hostile_peer host-game <port> <seconds> flood|quiet\n");
+        return 2;
+    }
+    const std::string address = argv[2];
+    const uint32_t port = static_cast<uint32_t>(std::stoul(argv[3]));
+    const std::string password = argv[4];
+    const int listenSeconds = std::stoi(argv[5]);
+
+    net::netSystem system;
+    system.applicationGuid = kApplicationGuid;
+    registerGamePackages(system);
+
+    dplay8::EnetFactory factory;
+    Answers answers;
+    const std::unique_ptr<dplay8::Client> client = joinSession(factory, answers, address, port, password);
+    if (!client) return 3;
 
     Peer peer(*client);
     sendHostileMessages(peer, system);
