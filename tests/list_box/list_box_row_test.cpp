@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "engine/text/text.h"
 #include "tests/list_box/list_box_support.h"
 #include "tests/render/recording_device.h"
@@ -41,43 +44,18 @@ const FitCase kFitCases[] = {
     {"a negative column width hides the text", false, "", -1.0f, "abc", 0, 5, "", 1, 1},
 };
 
-class RowFitting : public ::testing::TestWithParam<FitCase> {};
+// A one-column row set up as a case asks, showing line 0.
+class RowFitting : public ::testing::TestWithParam<FitCase> {
+protected:
+    RowFitting()
+    {
+        ellipsis.text = "...";
+        ellipsis.fit = false;
+        ellipsis.size = {kChar, kChar};
+    }
 
-TEST_P(RowFitting, ShowsTheFittedText)
-{
-    const FitCase& c = GetParam();
-    text_test::FixedFont font;
-    qrn::Text ellipsis(&font);
-    ellipsis.text = "...";
-    ellipsis.fit = false;
-    ellipsis.size = {kChar, kChar};
-    ListBoxRow row(ellipsis, 1);
-    row.setFont(&font);
-    row.setTextSize(kChar);
-    row.setColumnWidths({c.columnChars * kChar});
-    row.setMultiline(c.multiline);
-    row.setFiller(c.filler);
-    row.setFirstSubRow(c.firstSubRow);
-    row.setTexts({c.text});
-    row.setLineIndex(0);
-    row.layout(c.rowLimit);
-    EXPECT_EQ(row.columnText(0).text, c.shown);
-    EXPECT_EQ(row.subRowCount(), c.multiline ? c.subRows : 1);
-    EXPECT_EQ(row.visibleSubRowCount(), c.visibleSubRows);
-}
-
-// A fit kept from another row's layout at another first sub-row and row
-// limit, used by a fresh row, gives what fitting anew gives.
-TEST_P(RowFitting, AKeptFitShowsWhatFittingShows)
-{
-    const FitCase& c = GetParam();
-    text_test::FixedFont font;
-    qrn::Text ellipsis(&font);
-    ellipsis.text = "...";
-    ellipsis.fit = false;
-    ellipsis.size = {kChar, kChar};
-    std::vector<FittedText> fits;
-    const auto make = [&] {
+    std::unique_ptr<ListBoxRow> makeRow(const FitCase& c)
+    {
         auto row = std::make_unique<ListBoxRow>(ellipsis, 1);
         row->setFont(&font);
         row->setTextSize(kChar);
@@ -85,18 +63,45 @@ TEST_P(RowFitting, AKeptFitShowsWhatFittingShows)
         row->setMultiline(c.multiline);
         row->setFiller(c.filler);
         row->setLineIndex(0);
-        row->setTexts({c.text}, &fits, 7);
         return row;
-    };
-    const auto maker = make();
-    maker->setFirstSubRow(1);
-    maker->layout(1);
-    const auto row = make();
+    }
+
+    static void expectShown(const ListBoxRow& row, const FitCase& c)
+    {
+        EXPECT_EQ(row.columnText(0).text, c.shown);
+        EXPECT_EQ(row.subRowCount(), c.multiline ? c.subRows : 1);
+        EXPECT_EQ(row.visibleSubRowCount(), c.visibleSubRows);
+    }
+
+    text_test::FixedFont font;
+    qrn::Text ellipsis{&font};
+};
+
+TEST_P(RowFitting, ShowsTheFittedText)
+{
+    const FitCase& c = GetParam();
+    const auto row = makeRow(c);
+    row->setTexts({c.text});
     row->setFirstSubRow(c.firstSubRow);
     row->layout(c.rowLimit);
-    EXPECT_EQ(row->columnText(0).text, c.shown);
-    EXPECT_EQ(row->subRowCount(), c.multiline ? c.subRows : 1);
-    EXPECT_EQ(row->visibleSubRowCount(), c.visibleSubRows);
+    expectShown(*row, c);
+}
+
+// A fit kept from another row's layout at another first sub-row and row
+// limit, used by a fresh row, gives what fitting anew gives.
+TEST_P(RowFitting, AKeptFitShowsWhatFittingShows)
+{
+    const FitCase& c = GetParam();
+    std::vector<FittedText> fits;
+    const auto maker = makeRow(c);
+    maker->setTexts({c.text}, &fits, 7);
+    maker->setFirstSubRow(1);
+    maker->layout(1);
+    const auto row = makeRow(c);
+    row->setTexts({c.text}, &fits, 7);
+    row->setFirstSubRow(c.firstSubRow);
+    row->layout(c.rowLimit);
+    expectShown(*row, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RowFitting, ::testing::ValuesIn(kFitCases),
