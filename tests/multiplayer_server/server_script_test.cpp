@@ -47,8 +47,13 @@ std::string describe(const qrn::ValueHandle& value)
 // ending in ":=" assigns the property, one ending in "?" reads it.
 class Members : public Session {
 protected:
-    Members()
+    Members() { makeBoundServer(); }
+    // A new server, whose members replace those of the one before.
+    void makeBoundServer()
     {
+        members.clear();
+        names.clear();
+        server = nullptr;
         makeServer();
         qrn::MemberList list;
         server->bind(qrn::ScopeHandle(), list);
@@ -572,8 +577,7 @@ TEST_F(ServerMembers, ASpawnAvoidsCarsInTheFieldAndQueuedWhileAnotherPointIsClea
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        server = nullptr;
-        makeServer();
+        makeBoundServer();
         GameWorld world;
         test_world::install_object_manager(world.playfield(), std::make_unique<ObjectManager>(nullptr));
         server->setAllowedCars({"buggy"});
