@@ -69,4 +69,39 @@ void BM_ListBoxLayoutAndFrame(benchmark::State& state)
 }
 BENCHMARK(BM_ListBoxLayoutAndFrame)->Unit(benchmark::kMicrosecond);
 
+// Adding the n-th line to a multiline box of 6 row slots that keeps every line
+// (no cap), then bringing it to its end, as the lobby does with each chat line;
+// every third line wraps onto a second sub-row. Before each timed addition the
+// line added last is taken away again (outside the timing), so the box holds
+// n - 1 lines laid out at its end.
+void BM_ListBoxAddLineAndScrollToEnd(benchmark::State& state)
+{
+    qrn::EngineContext context{""};
+    text_test::FixedFont font;
+    ScriptListBox box{"MessageList", 6, 1};
+    box.setFont(&font);
+    box.setTextSize(0.03f);
+    box.setSize(1.0f, 0.18f);
+    box.setMultiline(true);
+    box.setColumnFiller("  ");
+    const auto text = [](std::int64_t i) {
+        return "PLAYER" + std::to_string(i % 7) + ": LINE " + std::to_string(10000 + i % 10000) +
+               (i % 3 == 0 ? " AND SOME MORE WORDS THAT WRAP" : "");
+    };
+    const std::int64_t n = state.range(0);
+    for (std::int64_t i = 0; i + 1 < n; ++i) box.addLine({text(i)}, 0, 0);
+    box.scrollToEnd();
+    std::int64_t next = n;
+    for (auto _ : state) {
+        box.addLine({text(next++)}, 0, 0);
+        box.scrollToEnd();
+        state.PauseTiming();
+        box.removeLine(box.lineCount() - 1);
+        box.scrollToEnd();
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = double(box.lineCount() + 1);
+}
+BENCHMARK(BM_ListBoxAddLineAndScrollToEnd)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
