@@ -7,6 +7,9 @@
 
 namespace {
 
+// A column width that follows the widest text of the lines shown.
+constexpr float kAutomaticWidth = -1.0f;
+
 // A line whose texts are all empty once their line feeds are gone: the row
 // slot that shows it fits nothing and keeps the sub-row count it had.
 bool blank(const ListBoxLine& line)
@@ -395,7 +398,12 @@ bool ScriptListBox::mayPassLines() const
 {
     // A row whose first column is hidden by a negative width may fit no
     // column of a line that is not blank, and keep what it fitted before.
-    return !(columnCount_ > 0 && columnWidths_[0] < 0.0f && columnWidths_[0] != -1.0f);
+    return !(columnCount_ > 0 && columnWidths_[0] < 0.0f && columnWidths_[0] != kAutomaticWidth);
+}
+
+bool ScriptListBox::hasAutomaticWidths() const
+{
+    return std::ranges::find(columnWidths_, kAutomaticWidth) != columnWidths_.end();
 }
 
 bool ScriptListBox::subRowsFollowTheLinesAlone(std::int32_t from) const
@@ -403,9 +411,7 @@ bool ScriptListBox::subRowsFollowTheLinesAlone(std::int32_t from) const
     if (!multiline_) return true;  // one sub-row each
     // Automatic widths follow the shown lines; a blank line counts what its
     // slot fitted before.
-    for (const float width : columnWidths_) {
-        if (width == -1.0f) return false;
-    }
+    if (hasAutomaticWidths()) return false;
     for (std::int64_t i = std::max(from, 0); i < lineCount(); ++i) {
         if (!fitsRows(i)) return false;
     }
@@ -469,8 +475,7 @@ void ScriptListBox::keepPassedRows(std::int32_t from, std::int32_t slotRows)
     // Lines laid out with the current settings and without automatic widths
     // keep their counts, so with no blank line this costs nothing once every
     // line was laid out.
-    bool automatic = false;
-    for (const float width : columnWidths_) automatic = automatic || (multiline_ && width == -1.0f);
+    const bool automatic = multiline_ && hasAutomaticWidths();
     if (unfittedLines_ == 0 && (!multiline_ || (blankLines_ == 0 && !automatic))) return;
     std::unique_ptr<ListBoxRow> row;
     std::int32_t last = slotRows;
@@ -485,7 +490,7 @@ void ScriptListBox::keepPassedRows(std::int32_t from, std::int32_t slotRows)
             if (multiline_) {
                 if (!row) row = makeRow();
                 for (std::int32_t c = 0; c < columnCount_; ++c) {
-                    if (columnWidths_[std::size_t(c)] != -1.0f) continue;
+                    if (columnWidths_[std::size_t(c)] != kAutomaticWidth) continue;
                     float widest = 0.0f;
                     for (std::int64_t shown = index; shown < index + rowCount_ && validLine(shown); ++shown) {
                         row->setTexts(lines_[std::size_t(shown)].texts);
@@ -563,7 +568,7 @@ void ScriptListBox::updateLayout()
 {
     refresh();
     for (std::int32_t c = 0; c < columnCount_; ++c) {
-        if (columnWidths_[std::size_t(c)] != -1.0f) continue;
+        if (columnWidths_[std::size_t(c)] != kAutomaticWidth) continue;
         float widest = 0.0f;
         for (auto& row : rows_) widest = std::max(widest, row->columnTextWidth(c));
         for (auto& row : rows_) row->setColumnWidth(c, widest);

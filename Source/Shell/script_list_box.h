@@ -171,6 +171,8 @@ private:
     // whether the sub-row counts laid out at the current position hold for
     // every line from `from` on at any later position.
     bool mayPassLines() const;
+    // Whether a column's width follows the widest text shown.
+    bool hasAutomaticWidths() const;
     bool subRowsFollowTheLinesAlone(std::int32_t from) const;
     // Whether a row slot that shows line `index` fits it (and so forgets what
     // it fitted before): a line that exists and is not blank.
