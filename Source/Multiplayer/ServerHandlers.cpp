@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "Source/GameWorld/GameWorld.h"
@@ -348,6 +349,15 @@ void Server::State::on_destroy_player(net::netPackage* package)
     RemovePlayerPackage gone;
     gone.playerHandle = handle;
     sendAll(gone);
+    // The departure goes out now, a queued rename only with the next
+    // broadcast: sent after it, the rename would bring the player's line
+    // back at every client.
+    playerQueued.eraseIf([handle](std::uint32_t type, const std::uint8_t* body, std::uint32_t length) {
+        std::uint32_t renamed = 0;  // the handle leads a rename's body
+        if (type != ChangePlayerName::kTypeId || length < sizeof renamed) return false;
+        std::memcpy(&renamed, body, sizeof renamed);
+        return renamed == handle;
+    });
     self.unlinkHandle(handle);
     dropCarState(*player);
     uncount(*player);

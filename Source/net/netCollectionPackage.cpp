@@ -64,6 +64,30 @@ void netCollectionPackage::clear()
     byteCount = entryCount = 0;
 }
 
+void netCollectionPackage::eraseIf(const std::function<bool(uint32_t, const uint8_t*, uint32_t)>& drop)
+{
+    uint8_t* data = body.data();
+    const uint32_t size = body.size();
+    uint32_t from = 0, to = 0, kept = 0;
+    for (uint32_t i = 0; i < entryCount; ++i) {
+        uint32_t head[3];  // type id, target id, body length
+        if (size - from < sizeof head) break;
+        std::memcpy(head, data + from, sizeof head);
+        if (head[2] > size - from - sizeof head) break;
+        const uint32_t whole = static_cast<uint32_t>(sizeof head) + head[2];
+        if (!drop(head[0], data + from + sizeof head, head[2])) {
+            std::memmove(data + to, data + from, whole);
+            to += whole;
+            ++kept;
+        }
+        from += whole;
+    }
+    body.setSize(to);
+    body.seekEnd();  // the next add() appends
+    byteCount = to;
+    entryCount = kept;
+}
+
 void netCollectionPackage::unpack(netQueue& queue, netOrigin origin, std::vector<std::unique_ptr<netBuffer>>* spares)
 {
     const uint8_t* data = body.data();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,9 @@ public:
     void add(const netPackage& package);
     void merge(const netCollectionPackage& other);
     void clear();
+    // Drops every entry for which `drop(typeId, body, length)` answers true
+    // and keeps the others in their order; a torn tail is dropped with them.
+    void eraseIf(const std::function<bool(uint32_t typeId, const uint8_t* body, uint32_t length)>& drop);
     // Appends every entry to `queue` as a standalone message, with this
     // collection's senderId and `origin`, in the order added. Stops at the
     // first entry that does not fit in the rest of the body. Nested

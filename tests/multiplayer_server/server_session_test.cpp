@@ -203,6 +203,35 @@ TEST_F(HostedServer, ARenameBetweenMapsGoesWithTheNextMapsFirstBroadcast)
     EXPECT_TRUE(broadcasts(all)[0].all<MessagePackage>().empty());
 }
 
+TEST_F(HostedServer, ARenameQueuedWhenItsPlayerLeavesIsNotBroadcastAfterTheDeparture)
+{
+    start();
+    for (std::uint32_t id : {1u, 2u, 3u}) {
+        join(id);
+        ready(id);
+    }
+    pass(0.04f);
+    completeAll(sent());
+    const std::uint32_t leaver = player(1).handle, stayer = player(2).handle;
+    // Both rename before the next broadcast; the first then leaves.
+    for (auto [id, text] : {std::pair{1u, "Gone"}, std::pair{2u, "Kept"}}) {
+        ChangePlayerName rename;
+        rename.playerName = text;
+        receive(id, rename);
+    }
+    leave(1);
+    std::vector<Sent> all = sent();
+    ASSERT_EQ(packages<RemovePlayerPackage>(all).size(), 1u);
+    EXPECT_EQ(packages<RemovePlayerPackage>(all)[0]->playerHandle, leaver);
+    pass(0.04f);
+    all = sent();
+    ASSERT_EQ(broadcasts(all).size(), 1u);
+    const auto renames = broadcasts(all)[0].all<ChangePlayerName>();
+    ASSERT_EQ(renames.size(), 1u) << "a rename after the departure would bring the leaver's line back";
+    EXPECT_EQ(renames[0]->playerHandle, stayer);
+    EXPECT_EQ(renames[0]->playerName, "Kept");
+}
+
 TEST_F(HostedServer, ScriptCallbacksSeeThePlayersEvents)
 {
     start({"naming"});

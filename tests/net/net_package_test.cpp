@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "Source/net/netCollectionPackage.h"
 #include "Source/net/netEvents.h"
 #include "tests/net/net_support.h"
@@ -218,6 +221,36 @@ INSTANTIATE_TEST_SUITE_P(
                                      join(words({36, 2, 1, 0, 8, 0, 0, WordPackage::kTypeA, 0, 4}), words({3})), 1},
                     BrokenCollection{"HeadOnly", words({0xFFFFFFFFu, 5}), 0}),
     [](const testing::TestParamInfo<BrokenCollection>& info) { return info.param.name; });
+
+TEST_F(NetFixture, ErasedCollectionEntriesLeaveTheOthersInOrderAndLaterAddsAppend)
+{
+    net::netCollectionPackage collection;
+    for (uint32_t value : {1u, 2u, 3u, 4u}) collection.add(WordPackage(value % 2 ? WordPackage::kTypeA : WordPackage::kTypeB, value));
+    collection.eraseIf([](uint32_t type, const uint8_t* body, uint32_t length) {
+        uint32_t value = 0;
+        std::memcpy(&value, body, std::min<uint32_t>(length, sizeof value));
+        return type == WordPackage::kTypeA && value == 3;
+    });
+    collection.add(WordPackage(WordPackage::kTypeC, 5));
+    std::vector<uint32_t> values;
+    for (const Unpacked& entry : unpackAll(collection)) values.push_back(entry.value);
+    EXPECT_EQ(values, (std::vector<uint32_t>{1, 2, 4, 5}));
+    EXPECT_EQ(collection.entryCount, 4u);
+    EXPECT_EQ(collection.byteCount, collection.body.size());
+
+    // An entry whose length runs past the body ends the walk: it and the
+    // count beyond it are dropped, never read.
+    collection.clear();
+    collection.add(WordPackage(WordPackage::kTypeA, 7));
+    collection.body.writeField(words({WordPackage::kTypeB, 0, 1000}).data(), 12);
+    collection.entryCount = 3;
+    int asked = 0;
+    collection.eraseIf([&](uint32_t, const uint8_t*, uint32_t) { return ++asked, false; });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(collection.entryCount, 1u);
+    ASSERT_EQ(unpackAll(collection).size(), 1u);
+    EXPECT_EQ(unpackAll(collection)[0].value, 7u);
+}
 
 TEST_F(NetFixture, ClearedCollectionIsEmpty)
 {
