@@ -3,6 +3,7 @@
 // data package; the updater's exit statuses, its lock on the program folder and
 // its recovery of a cut install; and the failures that name the file at fault.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>

@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 
+#include "engine/core/exceptions.h"
 #include "tests/list_box/list_box_support.h"
 #include "tests/render/recording_device.h"
 

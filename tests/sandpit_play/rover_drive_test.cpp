@@ -16,6 +16,7 @@
 #include "Source/GameWorld/GameCamera.h"
 #include "Source/InGame/Core/CarController.h"
 #include "Source/InGame/Object/Car/Car.h"
+#include "Source/Landscape/Landscape.h"
 #include "engine/scene/camera.h"
 #include "tests/sandpit_play/sandpit_play.h"
 
