@@ -179,11 +179,16 @@ void EnetClient::onEvent(ENetEvent& event)
         onPacket(event.packet->data, event.packet->dataLength);
     } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
         if (phase_ == Phase::connecting) return finishConnect(DPNERR_NOCONNECTION);
-        peer_ = nullptr;
-        phase_ = Phase::idle;
-        DPNMSG_TERMINATE_SESSION m{event.data == wire::kSessionEnded ? DPN_OK : DPNERR_CONNECTIONLOST};
-        raise(DPN_MSGID_TERMINATE_SESSION, &m);
+        endSession(event.data == wire::kSessionEnded ? DPN_OK : DPNERR_CONNECTIONLOST);
     }
+}
+
+void EnetClient::endSession(HRESULT reason)
+{
+    peer_ = nullptr;
+    phase_ = Phase::idle;
+    DPNMSG_TERMINATE_SESSION m{reason};
+    raise(DPN_MSGID_TERMINATE_SESSION, &m);
 }
 
 void EnetClient::onPacket(const uint8_t* bytes, size_t size)
@@ -217,6 +222,10 @@ void EnetClient::onTick()
 {
     const uint32_t time = now();
     if (phase_ == Phase::connecting && passedDeadline(time, deadline_)) finishConnect(DPNERR_NOCONNECTION);
+    if (phase_ == Phase::connected && silentFor(*peer_, time, settings_.peerTimeoutMs)) {
+        enet_peer_reset(peer_);  // its unacknowledged sends end as lost
+        endSession(DPNERR_CONNECTIONLOST);
+    }
     for (auto it = searches_.begin(); it != searches_.end();) {
         Search& s = it->second;
         const bool endless = s.count == INFINITE;

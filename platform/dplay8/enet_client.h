@@ -64,6 +64,8 @@ private:
     void shutdown() override;
 
     void onPacket(const uint8_t* bytes, size_t size);
+    // The connected session is over (the host ended it, or it was lost).
+    void endSession(HRESULT reason);
     void finishConnect(HRESULT result);
     void finishSearch(std::map<uint32_t, Search>::iterator search, HRESULT result);
     bool cancelSearches(DPNHANDLE handle);

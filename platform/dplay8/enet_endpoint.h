@@ -138,6 +138,15 @@ private:
 // True once the ENet time `now` has reached `deadline` (wrap-safe).
 inline bool passedDeadline(uint32_t now, uint32_t deadline) { return static_cast<int32_t>(now - deadline) >= 0; }
 
+// True when nothing, not even an acknowledgement, has come from `peer` for
+// `timeoutMs`. A live peer answers the pings ENet sends every half second; ENet
+// itself only looks when a resend falls due, which its backing off can put
+// several seconds past the timeout.
+inline bool silentFor(const ENetPeer& peer, uint32_t now, uint32_t timeoutMs)
+{
+    return passedDeadline(now, peer.lastReceiveTime + timeoutMs);
+}
+
 // Reads "hostname" (required) and "port" (default `defaultPort`) of
 // `address` into an ENet address, resolving names. False when unusable.
 bool resolve(const Address& address, uint16_t defaultPort, ENetAddress& out);

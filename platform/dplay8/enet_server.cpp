@@ -279,9 +279,14 @@ void EnetServer::onTick()
 {
     const uint32_t time = now();
     for (auto it = peers_.begin(); it != peers_.end();) {
+        ENetPeer* peer = it->first;
         if (it->second.id == 0 && passedDeadline(time, it->second.deadline)) {
-            enet_peer_disconnect_now(it->first, 0);
+            enet_peer_disconnect_now(peer, 0);
             it = peers_.erase(it);
+        } else if (it->second.id != 0 && silentFor(*peer, time, settings_.peerTimeoutMs)) {
+            ++it;  // the player's entry goes with it
+            enet_peer_reset(peer);
+            onDisconnect(peer, 0);
         } else {
             ++it;
         }

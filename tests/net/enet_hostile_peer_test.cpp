@@ -326,4 +326,55 @@ TEST_F(HostilePeers, ClientConnectingToARubbishHostFails)
     enet_host_destroy(fake);
 }
 
+// A "host" that welcomes the client and then falls silent without a word, as a
+// host program that was killed: the client's session ends as lost once the
+// peer timeout has passed, and its send still waiting completes.
+TEST_F(HostilePeers, HostThatFallsSilentEndsTheClientsSessionAsLost)
+{
+    ENetAddress bind{};
+    enet_address_set_host_ip(&bind, "127.0.0.1");
+    ENetHost* fake = enet_host_create(&bind, 1, 1, 0, 0);
+    ASSERT_NE(fake, nullptr);
+    system.port = fake->address.port;
+    // Services ENet only until the client has its welcome.
+    std::thread server([&] {
+        ENetEvent event;
+        for (const uint32_t end = enet_time_get() + 5000; static_cast<int32_t>(enet_time_get() - end) < 0;) {
+            if (enet_host_service(fake, &event, 5) <= 0) continue;
+            if (event.type == ENET_EVENT_TYPE_CONNECT) {
+                const auto challenge = wire::challenge(wire::Nonce{});
+                enet_peer_send(event.peer, 0,
+                               enet_packet_create(challenge.data(), challenge.size(), ENET_PACKET_FLAG_RELIABLE));
+            } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                enet_packet_destroy(event.packet);
+                const auto welcome = wire::welcome(0x200, 0x100);
+                enet_peer_send(event.peer, 0,
+                               enet_packet_create(welcome.data(), welcome.size(), ENET_PACKET_FLAG_RELIABLE));
+                enet_host_flush(fake);
+                return;
+            }
+        }
+    });
+    net::netClient client;
+    int terminated = 0;
+    HostSeen clientSeen;
+    struct Ends {
+        int* count;
+        void on(net::netPackage*) { ++*count; }
+    } ends{&terminated};
+    client.addHandler(net::kTerminateSessionTypeId, 0, &ends, &Ends::on);
+    client.addHandler(net::kSendCompleteTypeId, 9, &clientSeen, &HostSeen::onSent);
+    ASSERT_EQ(client.create(), dplay8::DPN_OK);
+    const bool connected = client.connect("127.0.0.1", 0, nullptr, nullptr);
+    server.join();
+    ASSERT_TRUE(connected);
+    uint32_t waiting = 0;
+    WordPackage w(WordPackage::kTypeA, 1, "unanswered");
+    client.send(w, &waiting, 9);
+    ASSERT_TRUE(pumpUntil({&client}, [&] { return terminated == 1 && clientSeen.sends.size() == 1; }));
+    EXPECT_EQ(clientSeen.sends[0].asyncHandle, waiting);
+    EXPECT_EQ(clientSeen.sends[0].result, dplay8::DPNERR_CONNECTIONLOST);
+    enet_host_destroy(fake);
+}
+
 }  // namespace
