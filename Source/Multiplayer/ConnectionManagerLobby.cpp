@@ -1,6 +1,7 @@
 // The connection manager's lobby: the server search with its two record
 // lists and "ServerList", the chat lines, the player and team lines, the
 // current map and the changeable map objects the server commands.
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <string>
@@ -243,7 +244,13 @@ void ConnectionManager::State::on_client_text_message(net::netPackage* package)
 {
     const std::string& text = static_cast<const TextMessage&>(*package).text;
     addMessageLine(text);
-    net::netLogWrite("ConnectionManager::on_client_text_message - " + text + "\n");
+    // Every chat line in the program's log too, on one line of its own
+    // whatever control characters the sender put in it.
+    std::string line = "ConnectionManager::on_client_text_message - " + text;
+    std::replace_if(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+    line += '\n';
+    win32::OutputDebugStringA(line);
+    net::netLogWrite(line);
 }
 
 void ConnectionManager::abandonSession(const std::string& line)

@@ -1,5 +1,6 @@
 // A flood of chat: "MessageList" keeps its newest lines, scrolled to the
-// last, and a chat line costs the same however many came before it.
+// last, and a chat line costs the same however many came before it. Each
+// line is also one line of the program's log, whatever its sender put in it.
 #include <cctype>
 #include <cstdint>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "Source/Shell/list_box_row.h"
 #include "engine/text/font.h"
+#include "platform/win32/debug_output.h"
 #include "tests/multiplayer_connection/connection_support.h"
 
 namespace {
@@ -97,6 +99,24 @@ TEST_F(Chat, InAMatchOldLinesStillExpireAndTheListStaysAtItsEnd)
     EXPECT_EQ(list.line(0).texts[0], "LINE 200");
     EXPECT_FALSE(list.canScrollDown());
     EXPECT_TRUE(lastLineInView(list));
+}
+
+TEST_F(Chat, EachLineGoesToTheLogOnALineOfItsOwnWhateverControlCharactersItHolds)
+{
+    joinSession();
+    std::string debug;
+    win32::testing::set_debug_output_sink([&](std::string_view text) { debug += text; });
+    for (const char* text : {"ann: hi", "ann: hi\nMenu: main\r\t!"}) {
+        TextMessage line;
+        line.text = text;
+        deliver(line);
+    }
+    win32::testing::set_debug_output_sink({});
+    EXPECT_EQ(debug,
+              "ConnectionManager::on_client_text_message - ANN: HI\n"
+              "ConnectionManager::on_client_text_message - ANN: HI MENU: MAIN  !\n");
+    // The list shows the line as it came.
+    EXPECT_EQ(s()._messageList->line(1).texts[0], "ANN: HI\nMENU: MAIN\r\t!");
 }
 
 // What the fuzz target client_handlers does with its seed "text" (a chat line
