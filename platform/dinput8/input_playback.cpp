@@ -3,11 +3,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bitset>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -87,11 +89,32 @@ PlaybackEvent parse_line(const std::vector<std::string_view>& words)
     return event;
 }
 
+// The text of a wait line ("wait <text>", leading blanks allowed), or nothing
+// when the line is not one; throws when it has no text.
+std::optional<std::string_view> wait_text(std::string_view line)
+{
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return std::nullopt;
+    line.remove_prefix(start);
+    constexpr std::string_view kWord = "wait";
+    if (!line.starts_with(kWord)) return std::nullopt;
+    line.remove_prefix(kWord.size());
+    if (!line.empty() && line.front() != ' ' && line.front() != '\t') return std::nullopt;
+    if (!line.empty()) line.remove_prefix(1);
+    if (line.empty()) throw std::runtime_error("wait takes the text of a debug output line");
+    return line;
+}
+
 }  // namespace
 
 std::vector<PlaybackEvent> parse_input_playback(std::string_view text, const std::string& name)
 {
     std::vector<PlaybackEvent> events;
+    std::size_t segment = 0;  // the first event after the last wait
+    auto sort_segment = [&] {
+        std::stable_sort(events.begin() + std::ptrdiff_t(segment), events.end(),
+                         [](const PlaybackEvent& a, const PlaybackEvent& b) { return a.seconds < b.seconds; });
+    };
     int line_number = 0;
     while (!text.empty()) {
         ++line_number;
@@ -99,16 +122,21 @@ std::vector<PlaybackEvent> parse_input_playback(std::string_view text, const std
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const auto words = words_of(line);
-        if (words.empty() || words[0].front() == '#') continue;
         try {
+            if (const auto awaited = wait_text(line)) {
+                sort_segment();
+                events.push_back({0.0, PlaybackEvent::kWait, 0, 0, std::string(*awaited)});
+                segment = events.size();
+                continue;
+            }
+            const auto words = words_of(line);
+            if (words.empty() || words[0].front() == '#') continue;
             events.push_back(parse_line(words));
         } catch (const std::runtime_error& error) {
             throw std::runtime_error(name + "(" + std::to_string(line_number) + "): " + error.what());
         }
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const PlaybackEvent& a, const PlaybackEvent& b) { return a.seconds < b.seconds; });
+    sort_segment();
     return events;
 }
 
@@ -141,22 +169,42 @@ void push_playback_event(const PlaybackEvent& event)
         sdl.type = SDL_TEXTINPUT;
         std::snprintf(sdl.text.text, sizeof sdl.text.text, "%s", event.text.c_str());
         break;
+    case PlaybackEvent::kWait: return;
     }
     SDL_PushEvent(&sdl);
 }
 
 namespace {
 
-// The events still to come and the pump hook that pushes them when due.
+// The events still to come, the pump hook that pushes them when due and the
+// debug output listener that hears the lines the waits wait for.
 class Playback {
 public:
     explicit Playback(std::vector<PlaybackEvent> events) : events_(std::move(events))
     {
+        for (const PlaybackEvent& event : events_)
+            if (event.kind == PlaybackEvent::kWait) waits_.push_back(event.text);
+        // The first wait hears the lines from here on, before the first menu.
+        listener_ = win32::add_debug_output_listener([this](std::string_view text) { hear(text); });
         hook_ = win32::add_pump_hook([this] { push_due(); });
     }
-    ~Playback() { win32::remove_pump_hook(hook_); }
+    ~Playback()
+    {
+        win32::remove_debug_output_listener(listener_);
+        win32::remove_pump_hook(hook_);
+    }
 
 private:
+    // Any thread (the sound thread writes debug output too), one writer at a
+    // time: a line with the text of the first wait not yet heard is that
+    // wait's, even while events ahead of the wait are still to be played (the
+    // line an event brings about may come before the next pass).
+    void hear(std::string_view text)
+    {
+        const std::size_t heard = heard_.load();
+        if (heard < waits_.size() && text.find(waits_[heard]) != std::string_view::npos) heard_.store(heard + 1);
+    }
+
     void push_due()
     {
         if (win32::input_time_held()) return;
@@ -175,8 +223,18 @@ private:
         // of its press (a slow frame) waits with everything after it for the
         // next pass, so that the program's next input update sees every press.
         changed_.reset();
-        while (next_ < events_.size() && events_[next_].seconds <= elapsed) {
+        while (next_ < events_.size()) {
             const PlaybackEvent& event = events_[next_];
+            if (event.kind == PlaybackEvent::kWait) {
+                // The events after it count from the pass that has both heard
+                // its line and played everything ahead of it.
+                if (heard_.load() <= waits_passed_) break;
+                ++waits_passed_;
+                ++next_;
+                segment_start_ = elapsed;
+                continue;
+            }
+            if (event.seconds > elapsed - segment_start_) break;
             if (const int slot = switch_slot(event); slot >= 0) {
                 if (changed_.test(std::size_t(slot))) break;
                 changed_.set(std::size_t(slot));
@@ -199,13 +257,18 @@ private:
         }
     }
 
-    std::vector<PlaybackEvent> events_;
+    const std::vector<PlaybackEvent> events_;
+    std::vector<std::string> waits_;  // the waits' texts in order; read by the listener's thread too
     std::size_t next_ = 0;
-    std::bitset<261> changed_;  // the switches pushed in this pass
+    std::size_t waits_passed_ = 0;
+    double segment_start_ = 0.0;  // the input time the events after the last wait count from
+    std::bitset<261> changed_;    // the switches pushed in this pass
     bool started_ = false;
     std::int64_t start_ = 0;
     double inputless_at_start_ = 0.0;
     int hook_ = 0;
+    int listener_ = 0;
+    std::atomic<std::size_t> heard_{0};  // how many waits have heard their line
 };
 
 }  // namespace

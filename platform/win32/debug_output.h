@@ -11,11 +11,26 @@
 namespace win32 {
 
 // Writes text as given (callers end their lines themselves); nothing unless the
-// debugger output is switched on or a test's sink is set.
+// debugger output is switched on or a test's sink is set. Listeners hear it
+// either way. Any thread.
 void OutputDebugStringA(std::string_view text);
 
 // Whether CORVANE_DEBUG_OUTPUT switches the debugger output on.
 bool debug_output_enabled();
+
+// Hears every text written to the debug output, whether or not it is shown (the
+// input playback waits on the program's progress lines). A listener runs on the
+// writing thread, which may be any thread, one writer at a time: it must be
+// quick and must neither write debug output nor add or remove listeners.
+using DebugOutputListener = std::function<void(std::string_view text)>;
+
+// Registers a listener; answers the id that removes it. Listeners hear each text
+// in registration order. Any thread.
+int add_debug_output_listener(DebugOutputListener listener);
+
+// Removes a listener by id; an unknown id is ignored. Once it returns the
+// listener is not running and never runs again. Any thread.
+void remove_debug_output_listener(int id);
 
 namespace testing {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/dinput8/input_playback.h"
 #include "platform/win32/debug_output.h"
@@ -394,6 +395,83 @@ TEST_F(PlaybackOnAHub, TimesFromTheEndOfTheStartUpHold)
     EXPECT_EQ(object("KEBD 1", "A").value(), -1.0f);
 }
 
+// The events after a wait stay until the debug output carries a line with the
+// wait's text; their seconds count from the pass that follows it.
+TEST_F(PlaybackOnAHub, EventsAfterAWaitWaitForItsLineAndCountFromIt)
+{
+    play("0 key_down 30\n0.5 key_up 30\nwait Menu: options\n0.5 key_down 17\n");
+    win32::OutputDebugStringA("Menu: main\n");
+    counter->advance(frequency * 3);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), -1.0f);
+    EXPECT_EQ(object("KEBD 1", "W").value(), -1.0f) << "a line without the text counted";
+    win32::OutputDebugStringA("Menu: options, from the main menu\n");
+    pass();
+    EXPECT_EQ(object("KEBD 1", "W").value(), -1.0f);
+    counter->advance(frequency * 4 / 10);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "W").value(), -1.0f) << "counted from before the line";
+    counter->advance(frequency / 10);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "W").value(), 1.0f);
+}
+
+// A line that an event brings about before the next pass (the answer to a chat
+// line sent by a key, say) is heard by the wait after that event, and the
+// events after the wait count from the pass that has played the ones ahead.
+TEST_F(PlaybackOnAHub, AWaitHearsItsLineWhileTheEventsAheadOfItStillPlay)
+{
+    play("0 key_down 30\n0.5 key_up 30\nwait Menu: options\n0.5 key_down 17\n");
+    win32::OutputDebugStringA("Menu: options\n");  // the release of A is still to come
+    pass();
+    counter->advance(frequency / 2);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), -1.0f);
+    EXPECT_EQ(object("KEBD 1", "W").value(), -1.0f);
+    counter->advance(frequency * 4 / 10);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "W").value(), -1.0f) << "counted from before the release of A";
+    counter->advance(frequency / 10);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "W").value(), 1.0f) << "the line went unheard";
+}
+
+// The waits at the top of a file hear the lines from the playback's start, the
+// program's start-up included; a wait right after another hears the lines after
+// the other's, from any thread, as soon as that one has heard its own.
+TEST_F(PlaybackOnAHub, WaitsAtTheTopHearEveryLineFromTheStartInTurn)
+{
+    win32::hold_input_time(true);
+    play("wait Menu: main\nwait Menu: main\n0.5 key_down 30\n");
+    win32::OutputDebugStringA("Menu: main\n");
+    pass();
+    win32::hold_input_time(false);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), -1.0f) << "one line passed both waits";
+    std::thread([] { win32::OutputDebugStringA("Menu: options\n"); }).join();
+    counter->advance(frequency);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), -1.0f);
+    std::thread([] { win32::OutputDebugStringA("Menu: main\n"); }).join();
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), -1.0f);
+    counter->advance(frequency / 2);
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), 1.0f);
+}
+
+// Two lines written between two passes pass two waits in a row: the second wait
+// hears the lines after the first one's at once, not from the next pass.
+TEST_F(PlaybackOnAHub, ConsecutiveWaitsHearTwoLinesWrittenBetweenTwoPasses)
+{
+    play("0 key_down 17\nwait Menu: main\nwait Menu: main\n0 key_down 30\n");
+    EXPECT_EQ(object("KEBD 1", "W").value(), 1.0f);
+    win32::OutputDebugStringA("Menu: main\n");
+    win32::OutputDebugStringA("Menu: main\n");
+    pass();
+    EXPECT_EQ(object("KEBD 1", "A").value(), 1.0f);
+}
+
 TEST(InputPlayback, FileThatCannotBePlayedWritesOneLineAndPlaysNothing)
 {
     corvane_test::TempFolder folder;
@@ -407,7 +485,7 @@ TEST(InputPlayback, FileThatCannotBePlayedWritesOneLineAndPlaysNothing)
                        "(2): the time is not a number of seconds\n");
 }
 
-TEST(InputPlayback, LinesBecomeTimedEventsInTimeOrder)
+TEST(InputPlayback, LinesBecomeTimedEventsInTimeOrderBetweenWaitsInFileOrder)
 {
     const auto events = parse_input_playback(
         "2.5 char x\n"
@@ -417,14 +495,38 @@ TEST(InputPlayback, LinesBecomeTimedEventsInTimeOrder)
         "  1   mouse -4 7\n"
         "1 button_down 0\n"
         "3 button_up 4\n"
-        "2.5 key_up 183\n",
+        "2.5 key_up 183\n"
+        "wait Menu: main\n"
+        "wait Menu: main\r\n"
+        "0.5 key_up 17\n"
+        "0.2 key_down 56\n",
         "run.inp");
     using E = PlaybackEvent;
     const std::vector<PlaybackEvent> expected = {
-        {0.0, E::kKeyDown, 17, 0, ""}, {1.0, E::kMouse, -4, 7, ""}, {1.0, E::kButtonDown, 0, 0, ""},
-        {2.5, E::kChar, 0, 0, "x"},    {2.5, E::kKeyUp, 183, 0, ""}, {3.0, E::kButtonUp, 4, 0, ""},
+        {0.0, E::kKeyDown, 17, 0, ""},    {1.0, E::kMouse, -4, 7, ""},      {1.0, E::kButtonDown, 0, 0, ""},
+        {2.5, E::kChar, 0, 0, "x"},       {2.5, E::kKeyUp, 183, 0, ""},     {3.0, E::kButtonUp, 4, 0, ""},
+        {0.0, E::kWait, 0, 0, "Menu: main"}, {0.0, E::kWait, 0, 0, "Menu: main"}, {0.2, E::kKeyDown, 56, 0, ""},
+        {0.5, E::kKeyUp, 17, 0, ""},
     };
     EXPECT_EQ(events, expected);
+}
+
+// A wait's text is the rest of its line after "wait" and one blank, as written.
+TEST(InputPlayback, AWaitTakesTheRestOfItsLineLiterally)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"wait Menu: main", "Menu: main"},
+        {"  wait Menu: main\r", "Menu: main"},
+        {"wait\tMenu: main", "Menu: main"},
+        {"wait  two blanks, one kept ", " two blanks, one kept "},
+        {"wait # not a comment", "# not a comment"},
+        {"wait 2 key_down 30", "2 key_down 30"},
+    };
+    for (const auto& [line, text] : cases) {
+        const auto events = parse_input_playback(std::string(line) + "\n", "run.inp");
+        const std::vector<PlaybackEvent> expected = {{0.0, PlaybackEvent::kWait, 0, 0, text}};
+        EXPECT_EQ(events, expected) << line;
+    }
 }
 
 TEST(InputPlayback, UnreadableLinesNameTheFileAndLine)
@@ -440,6 +542,11 @@ TEST(InputPlayback, UnreadableLinesNameTheFileAndLine)
         {"1 button_down 5", "run.inp(2): the button must be 0 to 4, not 5"},
         {"1 mouse 1 x", "run.inp(2): mouse takes two whole numbers"},
         {"1 char toolongtobeonecharacterofinputtext", "run.inp(2): char takes one character"},
+        {"wait", "run.inp(2): wait takes the text of a debug output line"},
+        {"wait ", "run.inp(2): wait takes the text of a debug output line"},
+        {"  wait \r", "run.inp(2): wait takes the text of a debug output line"},
+        {"waiting for Menu: main", "run.inp(2): the time is not a number of seconds"},
+        {"1 wait Menu: main", "run.inp(2): unknown event wait"},
     };
     for (const auto& [line, message] : cases) {
         try {
