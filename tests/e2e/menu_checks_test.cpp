@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -61,25 +60,27 @@ std::string controll_block(const std::string& bindings, const std::string& name)
 }
 
 // What a menu round trip leaves behind: both menus visited as the autopilot
-// planned, a screenshot of the main menu, and the player's bindings file.
+// planned, a screenshot of the main menu taken on the second visit (the
+// playback waits for it), and the player's bindings file.
 void expect_menu_round_trip(const GameRun& run, const RunResult& result)
 {
     expect_clean_exit(result, 0);
+    EXPECT_EQ(result.find("Input playback: "), nullptr) << result.transcript();
     const auto visits = read_profile(run, "probe_menu");
     EXPECT_EQ(visits->get_integer("menu", "main_visits"), 2);
     EXPECT_EQ(visits->get_integer("menu", "options_visits"), 1);
 
     const Picture shot = e2e::read_picture(run.file("dump/shot0000.tga"));
-    // Backdrop between the picks and the logo, and in the corners below the title;
-    // a snowflake may cover one of them.
-    const std::pair<double, double> backdrop[] = {{0.4, 0.2}, {0.05, 0.95}, {0.95, 0.95}, {0.95, 0.35}, {0.5, 0.62}};
-    const auto plain = std::count_if(std::begin(backdrop), std::end(backdrop),
-                                     [&](const auto& at) { return shot.near(at.first, at.second, kBackdrop, 3); });
-    EXPECT_GE(plain, 4);
-    // The logo, right of the centre, is drawn over the backdrop.
+    // Backdrop below the title, between the picks and the logo, and in three corners
+    // clear of the logo's halo; the autopilot hides the snow, so no flake covers one.
+    const std::pair<double, double> backdrop[] = {{0.4, 0.2}, {0.05, 0.95}, {0.95, 0.95}, {0.95, 0.05}, {0.5, 0.62}};
+    for (const auto& [x, y] : backdrop) EXPECT_TRUE(shot.near(x, y, kBackdrop, 3)) << x << ", " << y;
+    // The logo, right of the centre, however it rocks: the halo behind it would
+    // pass for anything not backdrop, but only the logo has white (its border
+    // and the ring round its disc); the halo's brightest is cream.
     int logo_pixels = 0;
-    for (double x = 0.66; x < 0.74; x += 0.01) {
-        for (double y = 0.38; y < 0.46; y += 0.01) logo_pixels += shot.near(x, y, kBackdrop, 3) ? 0 : 1;
+    for (double x = 0.6; x < 0.84; x += 0.004) {
+        for (double y = 0.3; y < 0.52; y += 0.004) logo_pixels += shot.near(x, y, {255, 255, 255}, 3) ? 1 : 0;
     }
     EXPECT_GT(logo_pixels, 0);
 
@@ -120,7 +121,10 @@ TEST(MenuRoundTrip, MainOptionsMainThenScreenshotAndQuitChord)
     const auto menu = result.find("Menu: main");
     ASSERT_NE(splash, nullptr) << result.transcript();
     ASSERT_NE(menu, nullptr) << result.transcript();
-    EXPECT_GE(menu->seconds - splash->seconds, 2.0) << "the splash stays at least two seconds";
+    // The splash stays until the program's whole-seconds counter, read just before
+    // the splash's line, has moved on by two: more than one second, however the
+    // seconds fall (two when the start-up stays within its first second).
+    EXPECT_GT(menu->seconds - splash->seconds, 1.0) << "the splash closed before the seconds counter moved on by two";
 }
 
 TEST(EncipheredMenus, TheEncipheredMainScriptRunsTheSameRoundTrip)
