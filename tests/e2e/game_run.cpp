@@ -23,10 +23,12 @@ struct Spawned {
 
 // Starts `program` in `folder` with the environment changes, both output streams into
 // one pipe; reads it until the program closes it or `limit` passes, then reaps it.
-// Standard input reads `input` (a few lines at most), then its end.
+// Standard input reads `input` (a few lines at most), then its end. `running`, when
+// given, is told the program's process group once it runs and 0 before it is reaped.
 Spawned spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& folder,
               const std::map<std::string, std::string>& environment, std::chrono::seconds limit,
-              const std::string& input = {}, const std::function<void(const LogLine&)>& watch = {})
+              const std::string& input = {}, const std::function<void(const LogLine&)>& watch = {},
+              const std::function<void(pid_t)>& running = {})
 {
     int pipe_ends[2], input_ends[2];
     if (pipe2(pipe_ends, O_CLOEXEC) != 0 || pipe2(input_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -54,6 +56,7 @@ Spawned spawn(const fs::path& program, const std::vector<std::string>& arguments
     }
     close(pipe_ends[1]);
     close(input_ends[0]);
+    if (running) running(child);
     if (!input.empty() && write(input_ends[1], input.data(), input.size()) != ssize_t(input.size()))
         throw std::runtime_error("cannot write the program's input");
     close(input_ends[1]);
@@ -91,6 +94,7 @@ Spawned spawn(const fs::path& program, const std::vector<std::string>& arguments
     }
     if (!pending.empty()) add_line(pending);
     close(pipe_ends[0]);
+    if (running) running(0);
     int status = 0;
     if (result.timed_out) {
         waitpid(child, &status, 0);
@@ -192,7 +196,16 @@ RunResult GameRun::run(const std::vector<std::string>& arguments, const std::map
 {
     std::map<std::string, std::string> all = headless_environment(registry_, runtime_);
     for (const auto& [name, value] : environment) all[name] = value;
-    return spawn(CORVANE_PROGRAM, arguments, folder_, all, limit, {}, watch).result;
+    return spawn(CORVANE_PROGRAM, arguments, folder_, all, limit, {}, watch, [this](pid_t group) {
+               const std::lock_guard lock(running_mutex_);
+               running_group_ = group;
+           }).result;
+}
+
+void GameRun::send_signal(int signal) const
+{
+    const std::lock_guard lock(running_mutex_);
+    if (running_group_ > 0) kill(-running_group_, signal);
 }
 
 RunResult GameRun::run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,

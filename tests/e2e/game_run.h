@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,10 @@ public:
                   const std::map<std::string, std::string>& environment = {},
                   std::chrono::seconds limit = std::chrono::seconds(60),
                   const std::function<void(const LogLine&)>& watch = {}) const;
+    // From any thread: sends `signal` to the program run() is running (and to
+    // everything it started); nothing when none is running. SIGKILL makes a
+    // program that dies without a word.
+    void send_signal(int signal) const;
 
     // Starts another program (a tool, the updater) the same way, its standard input
     // reading `input` and then its end.
@@ -73,6 +78,9 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path registry_;
     std::filesystem::path runtime_;
+    // The process group of the program run() is running, 0 when none.
+    mutable std::mutex running_mutex_;
+    mutable int running_group_ = 0;
 };
 
 // Reads a whole file as bytes; empty when it does not exist.

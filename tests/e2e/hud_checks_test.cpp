@@ -151,7 +151,7 @@ double apart(std::pair<double, double> a, std::pair<double, double> b)
     return std::hypot(a.first - b.first, a.second - b.second);
 }
 
-TEST(HudChecks, TheConsoleHandsTheTypedTextToTheScriptsAndTheOrderKeysScatterHaltAndFormTheWingmen)
+TEST(HudChecks, TheConsoleKeepsALineTypedAloneAndHandsItToTheScriptsAndTheOrderKeysScatterHaltAndFormTheWingmen)
 {
     GameRun run("hud_console", "sp_hud");
     // A wingman that sees an enemy leaves whatever its orders say to attack
@@ -177,7 +177,10 @@ TEST(HudChecks, TheConsoleHandsTheTypedTextToTheScriptsAndTheOrderKeysScatterHal
     expect_clean_exit(result, 1);
     const auto hud = read_profile(run, "probe_hud");
     // "t" opens the line without being typed into it; Return commits "hi".
+    // Alone, the line stays on the console and no chat line comes.
     EXPECT_EQ(hud->get_string("console", "command"), "hi");
+    EXPECT_EQ(hud->get_string("console", "line"), "> hi");
+    EXPECT_EQ(hud->get_string("chat", "trail"), "");
 
     // A formation holds a wingman still while it is within about 2240 units
     // of its place (the pull grows with the square of the distance and moves

@@ -1,18 +1,25 @@
 // Sessions of two programs over 127.0.0.1, each in its own folder with its own
 // registry: files the host serves to a client that lacks them, with the two
-// players' first cars apart and upright, a join the host refuses for a wrong
-// password, and the team variant of sandpit's rules. Every run also fails on a
-// message box it did not expect, on a crash and on a hang.
+// players' first cars apart and upright and the client back in the lobby when
+// the host dies; a join the host refuses for a wrong password; and the team
+// variant of sandpit's rules, with a chat line each way and the host quitting.
+// Every run also fails on a message box it did not expect, on a crash and on a
+// hang.
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,9 +36,11 @@ namespace fs = std::filesystem;
 using e2e::GameRun;
 using e2e::RunResult;
 using e2e::expect_clean_exit;
+using e2e::number;
 using e2e::read_profile;
 using e2e::set_autopilot;
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 constexpr std::uint16_t kTwoProgramsPort = 5600;
 
@@ -50,12 +59,16 @@ std::vector<std::string> with(std::vector<std::string> options, const std::vecto
     return options;
 }
 
-// Host and client side by side: the client starts `delay` after the host.
+using Watch = std::function<void(const e2e::LogLine&)>;
+
+// Host and client side by side.
 struct Session {
     GameRun host;
     GameRun client;
     RunResult host_result;
     RunResult client_result;
+    // When the client started and the host's program ended, on one clock.
+    Clock::time_point client_started, host_ended;
 
     explicit Session(const std::string& check) : host(check + "_host", "host"), client(check + "_client", "join")
     {
@@ -63,15 +76,27 @@ struct Session {
         client.seed({"game"});
     }
 
-    // The client starts once the host's log says its session is up.
+    // Each side plays the input playback `<side>.inp` of its folder when there is one.
+    static std::map<std::string, std::string> playback(const GameRun& side, const std::string& name)
+    {
+        if (!fs::exists(side.file(name + ".inp"))) return {};
+        return {{"CORVANE_INPUT_PLAYBACK", side.file(name + ".inp").string()}};
+    }
+
+    // The client starts once the host's log says its session is up. The
+    // watches, when given, see each side's lines as they come.
     void run(const std::vector<std::string>& host_options, const std::vector<std::string>& client_options,
-             std::chrono::seconds limit)
+             std::chrono::seconds limit, const Watch& host_watch = {}, const Watch& client_watch = {})
     {
         const e2e::SessionPortLock port(kTwoProgramsPort);
         ASSERT_TRUE(port.held()) << port.why();
         e2e::LineSignal hosting_line(e2e::kHostingMarkers);
         auto hosting = std::async(std::launch::async, [&] {
-            RunResult result = host.run(host_options, {}, limit, [&](const e2e::LogLine& line) { hosting_line.see(line); });
+            RunResult result = host.run(host_options, playback(host, "host"), limit, [&](const e2e::LogLine& line) {
+                hosting_line.see(line);
+                if (host_watch) host_watch(line);
+            });
+            host_ended = Clock::now();
             hosting_line.end();
             return result;
         });
@@ -79,10 +104,38 @@ struct Session {
             host_result = hosting.get();
             FAIL() << "the host never said its session was up\n" << host_result.transcript();
         }
-        client_result = client.run(client_options, {}, limit);
+        client_started = Clock::now();
+        client_result = client.run(client_options, playback(client, "client"), limit, client_watch);
         host_result = hosting.get();
     }
+
+    // Seconds from the host's end to the client's next multiplayer menu, or -1
+    // when the client never came back to it.
+    double seconds_to_lobby() const
+    {
+        const double host_end = std::chrono::duration<double>(host_ended - client_started).count();
+        for (const e2e::LogLine& line : client_result.log)
+            if (line.seconds > host_end && line.text == "Menu: multiplayer") return line.seconds - host_end;
+        return -1.0;
+    }
 };
+
+// What a client whose session ended under it shows: the display said so, and
+// the lobby it came back to says it again and shows none of the session's
+// players.
+void expect_back_in_the_lobby(const Session& session, double within)
+{
+    const auto hud = read_profile(session.client, "probe_hud");
+    EXPECT_GE(number(*hud, "session", "ended_at"), 0.0) << "the display never saw the session end";
+    const auto lobby = read_profile(session.client, "probe_menu");
+    EXPECT_EQ(lobby->get_integer("menu", "multiplayer_visits"), 2);
+    EXPECT_EQ(lobby->get_string("lobby", "status_text"), "The session has ended");
+    EXPECT_EQ(lobby->get_integer("lobby", "players"), 0);
+    const double back = session.seconds_to_lobby();
+    EXPECT_GE(back, 0.0) << session.client_result.transcript();
+    EXPECT_LE(back, within);
+    std::printf("the client was back in the multiplayer menu %.1f s after the host ended\n", back);
+}
 
 // How a side's driver of the other player's car last saw it: a note in the
 // side's log, the car's place on the ground and the vertical part of its up axis.
@@ -91,44 +144,78 @@ struct CarNote {
     double x = 0.0, z = 0.0, up = 0.0;
 };
 
-// The first note a side's log holds at least `after` seconds after its field
-// held two cars (the second car made), or none.
-CarNote note_after_two_cars(const RunResult& side, double after)
-{
-    double two_cars = -1.0;
-    int cars = 0;
-    for (const e2e::LogLine& line : side.log) {
-        if (line.text.rfind("Loading car ", 0) == 0 && ++cars == 2) two_cars = line.seconds;
+// Reads a side's log line by line, as it comes or afterwards, for the first
+// note it holds at least `after` seconds after its field held two cars (the
+// second car made).
+class CarNoteReader {
+public:
+    explicit CarNoteReader(double after) : after_(after) {}
+
+    // True once the note has come, with this line or before it.
+    bool see(const e2e::LogLine& line)
+    {
+        if (note_.at >= 0.0) return true;
+        if (line.text.rfind("Loading car ", 0) == 0 && ++cars_ == 2) two_cars_ = line.seconds;
         CarNote note;
         unsigned applied = 0, player = 0;
-        if (two_cars >= 0.0 && line.seconds >= two_cars + after &&
+        if (two_cars_ >= 0.0 && line.seconds >= two_cars_ + after_ &&
             std::sscanf(line.text.c_str(),
                         "NetworkController: %u car states applied to player %u, its car at (%lf, %lf) with up %lf",
                         &applied, &player, &note.x, &note.z, &note.up) == 5) {
-            note.at = line.seconds - two_cars;
-            return note;
+            note.at = line.seconds - two_cars_;
+            note_ = note;
         }
+        return note_.at >= 0.0;
     }
-    return {};
+    // The note, or none (`at` -1).
+    const CarNote& note() const { return note_; }
+
+private:
+    double after_;
+    int cars_ = 0;
+    double two_cars_ = -1.0;
+    CarNote note_;
+};
+
+CarNote note_after_two_cars(const RunResult& side, double after)
+{
+    CarNoteReader reader(after);
+    for (const e2e::LogLine& line : side.log)
+        if (reader.see(line)) break;
+    return reader.note();
 }
 
-TEST(MultiplayerSession, AClientGetsTheMissingFilesFromTheHostAndTheFirstCarsStandApartAndUpright)
+TEST(MultiplayerSession, AClientGetsTheMissingFilesTheFirstCarsStandApartAndUprightAndTheHostsDeathSendsItToTheLobby)
 {
     Session session("mp_served_files");
     fs::remove(session.client.file("data/profiles/rover.xml"));
     fs::remove(session.client.file("data/weapons/game_projectiles.xml"));
-    // The host plays on well after the client, who joins and loads later.
-    set_autopilot(session.host, "play_time", 30.0f);
-    set_autopilot(session.client, "play_time", 14.0f);
-    ASSERT_NO_FATAL_FAILURE(session.run(with(kHostOptions, kOwnPassword),
-                                        with({"-ip", "127.0.0.1", "-name", "clientp"}, kOwnPassword), 90s));
+    // Neither program ends by its play time: the host is killed once each side
+    // has seen the other player's car standing a while, and the client leaves
+    // the lobby it comes back to soon after it is there.
+    set_autopilot(session.host, "play_time", 0.0f);
+    set_autopilot(session.client, "play_time", 0.0f);
+    set_autopilot(session.client, "refusal_linger", 3.0f);
+    std::mutex noted;
+    CarNoteReader host_notes(3.0), client_notes(3.0);
+    bool host_noted = false, client_noted = false;
+    const auto note = [&](CarNoteReader& reader, bool& side_noted, const e2e::LogLine& line) {
+        const std::lock_guard lock(noted);
+        if (side_noted || !(side_noted = reader.see(line))) return;
+        if (host_noted && client_noted) session.host.send_signal(SIGKILL);
+    };
+    ASSERT_NO_FATAL_FAILURE(session.run(
+        with(kHostOptions, kOwnPassword), with({"-ip", "127.0.0.1", "-name", "clientp"}, kOwnPassword), 90s,
+        [&](const e2e::LogLine& line) { note(host_notes, host_noted, line); },
+        [&](const e2e::LogLine& line) { note(client_notes, client_noted, line); }));
     expect_clean_exit(session.client_result, 1, "client");
-    expect_clean_exit(session.host_result, 1, "host");
+    EXPECT_EQ(session.host_result.signal, SIGKILL) << session.host_result.transcript();
+    // Noticed within the transport's 10 s without a word from the host, then
+    // a few seconds of the display's message.
+    expect_back_in_the_lobby(session, 25.0);
     const auto client = read_profile(session.client, "probe_hud");
-    EXPECT_EQ(client->get_integer("session", "multiplayer_active"), 1);
     EXPECT_EQ(client->get_integer("session", "is_server"), 0);
     EXPECT_EQ(client->get_integer("world", "cars_seen"), 2);
-    EXPECT_EQ(client->get_integer("hud", "done"), 1);
     // The host's player list took the client in.
     EXPECT_EQ(read_profile(session.host, "probe_hud")->get_integer("session", "players_seen"), 2);
     // The files were really missing on the client's side of the run.
@@ -179,7 +266,21 @@ TEST(MultiplayerSession, AWrongPasswordIsRefusedOnceAndTheClientNeverJoins)
     EXPECT_EQ(read_profile(session.host, "probe_hud")->get_integer("session", "players_seen"), 1);
 }
 
-TEST(MultiplayerSession, TheTeamRulesMakeATeamGameWithEachPlayerInTheTeamHeAskedFor)
+// The input of the team game's players, each step waiting on a line of the
+// program's own log: the client says "hello" once its map is up; the host
+// answers "howdy" when the client's line has reached it, and quits by its
+// chord once its own line has come back. "t" opens the line, Return (28) sends
+// it, left Alt (56) and F4 (62) quit.
+constexpr char kClientSaysHello[] =
+    "wait PlayfieldDescription Done..\n"
+    "1.0 char t\n1.5 char h\n1.6 char e\n1.7 char l\n1.8 char l\n1.9 char o\n2.2 key_down 28\n2.3 key_up 28\n";
+constexpr char kHostAnswersAndQuits[] =
+    "wait ConnectionManager::on_client_text_message - CLIENTP: HELLO\n"
+    "0.5 char t\n1.0 char h\n1.1 char o\n1.2 char w\n1.3 char d\n1.4 char y\n1.7 key_down 28\n1.8 key_up 28\n"
+    "wait ConnectionManager::on_client_text_message - HOSTP: HOWDY\n"
+    "0.5 key_down 56\n0.6 key_down 62\n0.7 key_up 62\n0.8 key_up 56\n";
+
+TEST(MultiplayerSession, TheTeamRulesPutEachPlayerInHisTeamChatReachesBothAndTheHostsQuitSendsTheClientToTheLobby)
 {
     Session session("mp_team_script");
     std::string rules = e2e::read_file(fs::path(CORVANE_FIXTURES_DIR) / "mp_team/mp_script_team.qsf");
@@ -187,12 +288,27 @@ TEST(MultiplayerSession, TheTeamRulesMakeATeamGameWithEachPlayerInTheTeamHeAsked
     session.host.write("data/maps/sandpit/mp_script.qsf", rules);
     set_autopilot(session.host, "team", 0);
     set_autopilot(session.client, "team", 1);
-    set_autopilot(session.host, "play_time", 16.0f);
-    set_autopilot(session.client, "play_time", 12.0f);
+    // Neither program ends by its play time: the host quits when the chat
+    // has gone round, and the client leaves the lobby it comes back to soon
+    // after it is there.
+    set_autopilot(session.host, "play_time", 0.0f);
+    set_autopilot(session.client, "play_time", 0.0f);
+    set_autopilot(session.client, "refusal_linger", 3.0f);
+    session.client.write("client.inp", kClientSaysHello);
+    session.host.write("host.inp", kHostAnswersAndQuits);
     ASSERT_NO_FATAL_FAILURE(session.run(with(kHostOptions, kOwnPassword),
                                         with({"-ip", "127.0.0.1", "-name", "clientp"}, kOwnPassword), 90s));
     expect_clean_exit(session.client_result, 1, "client");
-    expect_clean_exit(session.host_result, 1, "host");
+    expect_clean_exit(session.host_result, 0, "host");
+    // Each line went to the host and came back from it to both players, as
+    // the relay gives it, in the order they were typed.
+    for (const GameRun* side : {&session.host, &session.client}) {
+        const auto hud = read_profile(*side, "probe_hud");
+        EXPECT_EQ(hud->get_string("chat", "trail"), "CLIENTP: HELLO|HOSTP: HOWDY") << side->folder();
+        EXPECT_EQ(hud->get_integer("chat", "sent"), 1) << side->folder();
+        EXPECT_EQ(hud->get_string("console", "line"), "") << side->folder();
+    }
+    expect_back_in_the_lobby(session, 10.0);
     for (const GameRun* side : {&session.host, &session.client}) {
         const auto hud = read_profile(*side, "probe_hud");
         EXPECT_EQ(hud->get_integer("session", "team_play"), 1) << side->folder();
@@ -210,7 +326,7 @@ TEST(MultiplayerSession, TheTeamRulesMakeATeamGameWithEachPlayerInTheTeamHeAsked
         const char* driver;
         double x, z;
     } spawns[] = {{"hostp", 12500.0, -18500.0}, {"clientp", 21500.0, -11500.0}};
-    // The client leaves first, so its last record still has both cars.
+    // The client's last record, made after the host had gone, still has both cars.
     {
         const auto hud = read_profile(session.client, "probe_hud");
         ASSERT_EQ(hud->get_integer("world", "cars"), 2);
