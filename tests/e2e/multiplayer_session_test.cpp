@@ -300,17 +300,14 @@ TEST(MultiplayerSession, TheTeamRulesPutEachPlayerInHisTeamChatReachesBothAndThe
                                         with({"-ip", "127.0.0.1", "-name", "clientp"}, kOwnPassword), 90s));
     expect_clean_exit(session.client_result, 1, "client");
     expect_clean_exit(session.host_result, 0, "host");
-    // Each line went to the host and came back from it to both players, as
-    // the relay gives it, in the order they were typed.
-    for (const GameRun* side : {&session.host, &session.client}) {
-        const auto hud = read_profile(*side, "probe_hud");
-        EXPECT_EQ(hud->get_string("chat", "trail"), "CLIENTP: HELLO|HOSTP: HOWDY") << side->folder();
-        EXPECT_EQ(hud->get_integer("chat", "sent"), 1) << side->folder();
-        EXPECT_EQ(hud->get_string("console", "line"), "") << side->folder();
-    }
     expect_back_in_the_lobby(session, 10.0);
     for (const GameRun* side : {&session.host, &session.client}) {
         const auto hud = read_profile(*side, "probe_hud");
+        // Each line went to the host and came back from it to both players, as
+        // the relay gives it, in the order they were typed.
+        EXPECT_EQ(hud->get_string("chat", "trail"), "CLIENTP: HELLO|HOSTP: HOWDY") << side->folder();
+        EXPECT_EQ(hud->get_integer("chat", "sent"), 1) << side->folder();
+        EXPECT_EQ(hud->get_string("console", "line"), "") << side->folder();
         EXPECT_EQ(hud->get_integer("session", "team_play"), 1) << side->folder();
         EXPECT_EQ(hud->get_integer("session", "max_teams"), 2) << side->folder();
         EXPECT_EQ(hud->get_integer("session", "players_seen"), 2) << side->folder();
