@@ -89,7 +89,7 @@ HRESULT EnetClient::Connect(const DPN_APPLICATION_DESC& description, const Addre
             if (phase_ != Phase::idle) return DPNERR_ALREADYCONNECTED;
             peer_ = enet_host_connect(host_, &address, 1, 0);
             if (!peer_) return DPNERR_NOCONNECTION;
-            enet_peer_timeout(peer_, 0, settings_.peerTimeoutMs, settings_.peerTimeoutMs);
+            leaveTimeoutToWatch(peer_);
             phase_ = Phase::connecting;
             application_ = description.guidApplication;
             key_ = key;
@@ -222,8 +222,8 @@ void EnetClient::onTick()
 {
     const uint32_t time = now();
     if (phase_ == Phase::connecting && passedDeadline(time, deadline_)) finishConnect(DPNERR_NOCONNECTION);
-    if (phase_ == Phase::connected && silentFor(*peer_, time, settings_.peerTimeoutMs)) {
-        enet_peer_reset(peer_);  // its unacknowledged sends end as lost
+    if (phase_ == Phase::connected && silent(*peer_)) {
+        dropPeer(peer_, 0);  // a host that was only stopped sees the player lost
         endSession(DPNERR_CONNECTIONLOST);
     }
     for (auto it = searches_.begin(); it != searches_.end();) {

@@ -35,7 +35,7 @@ bool enetReady()
 
 }  // namespace
 
-EnetEndpoint::EnetEndpoint(const EnetSettings& settings) : settings_(settings) {}
+EnetEndpoint::EnetEndpoint(const EnetSettings& settings) : settings_(settings), watch_(settings.peerTimeoutMs) {}
 
 EnetEndpoint::~EnetEndpoint()
 {
@@ -175,6 +175,22 @@ void EnetEndpoint::sendControl(ENetPeer* peer, const std::vector<uint8_t>& packe
     if (p && enet_peer_send(peer, 0, p) != 0) enet_packet_destroy(p);
 }
 
+void EnetEndpoint::leaveTimeoutToWatch(ENetPeer* peer)
+{
+    // ENet compares times less than a day apart; half a day is never reached
+    // while the silence watch drops a silent peer after the peer timeout.
+    constexpr uint32_t kHalfADayMs = 12 * 60 * 60 * 1000;
+    enet_peer_timeout(peer, 0, kHalfADayMs, kHalfADayMs);
+}
+
+void EnetEndpoint::dropPeer(ENetPeer* peer, uint32_t data)
+{
+    // ENet frees the peer's packets before it marks the peer disconnected.
+    dropping_ = peer;
+    enet_peer_disconnect_now(peer, data);
+    dropping_ = nullptr;
+}
+
 HRESULT EnetEndpoint::sendMessage(const std::vector<ENetPeer*>& peers, const uint8_t* bytes, uint32_t size,
                                   Context context, DPNHANDLE handle, HRESULT failure)
 {
@@ -214,8 +230,9 @@ void EnetEndpoint::onPacketFreed(ENetPacket* packet)
 {
     auto* tag = static_cast<PartTag*>(packet->userData);
     if (!tag) return;
-    // A packet freed while its peer is being reset was never acknowledged.
-    const HRESULT result = tag->peer->state == ENET_PEER_STATE_DISCONNECTED ? DPNERR_CONNECTIONLOST : DPN_OK;
+    // A packet freed while its peer is being reset or dropped was never acknowledged.
+    const bool lost = tag->peer->state == ENET_PEER_STATE_DISCONNECTED || tag->peer == tag->owner->dropping_;
+    const HRESULT result = lost ? DPNERR_CONNECTIONLOST : DPN_OK;
     tag->owner->partDone(tag->handle, result);
     delete tag;
     packet->userData = nullptr;
@@ -327,6 +344,8 @@ void EnetEndpoint::serviceLoop()
             onEvent(event);
             if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
         }
+        // The last service round, which found no event, read all that had come by its start.
+        watch_.read(host_->serviceTime);
         raiseCompletions();
         std::vector<std::pair<ENetAddress, std::vector<uint8_t>>> datagrams;
         datagrams.swap(datagrams_);

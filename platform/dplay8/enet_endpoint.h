@@ -18,6 +18,7 @@
 
 #include "platform/dplay8/dplay8.h"
 #include "platform/dplay8/enet_factory.h"
+#include "platform/dplay8/silence_watch.h"
 
 namespace dplay8 {
 
@@ -56,6 +57,17 @@ protected:
                         DPNHANDLE handle, HRESULT failure = DPN_OK);
     // Sends a handshake packet (already framed) to `peer`.
     static void sendControl(ENetPeer* peer, const std::vector<uint8_t>& packet);
+    // Puts ENet's own timeout of `peer` out of the way: it counts the time the
+    // program was stopped as the peer's silence, while silent() does not.
+    static void leaveTimeoutToWatch(ENetPeer* peer);
+    // True when nothing, not even an acknowledgement, had come from `peer`
+    // for the peer timeout by this round's read, counting only time in which
+    // this loop ran. A live peer answers the pings ENet sends every half second.
+    bool silent(const ENetPeer& peer) const { return watch_.silent(peer.lastReceiveTime); }
+    // Drops `peer` at once with a disconnect notice carrying `data`, which a
+    // peer that was only stopped reads on waking. Its unacknowledged sends end
+    // as lost; no DISCONNECT event follows.
+    void dropPeer(ENetPeer* peer, uint32_t data);
     // Any thread: queues a copy of a message for the service thread without
     // waiting for it. There `pick` fills in the peers (answering a failure
     // to report instead). An asynchronous send gets its handle now and its
@@ -115,6 +127,8 @@ private:
 
     void* context_ = nullptr;
     MessageHandler handler_ = nullptr;
+    SilenceWatch watch_;               // service thread only
+    ENetPeer* dropping_ = nullptr;     // the peer dropPeer is dropping
     int wakeFd_ = -1;
     std::thread thread_;
     std::atomic<std::thread::id> serviceId_{};
@@ -134,18 +148,6 @@ private:
     std::vector<std::pair<ENetAddress, std::vector<uint8_t>>> datagrams_;
     std::atomic<DPNHANDLE> nextHandle_{1};
 };
-
-// True once the ENet time `now` has reached `deadline` (wrap-safe).
-inline bool passedDeadline(uint32_t now, uint32_t deadline) { return static_cast<int32_t>(now - deadline) >= 0; }
-
-// True when nothing, not even an acknowledgement, has come from `peer` for
-// `timeoutMs`. A live peer answers the pings ENet sends every half second; ENet
-// itself only looks when a resend falls due, which its backing off can put
-// several seconds past the timeout.
-inline bool silentFor(const ENetPeer& peer, uint32_t now, uint32_t timeoutMs)
-{
-    return passedDeadline(now, peer.lastReceiveTime + timeoutMs);
-}
 
 // Reads "hostname" (required) and "port" (default `defaultPort`) of
 // `address` into an ENet address, resolving names. False when unusable.

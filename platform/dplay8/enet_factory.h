@@ -14,7 +14,8 @@ namespace dplay8 {
 struct EnetSettings {
     // Interface the host listens on; empty: every interface.
     std::string bindHost;
-    // A peer that acknowledges nothing for this long is lost.
+    // A peer that acknowledges nothing for this long is lost; time in which
+    // this program did not run (stopped, suspended) does not count.
     uint32_t peerTimeoutMs = 10000;
     // A connection whose handshake has not finished by then is dropped (on
     // the host) or fails (on the client).

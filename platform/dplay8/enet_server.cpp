@@ -228,7 +228,7 @@ void EnetServer::onConnect(ENetPeer* peer)
     state.nonce = wire::randomNonce();
     state.deadline = now() + settings_.handshakeTimeoutMs;
     peers_[peer] = state;
-    enet_peer_timeout(peer, 0, settings_.peerTimeoutMs, settings_.peerTimeoutMs);
+    leaveTimeoutToWatch(peer);
     sendControl(peer, wire::challenge(state.nonce));
 }
 
@@ -283,9 +283,9 @@ void EnetServer::onTick()
         if (it->second.id == 0 && passedDeadline(time, it->second.deadline)) {
             enet_peer_disconnect_now(peer, 0);
             it = peers_.erase(it);
-        } else if (it->second.id != 0 && silentFor(*peer, time, settings_.peerTimeoutMs)) {
+        } else if (it->second.id != 0 && silent(*peer)) {
             ++it;  // the player's entry goes with it
-            enet_peer_reset(peer);
+            dropPeer(peer, 0);  // a client that was only stopped learns its session was lost
             onDisconnect(peer, 0);
         } else {
             ++it;
