@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,11 +73,15 @@ public:
     // pass; false for any other value.
     bool was_typed(std::int32_t code) const;
     // The codes the window received in the current pass, in the order they came
-    // (one byte each; repeats kept); at most TypedCharacters::kCapacity of them.
+    // (one byte each; a code typed twice is there twice); at most
+    // TypedCharacters::kCapacity of them.
     std::string_view typed_in_order() const;
-    // Sets (and appends to the order) or clears the typed flag of `code`; values
-    // outside 0 to 255 are ignored.
-    void set_typed(std::int32_t code, bool typed);
+    // Whether the code at `index` of typed_in_order() came from the system's
+    // auto-repeat of a held key rather than from a press; false past its end.
+    bool typed_repeat(std::size_t index) const;
+    // Sets (and appends to the order, marked as an auto-repeat or not) or clears
+    // the typed flag of `code`; values outside 0 to 255 are ignored.
+    void set_typed(std::int32_t code, bool typed, bool repeat = false);
     // Clears every typed flag.
     void clear_typed();
 

@@ -28,20 +28,20 @@ qrn::InputHub* input_hub()
     return Application::instance() != nullptr ? Application::instance()->input_hub() : nullptr;
 }
 
-void typed(std::int32_t code)
+void typed(std::int32_t code, bool repeat)
 {
-    if (Application::instance() != nullptr) Application::instance()->set_typed(code, true);
+    if (Application::instance() != nullptr) Application::instance()->set_typed(code, true, repeat);
 }
 
 // The code points of UTF-8 text; Latin-1 characters (0 to 255) become typed
-// characters, the rest are dropped.
-void type_text(const char* text)
+// characters, marked as auto-repeats or not, the rest are dropped.
+void type_text(const char* text, bool repeat)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     while (*bytes != 0) {
         const unsigned char lead = *bytes++;
         if (lead < 0x80) {
-            typed(lead);
+            typed(lead, repeat);
             continue;
         }
         int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
@@ -54,7 +54,7 @@ void type_text(const char* text)
             }
             code = (code << 6) | (*bytes++ & 0x3F);
         }
-        if (whole && code <= 0xFF) typed(static_cast<std::int32_t>(code));
+        if (whole && code <= 0xFF) typed(static_cast<std::int32_t>(code), repeat);
     }
 }
 
@@ -131,12 +131,22 @@ void RenderWindow::handle_event(const SDL_Event& event)
     const Uint32 id = SDL_GetWindowID(static_cast<SDL_Window*>(handle()));
     switch (event.type) {
     case SDL_TEXTINPUT:
-        if (event.text.windowID == id || event.text.windowID == 0) type_text(event.text.text);
+        // SDL sends a key's text straight after its key-down, so the text is an
+        // auto-repeat when that key-down was one; text without a key-down before
+        // it (an input method, played-back input) is a press.
+        if (event.text.windowID == id || event.text.windowID == 0) {
+            type_text(event.text.text, key_repeat_);
+            key_repeat_ = false;
+        }
         break;
     case SDL_KEYDOWN:
         if (event.key.windowID == id || event.key.windowID == 0) {
-            if (const std::int32_t code = control_character(event.key.keysym.sym); code >= 0) typed(code);
+            key_repeat_ = event.key.repeat != 0;
+            if (const std::int32_t code = control_character(event.key.keysym.sym); code >= 0) typed(code, key_repeat_);
         }
+        break;
+    case SDL_KEYUP:
+        if (event.key.windowID == id || event.key.windowID == 0) key_repeat_ = false;
         break;
     case SDL_QUIT:
         // The system asks the program to end; a quit the program posted itself keeps its code.

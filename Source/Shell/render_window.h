@@ -10,7 +10,8 @@ union SDL_Event;
 
 // The program's one top-level window: the render device draws into it and the
 // movies play in it. Its events, handed out by the application's message pump,
-// become what the game cares about: typed characters (Application::set_typed),
+// become what the game cares about: typed characters (Application::set_typed,
+// each marked as the system's auto-repeat of a held key or as a press),
 // the close request (the quit message with 0, the window hidden at once), the
 // focus going and coming (the mouse given back and the input released), and the
 // left click that takes the input back; an uncovered window is painted black
@@ -53,6 +54,7 @@ private:
     win32::Window window_;
     bool windowed_ = false;
     bool active_ = true;
+    bool key_repeat_ = false;  // the last key event was an auto-repeated key-down
     int listener_ = 0;
     win32::ClientSize icon_size_;
 };

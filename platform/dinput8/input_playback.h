@@ -16,6 +16,8 @@
 // (win32::hold_input_time), leaving out the stretches the program spends without
 // input (win32::add_inputless_seconds), key codes as the keyboard state
 // numbers them (17 is W) and buttons from 0 (left, right, middle, side 1, side 2).
+// Every key_down and char is a press, never the system's auto-repeat of a held
+// key: a char typed twice types its character twice, however close together.
 // A wait holds the events after it until the program's debug output (every text
 // given to win32::OutputDebugStringA, shown or not) carries a line containing
 // <text>, the rest of the line after "wait" and one blank, blanks included; their

@@ -28,12 +28,14 @@ public:
         std::strncpy(event.text.text, text, sizeof event.text.text - 1);
         SDL_PushEvent(&event);
     }
-    void push_key(SDL_Keycode key)
+    // A key-down, as SDL sends it for a press or (repeat) the system's auto-repeat.
+    void push_key(SDL_Keycode key, bool repeat = false)
     {
         SDL_Event event{};
         event.type = SDL_KEYDOWN;
         event.key.windowID = window_id();
         event.key.keysym.sym = key;
+        event.key.repeat = repeat ? 1 : 0;
         SDL_PushEvent(&event);
     }
     void push_scancode(SDL_Scancode code, bool down)
@@ -67,6 +69,14 @@ public:
         for (int code = 0; code < 256; ++code)
             if (application->was_typed(code)) codes.push_back(code);
         return codes;
+    }
+    // The auto-repeat marks of the pump's typed codes, in typing order.
+    std::vector<bool> repeats() const
+    {
+        std::vector<bool> marks;
+        for (std::size_t i = 0; i < application->typed_in_order().size(); ++i)
+            marks.push_back(application->typed_repeat(i));
+        return marks;
     }
     std::size_t calls_named(const std::string& name) const
     {
@@ -118,6 +128,58 @@ TEST_F(WindowTest, EveryCharacterTypedBeforeOnePumpIsHandedOnInTypingOrder)
     EXPECT_EQ(application->typed_in_order(), "h\b\r") << "a cleared code leaves the order";
     application->pump_messages();
     EXPECT_EQ(application->typed_in_order(), "");
+}
+
+// SDL sends a key's text straight after its key-down; only a key-down marked as
+// the system's auto-repeat makes the text (or its own control character) one.
+TEST_F(WindowTest, TypedCodesAreAutoRepeatsOnlyWhenTheirKeyDownWasOne)
+{
+    struct Case {
+        const char* name;
+        std::function<void(WindowTest&)> push;
+        const char* order;
+        std::vector<bool> repeats;
+    };
+    for (const Case& c : {
+             Case{"pressed", [](WindowTest& t) { t.push_key(SDLK_l), t.push_text("l"); }, "l", {false}},
+             Case{"held",
+                  [](WindowTest& t) {
+                      t.push_key(SDLK_l), t.push_text("l");
+                      t.push_key(SDLK_l, true), t.push_text("l");
+                  },
+                  "ll", {false, true}},
+             Case{"the repeat marks only the text straight after it",
+                  [](WindowTest& t) { t.push_key(SDLK_l, true), t.push_text("l"), t.push_text("l"); }, "ll",
+                  {true, false}},
+             Case{"a key-up between ends it",
+                  [](WindowTest& t) {
+                      t.push_key(SDLK_l, true), t.push_scancode(SDL_SCANCODE_L, false), t.push_text("l");
+                  },
+                  "l", {false}},
+             Case{"text without a key-down, as played back, is pressed", [](WindowTest& t) { t.push_text("ab"); },
+                  "ab", {false, false}},
+             Case{"control keys carry their own key-down's mark",
+                  [](WindowTest& t) { t.push_key(SDLK_BACKSPACE, true), t.push_key(SDLK_RETURN); }, "\b\r",
+                  {true, false}},
+         }) {
+        SCOPED_TRACE(c.name);
+        c.push(*this);
+        application->pump_messages();
+        EXPECT_EQ(application->typed_in_order(), c.order);
+        EXPECT_EQ(repeats(), c.repeats);
+    }
+    // A cleared code takes its marks along; the others keep theirs.
+    push_key(SDLK_a, true);
+    push_text("a");
+    push_key(SDLK_b);
+    push_text("b");
+    push_key(SDLK_a, true);
+    push_text("a");
+    push_key(SDLK_BACKSPACE, true);
+    application->pump_messages();
+    application->set_typed('a', false);
+    EXPECT_EQ(application->typed_in_order(), "b\b");
+    EXPECT_EQ(repeats(), (std::vector<bool>{false, true}));
 }
 
 TEST_F(WindowTest, TheCloseRequestEndsWithZeroAndHidesTheWindowAtOnce)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/dinput8/input_playback.h"
 #include "platform/win32/debug_output.h"
@@ -355,6 +356,24 @@ TEST_F(PlaybackOnAHub, HandsAReleaseToThePassAfterItsPress)
     EXPECT_EQ(object("KEBD 1", "A").value(), -1.0f);
     EXPECT_EQ(object("KEBD 1", "W").value(), 1.0f);
     EXPECT_EQ(object("KEBD 1", "S").value(), 1.0f);
+}
+
+// Played-back key-downs and characters are presses, never the system's
+// auto-repeat of a held key, so a letter played again in a later pass is typed again.
+TEST_F(PlaybackOnAHub, KeysAndCharactersComeAsPressesNeverAsAutoRepeats)
+{
+    std::vector<std::string> seen;  // "down <repeat mark>" or "text <text>"
+    const int listener = win32::add_event_listener([&seen](const SDL_Event& event) {
+        if (event.type == SDL_KEYDOWN) seen.push_back("down " + std::to_string(event.key.repeat));
+        if (event.type == SDL_TEXTINPUT) seen.push_back(std::string("text ") + event.text.text);
+    });
+    play("0 key_down 38\n0 char l\n0.1 key_up 38\n0.2 key_down 38\n0.2 char l\n0.3 char l\n");
+    for (int i = 0; i < 3; ++i) {
+        counter->advance(frequency / 10);
+        pass();
+    }
+    win32::remove_event_listener(listener);
+    EXPECT_EQ(seen, (std::vector<std::string>{"down 0", "text l", "down 0", "text l", "text l"}));
 }
 
 // A world being built takes no input: the seconds it takes do not bring the

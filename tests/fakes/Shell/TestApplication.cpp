@@ -43,7 +43,9 @@ bool Application::was_typed(std::int32_t code) const { return state_->typed.cont
 
 std::string_view Application::typed_in_order() const { return state_->typed.in_order(); }
 
-void Application::set_typed(std::int32_t code, bool typed) { state_->typed.set(code, typed); }
+bool Application::typed_repeat(std::size_t index) const { return state_->typed.repeat_at(index); }
+
+void Application::set_typed(std::int32_t code, bool typed, bool repeat) { state_->typed.set(code, typed, repeat); }
 
 void Application::clear_typed() { state_->typed.clear(); }
 
