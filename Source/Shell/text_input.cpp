@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "Source/Shell/application.h"
 #include "Source/Shell/clock.h"
@@ -33,62 +34,64 @@ void TextInput::begin(TextConsole& target)
     active = true;
 }
 
-// The keys of this pass in the order they were typed: characters the console
-// can show, Backspace and Enter. A code without a glyph takes back a Backspace
-// or Enter typed just before it; a character typed again straight after itself
-// counts once, as a held key's repeats within one long pass would.
-std::size_t TextInput::typed_keys(std::array<std::uint32_t, TypedCharacters::kCapacity>& keys) const
+// The keys of this pass in the order they were typed, each with its auto-repeat
+// mark: characters the console can show, Backspace and Enter. A code without a
+// glyph takes back a Backspace or Enter typed just before it.
+std::size_t TextInput::typed_keys(std::array<Key, TypedCharacters::kCapacity>& keys) const
 {
     const Application* application = Application::instance();
     if (application == nullptr) return 0;
     qrn::Font* font = console->font;
+    const std::string_view order = application->typed_in_order();
     std::size_t count = 0;
-    for (const char typed : application->typed_in_order()) {
-        const auto code = static_cast<std::uint32_t>(static_cast<unsigned char>(typed));
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto code = static_cast<std::uint32_t>(static_cast<unsigned char>(order[i]));
         const auto character = static_cast<std::uint8_t>(code);
         const bool allowed = !console->digits_only || (character >= '0' && character <= '9');
         const bool shown = font != nullptr && allowed && font->has_glyph(character);
         if (shown || code == kBackspace || code == kEnter) {
-            if (count == 0 || keys[count - 1] != code) keys[count++] = code;
-        } else if (count > 0 && (keys[count - 1] == kBackspace || keys[count - 1] == kEnter)) {
+            keys[count++] = {code, application->typed_repeat(i)};
+        } else if (count > 0 && (keys[count - 1].code == kBackspace || keys[count - 1].code == kEnter)) {
             --count;
         }
     }
     return count;
 }
 
-void TextInput::take(std::uint32_t key, float now)
+void TextInput::take(Key key, float now)
 {
-    const bool held = key == last_key && !(now - repeat_delay > last_key_time);
-    if (!held) {
-        last_key_time = now;
-        if (key == kEnter) {
-            active = false;
-            committed = true;
-        } else if (key == kBackspace) {
-            if (cursor > 0) text.erase(static_cast<std::size_t>(--cursor), 1);
-        } else if (text.size() < max_length) {
-            text.insert(static_cast<std::size_t>(cursor++), 1, static_cast<char>(key));
-        }
-        if (key == last_key) repeat_delay = 0.1f;
+    // A press is always taken. An auto-repeat of the last key taken waits out
+    // the delay, which then shortens; one of another key is taken at once.
+    if (key.repeat) {
+        const bool same = key.code == last_key;
+        if (same && !(now - repeat_delay > last_key_time)) return;
+        repeat_delay = same ? 0.1f : 0.5f;
+    } else {
+        repeat_delay = 0.5f;
     }
-    if (key != last_key) repeat_delay = 0.5f;
-    last_key = key;
+    last_key = key.code;
+    last_key_time = now;
+    if (key.code == kEnter) {
+        active = false;
+        committed = true;
+    } else if (key.code == kBackspace) {
+        if (cursor > 0) text.erase(static_cast<std::size_t>(--cursor), 1);
+    } else if (text.size() < max_length) {
+        text.insert(static_cast<std::size_t>(cursor++), 1, static_cast<char>(key.code));
+    }
 }
 
 void TextInput::update()
 {
     if (!active || console == nullptr) return;
     cursor = std::clamp(cursor, 0, static_cast<std::int32_t>(text.size()));
-    std::array<std::uint32_t, TypedCharacters::kCapacity> keys;
+    std::array<Key, TypedCharacters::kCapacity> keys;
     const std::size_t count = typed_keys(keys);
     const float now = interface_now();
-    // Every key of the pass in turn; Enter ends the editing and what follows it is dropped.
+    // Every key of the pass in turn; Enter ends the editing and what follows it is
+    // dropped. A pass without keys leaves the pacing as it is: a held key's
+    // auto-repeats come at the system's rate, often with such passes between them.
     for (std::size_t i = 0; i < count && active; ++i) take(keys[i], now);
-    if (count == 0) {
-        if (last_key != 0) repeat_delay = 0.5f;
-        last_key = 0;
-    }
     if (Context* context = Context::instance()) {
         if (context->controll(key_action::ingame_menu)->was_released()) {
             text = saved;

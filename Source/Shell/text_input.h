@@ -12,9 +12,11 @@ class TextConsole;
 // The game's one-line keyboard editor. Each pass it takes the characters typed
 // in that pass, in their typing order, from the application, edits its text
 // and writes the text with a blinking cursor ('-') into the last line of its
-// console, literally. Enter ends the editing with the text committed; the key
-// action "Ingame Menu" ends it and restores the text of the start. It draws
-// nothing itself. Main thread only.
+// console, literally. Every press of a key types it, however close together;
+// the system's auto-repeats of a held key are paced: the first is taken 0.5 s
+// after the last key taken, then one every 0.1 s. Enter ends the editing with
+// the text committed; the key action "Ingame Menu" ends it and restores the
+// text of the start. It draws nothing itself. Main thread only.
 class TextInput {
 public:
     // Begins editing the last line of `console` (not owned; it must outlive the
@@ -28,9 +30,11 @@ public:
 
     bool active = false;
     bool committed = false;         // Enter ended the editing
-    float last_key_time = -1.0f;    // interface-clock seconds of the last accepted key
-    float repeat_delay = 0.2f;      // 0.5 after a change of key, 0.1 while a key repeats
-    std::uint32_t last_key = 0;     // the last key taken, 0 after a pass without one
+    float last_key_time = -1.0f;    // interface-clock seconds when the last key was taken
+    // How long after last_key_time an auto-repeat of last_key is taken: 0.5 after
+    // a press or a repeat of another key, 0.1 once the key repeats.
+    float repeat_delay = 0.2f;
+    std::uint32_t last_key = 0;     // the last key taken
     std::int32_t cursor = 0;        // insertion position in text
     std::string saved;              // the text when editing began
     std::string text;
@@ -38,9 +42,13 @@ public:
     TextConsole* console = nullptr;  // not owned
 
 private:
+    struct Key {
+        std::uint32_t code = 0;
+        bool repeat = false;  // the system's auto-repeat of a held key, not a press
+    };
     // Fills keys with this pass's keys in typing order; answers how many.
-    std::size_t typed_keys(std::array<std::uint32_t, TypedCharacters::kCapacity>& keys) const;
+    std::size_t typed_keys(std::array<Key, TypedCharacters::kCapacity>& keys) const;
     // One key through the repeat delay and the edit.
-    void take(std::uint32_t key, float now);
+    void take(Key key, float now);
     void show(bool with_cursor);
 };

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "Source/Shell/clock.h"
 #include "Source/Shell/context.h"
@@ -20,6 +22,21 @@ namespace {
 constexpr int kBackspace = 8;
 constexpr int kEnter = 13;
 constexpr int kEscape = 27;
+
+// One code as the window hands it on: a press, or with held() the system's
+// auto-repeat of a held key.
+struct Typed {
+    Typed(int typed_code) : code(typed_code) {}  // a press
+    int code;
+    bool repeat = false;
+};
+
+Typed held(int code)
+{
+    Typed typed(code);
+    typed.repeat = true;
+    return typed;
+}
 
 // Text input over the recording application, the key actions of a fake
 // keyboard and mouse, and the interface clock on the hub's held counter.
@@ -45,10 +62,10 @@ struct InputFixture : context_test::ContextFixture {
 
     // One pass `seconds` after the last, with these characters typed and the
     // Escape key (the "Ingame Menu" action) down or up.
-    void pass(std::initializer_list<int> typed, double seconds = 0.3, bool escape_down = false)
+    void pass(const std::vector<Typed>& typed, double seconds = 0.3, bool escape_down = false)
     {
         application.clear_typed();
-        for (int code : typed) application.set_typed(code, true);
+        for (const Typed& t : typed) application.set_typed(t.code, true, t.repeat);
         set_key("Keys", dinput8::DIK_ESCAPE, escape_down);
         time += seconds;
         ContextFixture::pass(seconds);
@@ -86,31 +103,15 @@ TEST(TextInput, Passes)
              EXPECT_TRUE(f.input.committed);
              EXPECT_EQ(f.console.input_text(), "hi");
          }},
-        {"a character repeating within one pass counts once, as a held key does across passes",
+        {"a held key's auto-repeats within one long pass go in at most once",
          [](InputFixture& f) {
              f.begin("");
-             f.pass({'x', 'x', 'x'});
+             f.pass({'x', held('x'), held('x')});
              EXPECT_EQ(f.input.text, "x");
-             f.pass({'x', 'x'}, 0.1);
+             f.pass({held('x'), held('x')}, 0.1);
              EXPECT_EQ(f.input.text, "x") << "still within the first repeat delay";
-             f.pass({'x', 'y'}, 0.1);
+             f.pass({held('x'), 'y'}, 0.1);
              EXPECT_EQ(f.input.text, "xy") << "the held key waits, the new one goes in";
-         }},
-        {"Backspace held: one, a wait of 0.5 s, then one every 0.1 s; a pass without a key resets the wait",
-         [](InputFixture& f) {
-             f.begin(std::string(30, 'x'));
-             std::vector<int> removed_at;
-             for (int pass = 1; pass <= 30; ++pass) {
-                 const std::size_t before = f.input.text.size();
-                 f.pass({kBackspace}, 0.03);
-                 if (f.input.text.size() < before) removed_at.push_back(pass);
-             }
-             EXPECT_EQ(removed_at, (std::vector<int>{1, 18, 22, 26, 30}));
-             f.pass({}, 0.03);
-             const std::size_t before = f.input.text.size();
-             f.pass({kBackspace}, 0.03);
-             f.pass({kBackspace}, 0.03);
-             EXPECT_EQ(f.input.text.size(), before - 1);
          }},
         {"at 128 characters nothing more goes in, and Backspace still works",
          [](InputFixture& f) {
@@ -210,6 +211,81 @@ TEST(TextInput, Passes)
         SCOPED_TRACE(c.what);
         InputFixture f;
         c.run(f);
+    }
+}
+
+// The codes typed in each pass of a run, in pass order.
+using Passes = std::vector<std::vector<Typed>>;
+
+Passes joined(std::initializer_list<Passes> parts)
+{
+    Passes all;
+    for (const Passes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// Each character of text pressed in a pass of its own.
+Passes presses(const std::string& text)
+{
+    Passes passes;
+    for (char c : text) passes.push_back({static_cast<unsigned char>(c)});
+    return passes;
+}
+
+// A key pressed and then held for `repeats` of the system's auto-repeats, with
+// `gap` passes without a key before each of them.
+Passes holding(int code, int repeats, int gap = 0)
+{
+    Passes passes{{code}};
+    for (int i = 0; i < repeats; ++i) {
+        passes.insert(passes.end(), static_cast<std::size_t>(gap), std::vector<Typed>{});
+        passes.push_back({held(code)});
+    }
+    return passes;
+}
+
+// Presses and auto-repeats over passes of one length: the text at the end and
+// the passes (from 1) that changed it. Each press goes in; a held key's
+// repeats go in from 0.5 s after the last key taken, then one every 0.1 s.
+TEST(TextInput, PressesAlwaysTypeAndAHeldKeysRepeatsArePaced)
+{
+    struct Case {
+        const char* what;
+        std::string start;
+        double seconds;  // each pass's length
+        Passes passes;
+        std::string text;
+        std::vector<int> changed_at;
+        bool masked = false;
+    };
+    const Case cases[] = {
+        {"the same letter pressed in consecutive passes of 0.1 s goes in each time",
+         "", 0.1, presses("hello"), "hello", {1, 2, 3, 4, 5}},
+        {"a letter pressed twice in one pass goes in twice, and again in the next pass",
+         "", 0.1, {{'a', 'l', 'l'}, {'l'}}, "alll", {1, 2}},
+        {"a doubled letter typed quickly into a masked field goes in twice",
+         "", 0.04, presses("pass1"), "pass1", {1, 2, 3, 4, 5}, true},
+        {"a held letter: its repeats wait 0.5 s, then one goes in every 0.1 s, also with passes without a key between",
+         "", 0.04, holding('x', 11, 1), "xxxx", {1, 15, 19, 23}},
+        {"a repeat of another key than the last one taken goes in at once; its next repeat waits",
+         "", 0.04, {{'x'}, {held('y')}, {held('y')}, {held('x')}}, "xyx", {1, 2, 4}},
+        {"Backspace held: one, a wait of 0.5 s, then one every 0.1 s; pressed again it goes in at once",
+         std::string(30, 'x'), 0.03, joined({holding(kBackspace, 29), {{}, {kBackspace}, {held(kBackspace)}}}),
+         std::string(24, 'x'), {1, 18, 22, 26, 30, 32}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InputFixture f;
+        f.console.masked = c.masked;
+        f.begin(c.start);
+        std::vector<int> changed_at;
+        for (std::size_t i = 0; i < c.passes.size(); ++i) {
+            const std::string before = f.input.text;
+            f.pass(c.passes[i], c.seconds);
+            if (f.input.text != before) changed_at.push_back(static_cast<int>(i + 1));
+        }
+        EXPECT_EQ(f.input.text, c.text);
+        EXPECT_EQ(changed_at, c.changed_at);
     }
 }
 
