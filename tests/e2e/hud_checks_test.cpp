@@ -37,14 +37,16 @@ using namespace std::chrono_literals;
 // A single-player run with the HUD fixture: the main menu's autopilot starts
 // sandpit, the mission script ends the run after the play time (exit 1). The
 // display is full screen, as only a full-screen device takes screenshots.
-// Each frame moves the game on by 1/32 s however long it takes to draw, so
-// where the cars stand when the order keys come does not depend on how busy
-// the machine is.
-RunResult single_player(const GameRun& run)
+// Each frame moves the game on by 1/32 s (or `frame_step`) however long it
+// takes to draw, so where the cars stand when the order keys come does not
+// depend on how busy the machine is. The input is the fixture's, or the
+// playback file `playback` of the run's folder.
+RunResult single_player(const GameRun& run, const std::string& playback = "sp_hud.inp",
+                        const std::string& frame_step = "0.03125")
 {
     run.seed({"game", "1.000000", "fullscreen"});
     return run.run({},
-                   {{"CORVANE_INPUT_PLAYBACK", run.file("sp_hud.inp").string()}, {"CORVANE_FRAME_CLOCK", "0.03125"}},
+                   {{"CORVANE_INPUT_PLAYBACK", run.file(playback).string()}, {"CORVANE_FRAME_CLOCK", frame_step}},
                    90s);
 }
 
@@ -217,6 +219,23 @@ TEST(HudChecks, TheConsoleKeepsALineTypedAloneAndHandsItToTheScriptsAndTheOrderK
                                                  << std::lround(before) << " before it";
     }
     EXPECT_EQ(wingmen, 2);
+}
+
+// On a machine drawing ten frames a second, a word typed at one key a frame
+// presses its doubled letter in two passes in a row: each press goes in. The
+// typing starts once the map is up; every key lands in the middle of a pass of
+// its own.
+TEST(HudChecks, ALetterPressedInTwoPassesInARowIsTypedTwice)
+{
+    GameRun run("hud_typing", "sp_hud");
+    run.write("typing.inp",
+              "wait PlayfieldDescription Done..\n"
+              "1.0 char t\n1.55 char h\n1.65 char e\n1.75 char l\n1.85 char l\n1.95 char o\n"
+              "2.25 key_down 28\n2.35 key_up 28\n");
+    set_autopilot(run, "play_time", 5.0f);
+    expect_clean_exit(single_player(run, "typing.inp", "0.1"), 1);
+    const auto hud = read_profile(run, "probe_hud");
+    EXPECT_EQ(hud->get_string("console", "command"), "hello");
 }
 
 TEST(HudChecks, TheEncipheredScriptsAndDataGiveTheSameRun)
