@@ -2,7 +2,8 @@
 // registry: files the host serves to a client that lacks them, with the two
 // players' first cars apart and upright and the client back in the lobby when
 // the host dies; a join the host refuses for a wrong password; and the team
-// variant of sandpit's rules, with a chat line each way and the host quitting.
+// variant of sandpit's rules, with a chat line each way, a third one half
+// typed, and the host quitting.
 // Every run also fails on a message box it did not expect, on a crash and on a
 // hang.
 
@@ -267,20 +268,24 @@ TEST(MultiplayerSession, AWrongPasswordIsRefusedOnceAndTheClientNeverJoins)
 }
 
 // The input of the team game's players, each step waiting on a line of the
-// program's own log: the client says "hello" once its map is up; the host
-// answers "howdy" when the client's line has reached it, and quits by its
-// chord once its own line has come back. "t" opens the line, Return (28) sends
-// it, left Alt (56) and F4 (62) quit.
-constexpr char kClientSaysHello[] =
+// program's own log: the client says "hello" once its map is up and, when
+// the line has come back to it, starts another ("bye") that it never sends;
+// the host answers "howdy" when the client's line has reached it and quits by
+// its chord once its own line has come back, some two seconds on, when the
+// client has long typed its second line. "t" opens the line, Return (28)
+// sends it, left Alt (56) and F4 (62) quit.
+constexpr char kClientSaysHelloAndStartsAnotherLine[] =
     "wait PlayfieldDescription Done..\n"
-    "1.0 char t\n1.5 char h\n1.6 char e\n1.7 char l\n1.8 char l\n1.9 char o\n2.2 key_down 28\n2.3 key_up 28\n";
+    "1.0 char t\n1.5 char h\n1.6 char e\n1.7 char l\n1.8 char l\n1.9 char o\n2.2 key_down 28\n2.3 key_up 28\n"
+    "wait ConnectionManager::on_client_text_message - CLIENTP: HELLO\n"
+    "0.1 char t\n0.4 char b\n0.5 char y\n0.6 char e\n";
 constexpr char kHostAnswersAndQuits[] =
     "wait ConnectionManager::on_client_text_message - CLIENTP: HELLO\n"
     "0.5 char t\n1.0 char h\n1.1 char o\n1.2 char w\n1.3 char d\n1.4 char y\n1.7 key_down 28\n1.8 key_up 28\n"
     "wait ConnectionManager::on_client_text_message - HOSTP: HOWDY\n"
     "0.5 key_down 56\n0.6 key_down 62\n0.7 key_up 62\n0.8 key_up 56\n";
 
-TEST(MultiplayerSession, TheTeamRulesPutEachPlayerInHisTeamChatReachesBothAndTheHostsQuitSendsTheClientToTheLobby)
+TEST(MultiplayerSession, TheTeamRulesPutEachPlayerInHisTeamChatReachesBothAndTheHostsQuitClosesAHalfTypedLineAndSendsTheClientToTheLobby)
 {
     Session session("mp_team_script");
     std::string rules = e2e::read_file(fs::path(CORVANE_FIXTURES_DIR) / "mp_team/mp_script_team.qsf");
@@ -294,19 +299,22 @@ TEST(MultiplayerSession, TheTeamRulesPutEachPlayerInHisTeamChatReachesBothAndThe
     set_autopilot(session.host, "play_time", 0.0f);
     set_autopilot(session.client, "play_time", 0.0f);
     set_autopilot(session.client, "refusal_linger", 3.0f);
-    session.client.write("client.inp", kClientSaysHello);
+    session.client.write("client.inp", kClientSaysHelloAndStartsAnotherLine);
     session.host.write("host.inp", kHostAnswersAndQuits);
     ASSERT_NO_FATAL_FAILURE(session.run(with(kHostOptions, kOwnPassword),
                                         with({"-ip", "127.0.0.1", "-name", "clientp"}, kOwnPassword), 90s));
     expect_clean_exit(session.client_result, 1, "client");
     expect_clean_exit(session.host_result, 0, "host");
     expect_back_in_the_lobby(session, 10.0);
-    for (const GameRun* side : {&session.host, &session.client}) {
+    // The client's second line was still being typed when the session ended
+    // under it: the display closed it with nothing sent.
+    for (const auto& [side, unsent] : {std::pair{&session.host, ""}, {&session.client, "bye"}}) {
         const auto hud = read_profile(*side, "probe_hud");
         // Each line went to the host and came back from it to both players, as
         // the relay gives it, in the order they were typed.
         EXPECT_EQ(hud->get_string("chat", "trail"), "CLIENTP: HELLO|HOSTP: HOWDY") << side->folder();
         EXPECT_EQ(hud->get_integer("chat", "sent"), 1) << side->folder();
+        EXPECT_EQ(hud->get_string("chat", "unsent"), unsent) << side->folder();
         EXPECT_EQ(hud->get_string("console", "line"), "") << side->folder();
         EXPECT_EQ(hud->get_integer("session", "team_play"), 1) << side->folder();
         EXPECT_EQ(hud->get_integer("session", "max_teams"), 2) << side->folder();
