@@ -1,9 +1,11 @@
 // The in-game display in a session: a player has no car until he asks for
 // one (a player does it by releasing the fire button), and until then a line
-// of the display tells him how; it goes once his car is there. One hosting
-// program alone, whose autopilot asks for its car a few seconds into the
-// map; the check reads the display's probe, which records when the line came
-// and went and when the car came, on the display's own clock.
+// of the display tells him how; it goes once his car is there. A player who
+// leaves the session by the in-game menu takes its chat lines along: the main
+// menu shows none of them. One hosting program alone, whose autopilot asks
+// for its car a few seconds into the map; the check reads the display's
+// probe, which records when the line came and went and when the car came, on
+// the display's own clock, and the menus' probe.
 
 #include <gtest/gtest.h>
 
@@ -21,20 +23,36 @@ using e2e::GameRun;
 using e2e::RunResult;
 using namespace std::chrono_literals;
 
-TEST(HudSession, TheLineOnGettingACarShowsUntilThePlayersCarIsThereAndThenGoes)
+// The player's keys, each step waiting on a line of the program's own log:
+// once his car is there he says "hi" ("t" opens the line, Return (28) sends
+// it); once the line has come back he leaves by the in-game menu (the menu
+// key Esc (1), S (31) to "Leave to main menu", Return), and in the main menu
+// he quits by the chord, left Alt (56) and F4 (62).
+constexpr char kChatsAndLeaves[] =
+    "wait Loading car\n"
+    "0.5 char t\n1.0 char h\n1.1 char i\n1.4 key_down 28\n1.5 key_up 28\n"
+    "wait ConnectionManager::on_client_text_message - HOSTP: HI\n"
+    "0.5 key_down 1\n0.6 key_up 1\n1.0 key_down 31\n1.05 char s\n1.1 key_up 31\n1.5 key_down 28\n1.6 key_up 28\n"
+    "wait Menu: main\n"
+    "0.5 key_down 56\n0.6 key_down 62\n0.7 key_up 62\n0.8 key_up 56\n";
+
+TEST(HudSession, TheLineOnGettingACarShowsUntilThePlayersCarIsThereAndLeavingTakesTheSessionsChatAlong)
 {
     GameRun host("hud_spawn_hint", "host");
     host.seed({"game"});
-    // The car is asked for 3 s into the map; the run ends 3 s later.
+    // The car is asked for 3 s into the map; the player's keys end the run,
+    // and the main menu stays until they do.
     e2e::set_autopilot(host, "spawn_delay", 3.0f);
-    e2e::set_autopilot(host, "play_time", 6.0f);
+    e2e::set_autopilot(host, "play_time", 0.0f);
+    e2e::set_autopilot(host, "menu_delay", 600.0f);
+    host.write("keys.inp", kChatsAndLeaves);
     const e2e::SessionPortLock port(5600);
     ASSERT_TRUE(port.held()) << port.why();
     const RunResult result = host.run({"-host", "-servername", "ci hint", "-name", "hostp", "-mapcycle", "sandpit",
                                        "-allowed_cars", "rover", "-allowed_weapons", "pulsegun", "-mode",
                                        "Free For All", "-password", "sandgrain"},
-                                      {}, 90s);
-    e2e::expect_clean_exit(result, 1);
+                                      {{"CORVANE_INPUT_PLAYBACK", host.file("keys.inp").string()}}, 90s);
+    e2e::expect_clean_exit(result, 0);
     const auto hud = e2e::read_profile(host, "probe_hud");
     ASSERT_EQ(hud->get_integer("session", "multiplayer_active"), 1);
     EXPECT_EQ(hud->get_string("hint", "text"), "Press and release fire to get your car");
@@ -48,6 +66,14 @@ TEST(HudSession, TheLineOnGettingACarShowsUntilThePlayersCarIsThereAndThenGoes)
     EXPECT_DOUBLE_EQ(hidden_at, car_at);
     EXPECT_EQ(hud->get_integer("hint", "shown"), 0);
     EXPECT_EQ(hud->get_integer("hud", "player_car"), 1);
+
+    // The display's last record is the one of the pick: the line had come
+    // back from the host, and the player left.
+    EXPECT_EQ(hud->get_string("chat", "trail"), "HOSTP: HI");
+    EXPECT_EQ(hud->get_string("menu", "picked"), "leave");
+    const auto menus = e2e::read_profile(host, "probe_menu");
+    EXPECT_EQ(menus->get_integer("menu", "main_visits"), 1) << result.transcript();
+    EXPECT_EQ(menus->get_integer("menu", "main_messages"), 0) << "the session's chat line stayed in the main menu";
 }
 
 }  // namespace hud_session_checks

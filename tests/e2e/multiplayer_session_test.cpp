@@ -123,7 +123,7 @@ struct Session {
 
 // What a client whose session ended under it shows: the display said so, and
 // the lobby it came back to says it again and shows none of the session's
-// players.
+// players and none of its chat lines.
 void expect_back_in_the_lobby(const Session& session, double within)
 {
     const auto hud = read_profile(session.client, "probe_hud");
@@ -132,6 +132,7 @@ void expect_back_in_the_lobby(const Session& session, double within)
     EXPECT_EQ(lobby->get_integer("menu", "multiplayer_visits"), 2);
     EXPECT_EQ(lobby->get_string("lobby", "status_text"), "The session has ended");
     EXPECT_EQ(lobby->get_integer("lobby", "players"), 0);
+    EXPECT_EQ(lobby->get_integer("lobby", "messages"), 0);
     const double back = session.seconds_to_lobby();
     EXPECT_GE(back, 0.0) << session.client_result.transcript();
     EXPECT_LE(back, within);
