@@ -344,12 +344,15 @@ qrn::ValueHandle ScriptDatabase::script_set_value(qrn::ValueList& arguments)
     const qrn::String* name = qrn::string_argument(arguments, 1);
     if (arguments.size() != 3 || block == nullptr || name == nullptr) return qrn::Void::instance();
     const qrn::ValueHandle& value = arguments[2];
+    // Scripts store texts they were given (a peer's chat line, say): one the file
+    // cannot hold would make every later save of the profile fail, so it is blanked.
     if (value->is_a(qrn::Float::type_id))
         setValue(block->text(), name->text(), static_cast<const qrn::Float*>(value.get())->float_value());
     else if (value->is_a(qrn::Integer::type_id))
         setValue(block->text(), name->text(), static_cast<const qrn::Integer*>(value.get())->integer_value());
     else if (value->is_a(qrn::String::type_id))
-        setValue(block->text(), name->text(), static_cast<const qrn::String*>(value.get())->text());
+        setValue(block->text(), name->text(),
+                 qrn::writable_attribute_value(static_cast<const qrn::String*>(value.get())->text()));
     return qrn::Void::instance();
 }
 

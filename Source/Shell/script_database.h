@@ -17,7 +17,8 @@ class Archive;
 // enciphered variant). Block and value names compare ignoring ASCII letter case and keep
 // the spelling of their first use; one name may hold a value of each kind at once.
 // Scripts see it as "ScriptDatabase" with the methods "save", "load", "clear", "value",
-// "set_value", "set_profile" and "profile". Main thread only.
+// "set_value", "set_profile" and "profile"; a text stored by "set_value" has the
+// characters the file cannot hold blanked (qrn::writable_attribute_value). Main thread only.
 class ScriptDatabase final : public qrn::Scriptable {
 public:
     // Orders names as the C library's case-insensitive comparison: A-Z taken as a-z,

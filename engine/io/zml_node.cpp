@@ -317,4 +317,15 @@ ZMLNode::iterator ZMLNode::add_child(const_iterator position, const ZMLNode& nod
     return iterator(copy);
 }
 
+std::string writable_attribute_value(std::string_view value)
+{
+    std::string writable(value);
+    std::replace(writable.begin(), writable.end(), '\0', ' ');
+    std::replace(writable.begin(), writable.end(), '\r', ' ');
+    for (std::size_t at = writable.find("<!--"); at != std::string::npos; at = writable.find("<!--", at))
+        writable[at + 1] = ' ';
+    if (writable.find('\'') != std::string::npos) std::replace(writable.begin(), writable.end(), '"', ' ');
+    return writable;
+}
+
 }  // namespace qrn

@@ -177,4 +177,9 @@ private:
     ZMLNode* parent_ = nullptr;
 };
 
+// `value` made into an attribute value that save() can write and a load reads back:
+// NUL and carriage return become blanks, so does the '!' of every "<!--", and when
+// the value holds both quote characters its double quotes do. The rest is kept.
+std::string writable_attribute_value(std::string_view value);
+
 }  // namespace qrn

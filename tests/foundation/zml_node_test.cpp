@@ -328,6 +328,33 @@ TEST(ZMLNode, RefusesToWriteWhatWouldNotReadBack)
     EXPECT_TRUE(bytes->empty());
 }
 
+TEST(ZMLNode, AWritableAttributeValueIsWrittenAndReadsBackWithOnlyTheUnwritableBytesBlanked)
+{
+    const struct {
+        const char* what;
+        std::string value;
+        std::string writable;
+    } cases[] = {
+        {"plain text stays", "a <b> / c", "a <b> / c"},
+        {"one kind of quote stays", "say \"hi\"", "say \"hi\""},
+        {"NUL", std::string("a\0b", 3), "a b"},
+        {"carriage return", "a\r\nb", "a \nb"},
+        {"comment starts", "<!--x<!---->", "< --x< ---->"},
+        {"both quotes", "he said \"it's\"", "he said  it's "},
+        {"all at once", std::string("\r<!--\"'\0", 8), " < -- ' "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(writable_attribute_value(c.value), c.writable);
+        ZMLNode node;
+        node.set_name("line");
+        node.set_attribute("text", writable_attribute_value(c.value));
+        std::string text;
+        ASSERT_NO_THROW(text = saved(node));
+        EXPECT_EQ(load_text(text).attributes(), node.attributes());
+    }
+}
+
 TEST(ZMLNode, EncipheredFilesUseTheKeyOfEachByteOffset)
 {
     KeyTable keys;

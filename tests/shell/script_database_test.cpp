@@ -221,6 +221,25 @@ TEST_F(ScriptDatabaseTest, ScriptMethodsReadAndWriteTypedValues)
     EXPECT_EQ(store.blocks().begin()->second.integers.size(), 1u);
 }
 
+// A record a script keeps of what peers sent: a line the file cannot hold is
+// stored blanked, so this save and every later one still write the profile.
+TEST_F(ScriptDatabaseTest, AScriptsTextTheFileCannotHoldIsStoredBlankedAndTheProfileStillSaves)
+{
+    store.set_profile("Record");
+    const std::string hostile("EVIL: <!-- \"it's\"\r\0", 19);
+    call(store, "set_value", {text("chat"), text("trail"), text(hostile)});
+    EXPECT_EQ(store.get_string("chat", "trail"), "EVIL: < --  it's   ");
+    store.save();
+    call(store, "set_value", {text("chat"), text("sent"), qrn::Integer::create(2)});
+    store.save();
+
+    ScriptDatabase reloaded(profiles());
+    reloaded.set_profile("Record");
+    ASSERT_TRUE(reloaded.load(false));
+    EXPECT_EQ(reloaded.get_string("chat", "trail"), "EVIL: < --  it's   ");
+    EXPECT_EQ(reloaded.get_integer("chat", "sent"), 2);
+}
+
 TEST_F(ScriptDatabaseTest, ScriptProfileMethodsTakeOnlyText)
 {
     call(store, "set_profile", {text("InGame")});
