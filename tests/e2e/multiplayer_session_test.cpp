@@ -272,8 +272,9 @@ TEST(MultiplayerSession, AWrongPasswordIsRefusedOnceAndTheClientNeverJoins)
 // program's own log: the client says "hello" once its map is up and, when
 // the line has come back to it, starts another ("bye") that it never sends;
 // the host answers "howdy" when the client's line has reached it and quits by
-// its chord once its own line has come back, some two seconds on, when the
-// client has long typed its second line. "t" opens the line, Return (28)
+// its chord a second and a half after its own line has come back, some three
+// seconds after the client's first line came back to it: the client has long
+// typed its second line by then. "t" opens the line, Return (28)
 // sends it, left Alt (56) and F4 (62) quit.
 constexpr char kClientSaysHelloAndStartsAnotherLine[] =
     "wait PlayfieldDescription Done..\n"
@@ -284,7 +285,7 @@ constexpr char kHostAnswersAndQuits[] =
     "wait ConnectionManager::on_client_text_message - CLIENTP: HELLO\n"
     "0.5 char t\n1.0 char h\n1.1 char o\n1.2 char w\n1.3 char d\n1.4 char y\n1.7 key_down 28\n1.8 key_up 28\n"
     "wait ConnectionManager::on_client_text_message - HOSTP: HOWDY\n"
-    "0.5 key_down 56\n0.6 key_down 62\n0.7 key_up 62\n0.8 key_up 56\n";
+    "1.5 key_down 56\n1.6 key_down 62\n1.7 key_up 62\n1.8 key_up 56\n";
 
 TEST(MultiplayerSession, TheTeamRulesPutEachPlayerInHisTeamChatReachesBothAndTheHostsQuitClosesAHalfTypedLineAndSendsTheClientToTheLobby)
 {
