@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
@@ -102,6 +103,38 @@ int game_list_port(const std::string& line)
     static const std::string marker = "answering server queries on UDP port ";
     const std::size_t at = line.find(marker);
     return at == std::string::npos ? 0 : std::atoi(line.c_str() + at + marker.size());
+}
+
+int answering_game_list(int first, int last, std::chrono::milliseconds wait)
+{
+    const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) return 0;
+    static const char query[] = "\\basic\\";
+    for (int port = first; port <= last; ++port) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(static_cast<std::uint16_t>(port));
+        ::sendto(socket, query, sizeof query - 1, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+    // A failed read is passed over: only an answer, or the end of the wait, ends it.
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    int answered = 0;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ready{socket, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) <= 0) break;
+        char answer[2048];
+        sockaddr_in from{};
+        socklen_t from_size = sizeof from;
+        if (::recvfrom(socket, answer, sizeof answer, 0, reinterpret_cast<sockaddr*>(&from), &from_size) > 0) {
+            answered = ntohs(from.sin_port);
+            break;
+        }
+    }
+    ::close(socket);
+    return answered;
 }
 
 }  // namespace e2e

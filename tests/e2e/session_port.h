@@ -68,4 +68,11 @@ inline const std::vector<std::string> kHostingMarkers = {"gamelist: answering se
 // The game-list port a hosting program's line names, or 0.
 int game_list_port(const std::string& line);
 
+// The game-list query ports a host takes the first free one of.
+inline constexpr int kFirstGameListPort = 3046, kLastGameListPort = 3145;
+
+// Sends a "\basic\" query to every port from `first` to `last` on 127.0.0.1
+// and gives the port of the first answer that comes within `wait`, or 0.
+int answering_game_list(int first, int last, std::chrono::milliseconds wait);
+
 }  // namespace e2e

@@ -7,11 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,25 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 // Longer than the peer timeout (10 s), with room for the service loop's own gap.
 constexpr auto kStopped = 15s;
-
-// Whether the game list at `port` on 127.0.0.1 answers a "\basic\" query
-// within `wait`.
-bool game_list_answers(int port, std::chrono::milliseconds wait)
-{
-    const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (socket < 0) return false;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<std::uint16_t>(port));
-    static const char query[] = "\\basic\\";
-    ::sendto(socket, query, sizeof query - 1, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    pollfd ready{socket, POLLIN, 0};
-    char answer[2048];
-    const bool answered = ::poll(&ready, 1, int(wait.count())) > 0 && ::recv(socket, answer, sizeof answer, 0) > 0;
-    ::close(socket);
-    return answered;
-}
 
 // The client says "hi" once its map is up; the host quits by its chord when
 // the line has reached it. "t" opens the line, Return (28) sends it, left Alt
@@ -111,7 +88,7 @@ TEST(StoppedHost, AHostStoppedLongerThanThePeerTimeoutKeepsHostingAnswersTheGame
     host.send_signal(SIGCONT);
     const auto continued = Clock::now();
     bool answered = false;
-    while (!answered && Clock::now() - continued < 20s) answered = game_list_answers(list_port, 1s);
+    while (!answered && Clock::now() - continued < 20s) answered = e2e::answering_game_list(list_port, list_port, 1s) != 0;
     const double answer_after = std::chrono::duration<double>(Clock::now() - continued).count();
 
     const e2e::RunResult client_result =
