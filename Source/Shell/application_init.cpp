@@ -91,13 +91,15 @@ bool Application::init(const std::string& command_line, const StartupBackends& b
     ScriptDatabase settings;
     settings.set_profile("multiplayer_settings");
     settings.load(false);
-    settings.setValue("settings", "password", "");
+    // Every start forgets the last password and the last start's host or join,
+    // in the file too, so neither acts on a start that did not ask for it.
+    const bool forgotten = forget_single_start_options(settings);
 
     StartDecision decision;
     decision.show_dialog = show_dialog;
     apply_start_options(read_start_options(command_line), settings, decision);
     start_in_multiplayer_ = decision.start_in_multiplayer;
-    if (decision.options_changed) {
+    if (decision.options_changed || forgotten) {
         settings.save();
         restrict_to_owner(settings);
     }

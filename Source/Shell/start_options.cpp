@@ -101,6 +101,16 @@ void apply_start_options(const StartOptions& options, ScriptDatabase& settings, 
     }
 }
 
+bool forget_single_start_options(ScriptDatabase& settings)
+{
+    bool held = false;
+    for (const char* name : {"password", "startup"}) {
+        held = held || !settings.get_string("settings", name).empty();
+        settings.setValue("settings", name, "");
+    }
+    return held;
+}
+
 DialogCause stored_settings_dialog_cause(bool has_settings, const std::function<bool()>& accept,
                                          const std::string& display_choice,
                                          const std::function<bool()>& shift_held)

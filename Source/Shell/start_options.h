@@ -31,6 +31,12 @@ struct StartDecision {
 // are ignored.
 void apply_start_options(const StartOptions& options, ScriptDatabase& settings, StartDecision& decision);
 
+// Blanks the stored values that act only in the start that gives them: the
+// session password and "startup", the lobby's host or join at its first visit.
+// The other options stay the lobby's defaults for later starts. True when the
+// store held either, so the caller saves it and the file forgets them too.
+bool forget_single_start_options(ScriptDatabase& settings);
+
 // Why the settings dialog shows at the start, by the first start-up check that
 // asks for it.
 enum class DialogCause {

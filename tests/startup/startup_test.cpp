@@ -222,6 +222,55 @@ TEST_F(StartupTest, CancelledDialogWritesNothingButKeepsTheOptions)
     EXPECT_EQ(again.get_string("settings", "player_name"), "Eve");
 }
 
+// A start with -host or -ip hosts or joins by itself at its lobby's first
+// visit, and -password holds for it alone: a later start without them, also
+// one with other options, finds neither in the profile, whatever way the
+// storing start ended. The other options stay the lobby's defaults.
+TEST_F(StartupTest, AStartForgetsTheLastStartsPasswordAndHostOrJoinInTheProfileToo)
+{
+    const struct {
+        const char* storing;
+        int dialog_code;
+        bool storing_runs;  // what the storing start's init answers
+        const char* later;
+    } cases[] = {
+        {R"("Corvane" -setuponly -host -servername "Den" -password "balloon")", SettingsDialog::kRunGame, false,
+         R"("Corvane")"},
+        {R"("Corvane" -ip "10.0.0.7" -servername "Den" -password "balloon")", SettingsDialog::kQuit, false,
+         R"("Corvane")"},
+        {R"("Corvane" -host -servername "Den" -password "balloon")", SettingsDialog::kRunGame, true,
+         R"("Corvane" -name "Eve")"},
+    };
+    const auto stored = [](const char* name) {
+        ScriptDatabase settings;
+        settings.set_profile("multiplayer_settings");
+        EXPECT_TRUE(settings.load(false));
+        return settings.get_string("settings", name);
+    };
+    for (const auto& c : cases) {
+        // Each storing start is a first start: the dialog shows.
+        for (const auto& entry : fs::directory_iterator(registry_folder().path())) fs::remove_all(entry.path());
+        fs::remove_all("data/Profiles");
+        fs::create_directories("data/Profiles");
+        play_dialog([](SettingsDialog& dialog) { dialog.click(SettingsDialog::kShowOnStartup, false); },
+                    c.dialog_code);
+        EXPECT_EQ(init(c.storing), c.storing_runs) << c.storing;
+        EXPECT_TRUE(application_->start_in_multiplayer()) << c.storing;
+        EXPECT_EQ(stored("password"), "balloon") << c.storing;
+        EXPECT_NE(stored("startup"), "") << c.storing;
+
+        // After a cancelled start the dialog shows again; accepted, the game runs.
+        play_dialog([](SettingsDialog&) {}, SettingsDialog::kRunGame);
+        EXPECT_TRUE(init(c.later)) << c.later;
+        EXPECT_FALSE(application_->start_in_multiplayer()) << c.later;
+        EXPECT_EQ(stored("password"), "") << c.storing;
+        EXPECT_EQ(stored("startup"), "") << c.storing;
+        EXPECT_EQ(stored("host_name"), "Den") << c.storing;
+        const fs::path profile = win32::resolve_path("Data\\Profiles\\multiplayer_settings.xml");
+        EXPECT_EQ(fs::status(profile).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    }
+}
+
 TEST_F(StartupTest, StoredSettingsTheBlockRefusesShowTheDialog)
 {
     RegistryKey(kUserKey, true).set_string("d3d_options", "not settings");
