@@ -152,13 +152,15 @@ TEST(MultiplayerOptions, AHostStartHostsAtItsFirstLobbyVisitOnlyAndALaterVisitWa
                 {{"CORVANE_INPUT_PLAYBACK", run.file("keys.inp").string()}}, 120s);
     expect_clean_exit(result, 0);
 
-    // Hosted once, at the first visit, and the map came; the second visit hosted nothing.
+    // Hosted once, at the first visit, and the map came; the second visit
+    // hosted nothing and lists nobody.
     EXPECT_EQ(count_lines(result, "Menu: multiplayer"), 2) << result.transcript();
     EXPECT_EQ(count_lines(result, "gamelist: answering server queries"), 1) << result.transcript();
     const auto menus = read_profile(run, "probe_menu");
     EXPECT_EQ(e2e::number(*menus, "menu", "multiplayer_visits"), 2.0);
     EXPECT_EQ(menus->get_string("lobby", "status_trail"), "0") << "the second visit hosted or joined by itself";
     EXPECT_EQ(e2e::number(*menus, "lobby", "multiplayer_active"), 0.0);
+    EXPECT_EQ(e2e::number(*menus, "lobby", "players"), 0.0) << "the lobby listed the players of the session he left";
     // The start's own password stays for it, so its lobby can use it again.
     EXPECT_EQ(read_profile(run, "multiplayer_settings")->get_string("settings", "password"), password);
 }
