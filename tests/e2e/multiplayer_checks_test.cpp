@@ -81,9 +81,9 @@ TEST(MultiplayerOptions, AStartWithoutOptionsForgetsTheLastPasswordAndItsLobbyHo
     run.seed({"game"});
     // The first start only stores its options, the dialog answered OK.
     const std::string password = "balloon" + std::to_string(::getpid());
-    const RunResult stored = run.run({"-setuponly", "-host", "-servername", "stale host", "-name", "hostp",
-                                      "-password", password},
-                                     {{"CORVANE_UI_ANSWERS", "ok"}});
+    const RunResult stored =
+        run.run({"-setuponly", "-host", "-servername", "stale host", "-name", "hostp", "-password", password},
+                {{"CORVANE_UI_ANSWERS", "ok"}});
     expect_clean_exit(stored, 0, "storing start");
     ASSERT_EQ(read_profile(run, "multiplayer_settings")->get_string("settings", "password"), password);
 

@@ -88,7 +88,8 @@ TEST(StoppedHost, AHostStoppedLongerThanThePeerTimeoutKeepsHostingAnswersTheGame
     host.send_signal(SIGCONT);
     const auto continued = Clock::now();
     bool answered = false;
-    while (!answered && Clock::now() - continued < 20s) answered = e2e::answering_game_list(list_port, list_port, 1s) != 0;
+    while (!answered && Clock::now() - continued < 20s)
+        answered = e2e::answering_game_list(list_port, list_port, 1s) != 0;
     const double answer_after = std::chrono::duration<double>(Clock::now() - continued).count();
 
     const e2e::RunResult client_result =

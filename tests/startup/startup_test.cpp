@@ -252,8 +252,7 @@ TEST_F(StartupTest, AStartForgetsTheLastStartsPasswordAndHostOrJoinInTheProfileT
         for (const auto& entry : fs::directory_iterator(registry_folder().path())) fs::remove_all(entry.path());
         fs::remove_all("data/Profiles");
         fs::create_directories("data/Profiles");
-        play_dialog([](SettingsDialog& dialog) { dialog.click(SettingsDialog::kShowOnStartup, false); },
-                    c.dialog_code);
+        play_dialog([](SettingsDialog& dialog) { dialog.click(SettingsDialog::kShowOnStartup, false); }, c.dialog_code);
         EXPECT_EQ(init(c.storing), c.storing_runs) << c.storing;
         EXPECT_TRUE(application_->start_in_multiplayer()) << c.storing;
         EXPECT_EQ(stored("password"), "balloon") << c.storing;
