@@ -49,11 +49,9 @@ qrn::ValueHandle MenuWorld::set_input_focus(qrn::ValueList& arguments)
         return qrn::Void::instance();
     }
     TextInput& input = *text_input_;
-    // A focus change ends the edit under way without Enter and without restoring it.
-    if (input.active) {
-        input.active = false;
-        input.committed = false;
-    }
+    // A focus change ends the edit under way without Enter and without
+    // restoring it; its box keeps the text without the cursor.
+    input.end();
     TextBox* box = find_text_box(*name);
     if (box == nullptr) return qrn::String::create("");
     input.begin(*box->console);

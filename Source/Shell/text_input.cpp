@@ -34,6 +34,14 @@ void TextInput::begin(TextConsole& target)
     active = true;
 }
 
+void TextInput::end()
+{
+    if (!active) return;
+    active = false;
+    committed = false;
+    if (console != nullptr) show(false);
+}
+
 // The keys of this pass in the order they were typed, each with its auto-repeat
 // mark: characters the console can show, Backspace and Enter. A code without a
 // glyph takes back a Backspace or Enter typed just before it.

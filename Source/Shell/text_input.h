@@ -23,6 +23,11 @@ public:
     // editing): the text, and the copy restored on cancel, come from its
     // input_text, the cursor goes to the end and committed is cleared.
     void begin(TextConsole& console);
+    // Ends the editing without Enter and keeps the text (a focus moving
+    // elsewhere): the console's last line is written once more without the
+    // cursor, so a line that is no longer edited never shows one. Nothing
+    // while not active.
+    void end();
     // One pass, after the messages of the pass were pumped; nothing while not
     // active or without a console. Throws the context's error when the key
     // actions were not made yet.

@@ -323,6 +323,39 @@ TEST(MenuTextInput, DigitsOnlyBoxesTakeDigitsAndThePasswordBoxIsDrawnMasked)
     EXPECT_TRUE(f.boxes.shown.empty());
 }
 
+// The lobby reads its fields' lines when the player hosts or joins: a field
+// the focus left holds what was typed, without the blinking cursor.
+TEST(MenuTextInput, AFieldTheFocusLeavesKeepsItsTextWithoutTheCursor)
+{
+    TypingFixture f;
+    TextConsole& name = f.box("name");
+    TextConsole& password = f.box("password");
+    // Frames of a tenth of a second until the cursor shows in the edited line.
+    const auto until_the_cursor_shows = [&](const TextConsole& console) {
+        for (int frame = 0; frame < 10 && console.line(console.line_count() - 1).text.back() != '-'; ++frame) {
+            f.pass(0.1);
+            f.interface_clock.update();
+            f.menu->frame();
+        }
+        return console.line(console.line_count() - 1).text;
+    };
+    f.menu_call("text_box_print", {s("name"), s("Lobby")});
+    f.menu_call("set_input_focus", {s("name")});
+    f.type("2");
+    ASSERT_EQ(until_the_cursor_shows(name), "Lobby2-");
+
+    f.menu_call("set_input_focus", {s("password")});
+    EXPECT_EQ(lines(name), (Texts{"Lobby2"}));
+    f.type("kite9");
+    ASSERT_EQ(until_the_cursor_shows(password), "kite9-");
+
+    // A focus on no box ends the edit the same way.
+    f.menu_call("set_input_focus", {s("")});
+    EXPECT_EQ(lines(password), (Texts{"kite9"}));
+    EXPECT_EQ(lines(name), (Texts{"Lobby2"}));
+    EXPECT_TRUE(f.menu_call("input_escape")->truth());
+}
+
 TEST(MenuTextInput, LobbyBoxesGoToTheConnectionManagerOnlyWhenNamedAlone)
 {
     TextBoxFixture f;
