@@ -240,12 +240,12 @@ TEST_F(ModelTool, DomesAndArrowsMakeTheirFacesFacingOutAndSaveBackByteForByte)
         EXPECT_GE(std::min({a.y, b.y, c.y}), 0.0f);
     }
 
-    // A shaft quad and a head triangle, flat, pointing to +z with the tip at half the length.
+    // A shaft quad and a head triangle, flat, pointing to +z with the tip at the origin.
     ASSERT_EQ(pointer.batches().size(), 1u);
     EXPECT_EQ(pointer.batches()[0].primitive_count, 3u);
     EXPECT_EQ(pointer.batches()[0].vertex_count, 7u);
-    EXPECT_EQ(pointer.bounds()->max[2], 2.0f);
-    EXPECT_EQ(pointer.bounds()->min[2], -2.0f);
+    EXPECT_EQ(pointer.bounds()->max[2], 0.0f);
+    EXPECT_EQ(pointer.bounds()->min[2], -4.0f);
     EXPECT_EQ(pointer.bounds()->max[0], 0.75f);
     EXPECT_EQ(pointer.bounds()->min[1], 0.0f);
     EXPECT_EQ(pointer.bounds()->max[1], 0.0f);
@@ -258,9 +258,9 @@ TEST_F(ModelTool, DomesAndArrowsMakeTheirFacesFacingOutAndSaveBackByteForByte)
         EXPECT_GT(facing_up(v), 0.0f) << "triangle " << t / 3;
     }
     // The head spans the full width where the shaft ends, a width before the tip.
-    EXPECT_EQ(q[4].z, 0.5f);
+    EXPECT_EQ(q[4].z, -1.5f);
     EXPECT_EQ(q[4].x, -0.75f);
-    EXPECT_EQ(q[5].z, 2.0f);
+    EXPECT_EQ(q[5].z, 0.0f);
     EXPECT_EQ(q[5].x, 0.0f);
 }
 

@@ -1,11 +1,16 @@
 // The program from start to end over the built data: the first start with its
-// settings dialog, the menus with their autopilot and input playback, the bindings
-// file the menus write, the aspect bars, enciphered menu scripts and the files the
-// program cannot start without. Every check also fails on a message box it did not
-// expect, on a crash and on a hang.
+// settings dialog, the menus with their autopilot and input playback, the pointer
+// picking at the tip the player sees, the bindings file the menus write, the
+// aspect bars, enciphered menu scripts and the files the program cannot start
+// without. Every check also fails on a message box it did not expect, on a crash
+// and on a hang.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -175,6 +180,125 @@ TEST(Aspect, ANarrowerAspectLeavesBlackBarsAtTheSides)
         for (const double y : {0.1, 0.5, 0.9}) EXPECT_TRUE(shot.near(x, y, {0, 0, 0}, 0)) << x << ", " << y;
     }
     EXPECT_TRUE(shot.near(0.5, 0.62, kBackdrop, 3));  // below the pointer, between the picks and the logo
+}
+
+// The main menu's pointer, a white arrow pointing up, at depth 1, 9 units
+// before the menu camera (60 degree lens): the screen shows 5.196 units either
+// side of the middle and 3.897 up and down there. The picks lie at depth 0, so
+// a pointer point covers the pick point 10/9 as far from the middle.
+constexpr double kPointerHalfWidth = 5.196, kPointerHalfHeight = 3.897;
+constexpr Picture::Colour kQuitColour{0x60, 0x20, 0x20};
+
+// Where the drawn arrow's tip is in a screenshot of the main menu, and how
+// many pixels below it Quit's top edge lies beside the arrow (negative: above
+// it); `x`, `y` is the pointer's position, which the search starts from.
+struct TipOverQuit {
+    int column = -1, row = -1;
+    int edge_below = 0;
+    bool edge_found = false;
+};
+
+TipOverQuit tip_over_quit(const Picture& shot, double x, double y)
+{
+    const double scale = shot.height / (2.0 * kPointerHalfHeight);  // pixels a unit at the pointer's depth
+    const int cx = int((0.5 + x / (2.0 * kPointerHalfWidth)) * shot.width);
+    const int cy = int((0.5 - y / (2.0 * kPointerHalfHeight)) * shot.height);
+    const auto near = [&](int column, int row, Picture::Colour c, int tolerance) {
+        const std::uint32_t p = shot.pixels[std::size_t(row) * shot.width + std::size_t(column)];
+        return std::abs(int(p >> 16 & 0xFF) - c.r) <= tolerance && std::abs(int(p >> 8 & 0xFF) - c.g) <= tolerance &&
+               std::abs(int(p & 0xFF) - c.b) <= tolerance;
+    };
+    TipOverQuit tip;
+    // The arrow's topmost white row within half a unit of the pointer's
+    // position (the arrow is 0.4 long and 0.25 wide); the captions' letters
+    // lie farther off.
+    const int reach = int(0.5 * scale);
+    for (int row = std::max(0, cy - reach); tip.row < 0 && row < std::min(int(shot.height), cy + reach); ++row) {
+        int first = -1, last = -1;
+        for (int column = std::max(0, cx - reach / 2); column < std::min(int(shot.width), cx + reach / 2); ++column) {
+            if (!near(column, row, {255, 255, 255}, 24)) continue;
+            if (first < 0) first = column;
+            last = column;
+        }
+        if (first >= 0) tip = {(first + last) / 2, row};
+    }
+    if (tip.row < 0) return tip;
+    // Quit's top edge a quarter unit right of the tip, clear of the arrow's
+    // head: the first row of Quit's colour under the backdrop's.
+    const int column = tip.column + int(0.25 * scale);
+    for (int row = std::max(1, tip.row - reach); !tip.edge_found && row < tip.row + reach; ++row) {
+        if (near(column, row, kQuitColour, 8) && near(column, row - 1, kBackdrop, 8)) {
+            tip.edge_below = row - tip.row;
+            tip.edge_found = true;
+        }
+    }
+    return tip;
+}
+
+// A click of the main menu, the pointer moved from the top-left corner
+// straight down onto Quit's column: where the drawn tip stands against Quit's
+// top edge, and what the click picks.
+struct TipClick {
+    const char* where;
+    int down;            // pointer pixels from the corner
+    int edge_below;      // pointer pixels from the tip down to Quit's edge
+    const char* picked;  // the menu probe's pick
+};
+
+TEST(MenuPointer, TheMainMenuPicksAtTheTipOfTheArrowThePlayerSees)
+{
+    // Quit (3.2 x 0.8 at -3.5, -1.8) has its top edge, y -1.4, under the
+    // pointer at y -1.26: 506 pixels (0.01 units each) below the corner's
+    // y 3.8. Its left part, 80 pixels right of the corner's x -5.1, is clear
+    // of its caption. The tip 6 pixels above the edge, then 6 inside it.
+    constexpr int kAcross = 80;
+    const TipClick clicks[] = {{"above Quit", 500, 6, ""}, {"inside Quit", 512, -6, "pick_quit"}};
+    GameRun run("menu_pointer_tip", "menu_screens");
+    run.seed({"game", "1.000000", "fullscreen"});
+    // For each click: the push to the corner; Shift (42) pressed and let go,
+    // which puts the move from the corner in a later frame than the push, so
+    // the corner's stop never swallows it however slow a frame; the move; a
+    // screenshot (SysRq, 183) of the pointer where it clicks; the click.
+    std::string playback = "wait Menu: main\n";
+    int tenths = 5;
+    const auto event = [&](const std::string& text) {
+        playback += std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + text + "\n";
+        tenths += 2;
+    };
+    for (const TipClick& click : clicks) {
+        for (int push = 0; push < 5; ++push) event("mouse -1000 -1000");
+        for (const char* text : {"key_down 42", "key_up 42"}) event(text);
+        event("mouse " + std::to_string(kAcross) + " " + std::to_string(click.down));
+        for (const char* text : {"key_down 183", "key_up 183", "button_down 0", "button_up 0"}) event(text);
+    }
+    const RunResult result = run.run({}, written_playback(run, playback));
+    expect_clean_exit(result, 1);  // Quit's exit
+
+    const auto probe = read_profile(run, "probe_menu");
+    ASSERT_EQ(probe->get_integer("main", "clicks"), std::int32_t(std::size(clicks)));
+    for (std::size_t i = 0; i < std::size(clicks); ++i) {
+        const TipClick& click = clicks[i];
+        SCOPED_TRACE(click.where);
+        const std::string name = "click" + std::to_string(i);
+        const double x = e2e::number(*probe, "main", name + "_x"), y = e2e::number(*probe, "main", name + "_y");
+        EXPECT_NEAR(x, -5.1 + kAcross * 0.01, 1e-4);
+        EXPECT_NEAR(y, 3.8 - click.down * 0.01, 1e-4);
+        EXPECT_EQ(probe->get_string("main", name + "_picked"), click.picked);
+
+        // The pick follows the tip the player sees: in the screenshot before
+        // the click, Quit's edge lies as far from the drawn tip as the probe
+        // says the pointer moved past it (a pointer pixel is near a picture's).
+        const std::string file = "dump/shot000" + std::to_string(i) + ".tga";
+        const Picture shot = e2e::read_picture(run.file(file));
+        ASSERT_EQ(shot.width * 3, shot.height * 4) << "a 4:3 menu fills the picture";
+        const TipOverQuit tip = tip_over_quit(shot, x, y);
+        ASSERT_GE(tip.row, 0) << "no pointer drawn in " << file;
+        ASSERT_TRUE(tip.edge_found) << "no top edge of Quit beside the tip at " << tip.column << ", " << tip.row
+                                    << " in " << file;
+        const double pixels = shot.height / (2.0 * kPointerHalfHeight) / 100.0;  // a pointer pixel's
+        EXPECT_NEAR(tip.edge_below, click.edge_below * pixels, 2.0)
+            << "the tip at " << tip.column << ", " << tip.row << " in " << file;
+    }
 }
 
 struct RequiredFile {

@@ -712,10 +712,11 @@ private:
         if (primitive == "arrow") {
             // A flat arrow facing +y and pointing to +z: a shaft a third of the
             // head's width, then the head, as long as it is wide, ending in the tip.
+            // The tip is the model's origin, so a pointer picks where it points.
             const auto s = numbers(element, "size", 2, {1, 0.5f});
             const float length = s[0], width = s[1];
             if (!(length > width && width > 0)) source_.fail(element, "'size' of an arrow needs length > width > 0");
-            const float shaft = width / 6, tail = -length / 2, neck = length / 2 - width, tip = length / 2;
+            const float shaft = width / 6, tail = -length, neck = -width, tip = 0;
             // Corners in the order quad() gives them (top-left, bottom, top-right).
             const Face head{{{-width / 2, 0, neck}, {0, 0, tip}, {width / 2, 0, neck}},
                             {{{0, 0}}, {{0.5f, 1}}, {{1, 0}}}};

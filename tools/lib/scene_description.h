@@ -24,8 +24,9 @@ namespace qrn::tools {
 //          "radius height" (cylinder of `sides` side quads round the y axis,
 //          then top and bottom caps; dome over y = 0, open below, of `rows`
 //          bands of `sides` faces, the top band triangles to the pole),
-//          "length width" (arrow facing +y, pointing to +z: a shaft quad and
-//          a head triangle), "outer inner" (ring: `sides` flat quads facing +y)
+//          "length width" (arrow facing +y, pointing to +z with its tip at
+//          the origin: a shaft quad and a head triangle), "outer inner"
+//          (ring: `sides` flat quads facing +y)
 //          colours=".." (one for all faces, or one per face), or instead
 //          shade="top bottom" (every corner coloured by its height between the
 //          model's highest and lowest corner: faces agree along shared edges;
