@@ -10,12 +10,18 @@ namespace {
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-// Options stored as they are, under the settings name.
-struct PlainOption {
-    const char* option;
+// Every start option: the ones with a setting are stored as they are under
+// that name, the others (no setting) have rules of their own.
+struct KnownOption {
+    std::string_view option;
     const char* setting;
 };
-constexpr std::array<PlainOption, 11> kPlainOptions{{
+constexpr std::array<KnownOption, 16> kStartOptions{{
+    {"setuponly", nullptr},
+    {"setup", nullptr},
+    {"ip", nullptr},
+    {"host", nullptr},
+    {"mode", nullptr},
     {"name", "player_name"},
     {"servername", "host_name"},
     {"password", "password"},
@@ -65,6 +71,13 @@ StartOptions read_start_options(std::string_view text)
     return options;
 }
 
+bool is_start_option_name(std::string_view name)
+{
+    for (const KnownOption& known : kStartOptions)
+        if (name == known.option) return true;
+    return false;
+}
+
 void apply_start_options(const StartOptions& options, ScriptDatabase& settings, StartDecision& decision)
 {
     for (const auto& [name, value] : options) {
@@ -92,8 +105,8 @@ void apply_start_options(const StartOptions& options, ScriptDatabase& settings, 
             }
             decision.options_changed = true;
         } else {
-            for (const PlainOption& plain : kPlainOptions)
-                if (name == plain.option) {
+            for (const KnownOption& plain : kStartOptions)
+                if (plain.setting != nullptr && name == plain.option) {
                     settings.setValue("settings", plain.setting, value);
                     decision.options_changed = true;
                 }

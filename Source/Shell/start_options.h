@@ -14,8 +14,16 @@ using StartOptions = std::map<std::string, std::string>;
 // Reads the options of a whole command line that begins with the program's
 // path. Options are read only when the text begins with a double quote; each is
 // "-name" followed by an optional value in double quotes (an unquoted value is
-// not taken). A text that ends inside a name or an open quote is read to its end.
+// not taken), so a quoted value that begins with "-" is a value. A text that
+// ends inside a name or an open quote is read to its end.
 StartOptions read_start_options(std::string_view command_line);
+
+// True when `name` (without its dash) is one of the options apply_start_options
+// acts on: setuponly, setup, ip, host, name, servername, password, max_players,
+// floglimit, timelimit, mapcycle, allowed_cars, allowed_weapons, radar,
+// radar_range and mode. The program's command line keeps these bare and quotes
+// every other argument, so that a value such as a password "-x" stays a value.
+bool is_start_option_name(std::string_view name);
 
 // What the options decide besides the stored settings.
 struct StartDecision {

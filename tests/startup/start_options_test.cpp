@@ -80,15 +80,47 @@ TEST(StartOptions, FirstOccurrenceOfANameWinsAndValuesKeepTheirBlanks)
     EXPECT_EQ(options.at("radar"), "on");
 }
 
-TEST(CommandLine, ArgumentsBecomeTheWindowsStyleText)
+// The program's arguments as a shell passes them, the text the program
+// rebuilds from them, and the start options read back from that text (a
+// quoted stray argument may read as an unknown name, which nothing acts on).
+TEST(CommandLine, ArgumentsBecomeTheWindowsStyleTextAndOnlyOptionNamesStayBare)
 {
-    const char* argv[] = {"/opt/corvane/Corvane", "-ip", "1.2.3.4", "-name", "Bob Smith", "-setuponly"};
-    const std::string text = win32::command_line(6, argv);
-    EXPECT_EQ(text, R"("/opt/corvane/Corvane" -ip "1.2.3.4" -name "Bob Smith" -setuponly)");
-    const StartOptions options = read_start_options(text);
-    EXPECT_EQ(options.at("ip"), "1.2.3.4");
-    EXPECT_EQ(options.at("name"), "Bob Smith");
-    EXPECT_TRUE(options.contains("setuponly"));
+    const struct {
+        std::vector<const char*> argv;
+        const char* text;
+        StartOptions options;
+    } cases[] = {
+        {{"/opt/corvane/Corvane", "-ip", "1.2.3.4", "-name", "Bob Smith", "-setuponly"},
+         R"("/opt/corvane/Corvane" -ip "1.2.3.4" -name "Bob Smith" -setuponly)",
+         {{"ip", "1.2.3.4"}, {"name", "Bob Smith"}, {"setuponly", ""}}},
+        // A value that begins with a dash is still the value.
+        {{"C", "-host", "-password", "-dashpw"}, R"("C" -host -password "-dashpw")",
+         {{"host", ""}, {"password", "-dashpw"}}},
+        {{"C", "-host", "-name", "x"}, R"("C" -host -name "x")", {{"host", ""}, {"name", "x"}}},
+        // An option's name after an option is that option, not its value.
+        {{"C", "-password", "-host"}, R"("C" -password -host)", {{"password", ""}, {"host", ""}}},
+        // A lone dash is no option; after one it is the value.
+        {{"C", "-", "-name", "-", "-setup"}, R"("C" "-" -name "-" -setup)", {{"name", "-"}, {"setup", ""}}},
+        {{"C", "", "-password", "", "-host"}, R"("C" "" -password "" -host)", {{"password", ""}, {"host", ""}}},
+        // Every option's name stays bare: none becomes the value of the one before.
+        {{"C", "-setuponly", "-setup", "-ip", "i", "-host", "-name", "n", "-servername", "s", "-password", "p",
+          "-max_players", "8", "-floglimit", "5", "-timelimit", "2", "-mapcycle", "m", "-allowed_cars", "c",
+          "-allowed_weapons", "w", "-radar", "on", "-radar_range", "300", "-mode", "Free For All"},
+         R"("C" -setuponly -setup -ip "i" -host -name "n" -servername "s" -password "p" -max_players "8")"
+         R"( -floglimit "5" -timelimit "2" -mapcycle "m" -allowed_cars "c" -allowed_weapons "w" -radar "on")"
+         R"( -radar_range "300" -mode "Free For All")",
+         {{"setuponly", ""}, {"setup", ""}, {"ip", "i"}, {"host", ""}, {"name", "n"}, {"servername", "s"},
+          {"password", "p"}, {"max_players", "8"}, {"floglimit", "5"}, {"timelimit", "2"}, {"mapcycle", "m"},
+          {"allowed_cars", "c"}, {"allowed_weapons", "w"}, {"radar", "on"}, {"radar_range", "300"},
+          {"mode", "Free For All"}}},
+    };
+    for (const auto& c : cases) {
+        const std::string text = win32::command_line(int(c.argv.size()), c.argv.data(), is_start_option_name);
+        EXPECT_EQ(text, c.text);
+        StartOptions options = read_start_options(text);
+        std::erase_if(options, [](const auto& option) { return !is_start_option_name(option.first); });
+        EXPECT_EQ(options, c.options) << text;
+    }
 }
 
 }  // namespace
