@@ -270,36 +270,6 @@ void send_garbage(std::uint16_t port, unsigned seed)
     enet_deinitialize();
 }
 
-// The host's whole answer to a game list's "\status\" query at `port`, asked
-// again each second; empty when no answer came whole within `limit`.
-std::string query_game_list(int port, std::chrono::seconds limit)
-{
-    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0) return {};
-    timeval wait{0, 100000};
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(static_cast<std::uint16_t>(port));
-    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const std::string query = "\\status\\";
-    std::string answer;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    auto ask = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() < deadline && answer.find("\\final\\") == std::string::npos) {
-        if (std::chrono::steady_clock::now() >= ask) {
-            answer.clear();
-            sendto(s, query.data(), query.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
-            ask += 1s;
-        }
-        char datagram[2048];
-        const ssize_t got = recv(s, datagram, sizeof datagram, 0);
-        if (got > 0) answer.append(datagram, static_cast<std::size_t>(got));
-    }
-    close(s);
-    return answer.find("\\final\\") == std::string::npos ? std::string() : answer;
-}
-
 TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeepsItsPasswordSecret)
 {
     GameRun host("hostile_at_host_host", "host");
@@ -353,7 +323,7 @@ TEST(HostileSession, AHostWithARealClientKeepsServingThroughHostilePeersAndKeeps
     const RunResult flood =
         peer.run_program(HOSTILE_PEER_PROGRAM, {"chat", "127.0.0.1", std::to_string(relay.port()), kPassword, "3000", "30"},
                          {}, kSanitizerEnvironment, 150s);
-    const std::string listed = query_game_list(query_port, 30s);
+    const std::string listed = e2e::game_list_answer(query_port, "\\status\\", 30s);
     const std::size_t flood_datagrams = relay.recorded().size();
     auto joining = std::async(std::launch::async, [&] {
         return client.run({"-name", "clientp", "-password", kPassword},

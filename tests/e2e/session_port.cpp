@@ -5,10 +5,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -29,8 +30,8 @@ SessionPortLock::SessionPortLock(std::uint16_t port, std::chrono::seconds limit)
     ::fchmod(file_, 0666);
     while (::flock(file_, LOCK_EX | LOCK_NB) != 0) {
         if (std::chrono::steady_clock::now() >= deadline) {
-            why_ = "another check on this machine held the lock of session port " + std::to_string(port) + " (" +
-                   path + ") for more than " + std::to_string(limit.count()) + " s";
+            why_ = "another check on this machine held the lock of session port " + std::to_string(port) + " (" + path +
+                   ") for more than " + std::to_string(limit.count()) + " s";
             return;
         }
         std::this_thread::sleep_for(200ms);
@@ -103,6 +104,47 @@ int game_list_port(const std::string& line)
     static const std::string marker = "answering server queries on UDP port ";
     const std::size_t at = line.find(marker);
     return at == std::string::npos ? 0 : std::atoi(line.c_str() + at + marker.size());
+}
+
+std::string game_list_answer(int port, const std::string& query, std::chrono::seconds limit)
+{
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return {};
+    timeval wait{0, 100000};
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(static_cast<std::uint16_t>(port));
+    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto ask = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline && answer.find("\\final\\") == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= ask) {
+            answer.clear();
+            ::sendto(s, query.data(), query.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
+            ask += 1s;
+        }
+        char datagram[2048];
+        const ssize_t got = ::recv(s, datagram, sizeof datagram, 0);
+        if (got > 0) answer.append(datagram, static_cast<std::size_t>(got));
+    }
+    ::close(s);
+    return answer.find("\\final\\") == std::string::npos ? std::string() : answer;
+}
+
+std::optional<std::string> game_list_value(const std::string& answer, const std::string& key)
+{
+    // Keys and values alternate between backslashes: "\key\value\key\value\".
+    const std::string marker = "\\" + key + "\\";
+    for (std::size_t at = answer.find(marker); at != std::string::npos; at = answer.find(marker, at + 1)) {
+        // Only a key: the backslashes before it must be an even count of fields.
+        const std::size_t fields = std::count(answer.begin(), answer.begin() + std::ptrdiff_t(at), '\\');
+        if (fields % 2 != 0) continue;
+        const std::size_t from = at + marker.size();
+        return answer.substr(from, answer.find('\\', from) - from);
+    }
+    return std::nullopt;
 }
 
 int answering_game_list(int first, int last, std::chrono::milliseconds wait)

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,13 +64,21 @@ private:
 // What a hosting program's log says once its session is up: the game list's
 // line, which comes right after the session port is listening.
 inline const std::vector<std::string> kHostingMarkers = {"gamelist: answering server queries on UDP port ",
-                                                          "gamelist: no free UDP port", "gamelist: cannot bind"};
+                                                         "gamelist: no free UDP port", "gamelist: cannot bind"};
 
 // The game-list port a hosting program's line names, or 0.
 int game_list_port(const std::string& line);
 
 // The game-list query ports a host takes the first free one of.
 inline constexpr int kFirstGameListPort = 3046, kLastGameListPort = 3145;
+
+// The host's whole answer to a game-list `query` ("\status\", say) at `port`
+// on 127.0.0.1, asked again each second; empty when no answer came whole
+// within `limit`.
+std::string game_list_answer(int port, const std::string& query, std::chrono::seconds limit);
+
+// The value of `key` in a game-list answer ("\key\value\"), or nullopt.
+std::optional<std::string> game_list_value(const std::string& answer, const std::string& key);
 
 // Sends a "\basic\" query to every port from `first` to `last` on 127.0.0.1
 // and gives the port of the first answer that comes within `wait`, or 0.
