@@ -140,6 +140,9 @@ void ConnectionManager::State::on_enum_host_response(net::netPackage* package)
         record->answer.passwordRequired = answer.passwordRequired;
         record->answer.lastSeen = now();
         addServerLine(*record, false);
+        // A progress marker for the logs: a search found a server it had not listed.
+        win32::OutputDebugStringA("ConnectionManager: the search lists a server at " + answer.hostAddress + ":" +
+                                  answer.port + "\n");
         list.push_back(std::move(record));
         return;
     }

@@ -1,0 +1,327 @@
+// The lobby does what the player typed and pointed at, and leaves nothing
+// behind: Host takes the typed server name and password, Back stops a search
+// and a join under way and takes the lobby's lists along. The sessions'
+// passwords begin with a dash, which a -password option must still take. Each player works by
+// his own input (a playback of mouse moves, clicks and typed characters);
+// the checks wait on the programs' own log lines. This program's checks hold
+// the session port (a ctest resource lock).
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Source/Shell/script_database.h"
+#include "tests/e2e/checks.h"
+#include "tests/e2e/game_run.h"
+#include "tests/e2e/session_port.h"
+#include "tests/e2e/udp_relay.h"
+
+namespace {
+namespace lobby_input {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Where the lobby's pointer (at depth 1, nine tenths as far from the middle as
+// a point of the picks' plane it covers) must be to pick, in its units.
+struct Point {
+    double x, y;
+};
+constexpr Point kPasswordField{-1.158, 1.426}, kHostNameField{-1.158, 0.802}, kHost{-3.78, 2.07}, kJoin{-3.78, 1.44},
+    kFind{-3.78, 0.81}, kBack{-3.78, -3.15}, kFirstServer{1.56, 0.70};
+// The main menu's "Multiplayer" pick.
+constexpr Point kMultiplayer{-3.15, 0.36};
+// Where the pointer stops when pushed into the upper left corner.
+constexpr Point kCorner{-5.1, 3.8};
+
+// A playback written as the player acts: each step `after` seconds after the
+// one before it, counted from the last wait.
+class Playback {
+public:
+    Playback& wait(const std::string& line)
+    {
+        text_ += "wait " + line + "\n";
+        at_ = 0.0;
+        return *this;
+    }
+    // The pointer into the upper left corner, where it stops.
+    Playback& push_to_corner(double after = 0.5)
+    {
+        for (int i = 0; i < 5; ++i) event(i == 0 ? after : 0.1, "mouse -1000 -1000");
+        where_ = kCorner;
+        return *this;
+    }
+    // A pixel of mouse motion moves the pointer 0.01 units, downwards for y.
+    Playback& move_to(Point to, double after = 0.3)
+    {
+        const auto dx = long(std::lround((to.x - where_.x) * 100)), dy = long(std::lround((where_.y - to.y) * 100));
+        event(after, "mouse " + std::to_string(dx) + " " + std::to_string(dy));
+        where_ = to;
+        return *this;
+    }
+    Playback& click(double after = 0.3)
+    {
+        event(after, "button_down 0");
+        return event(0.1, "button_up 0");
+    }
+    Playback& type(const std::string& characters)
+    {
+        for (char c : characters) event(0.15, std::string("char ") + c);
+        return *this;
+    }
+    // The quit chord: left Alt (56) and F4 (62).
+    Playback& quit(double after)
+    {
+        event(after, "key_down 56");
+        event(0.1, "key_down 62");
+        event(0.1, "key_up 62");
+        return event(0.1, "key_up 56");
+    }
+    const std::string& text() const { return text_; }
+
+private:
+    Playback& event(double after, const std::string& what)
+    {
+        at_ += after;
+        text_ += std::to_string(at_) + " " + what + "\n";
+        return *this;
+    }
+    std::string text_;
+    double at_ = 0.0;
+    Point where_{0.0, 0.0};  // a new menu's pointer starts in the middle
+};
+
+// From the main menu into the lobby by the "Multiplayer" pick, `after`
+// seconds in the main menu.
+Playback& open_the_lobby(Playback& player, double after = 0.5)
+{
+    return player.wait("Menu: main").push_to_corner(after).move_to(kMultiplayer).click().wait("Menu: multiplayer");
+}
+
+long count_lines(const e2e::RunResult& result, const std::string& text)
+{
+    return std::count_if(result.log.begin(), result.log.end(),
+                         [&](const e2e::LogLine& line) { return line.text.find(text) != std::string::npos; });
+}
+
+// The line a server search writes when it lists a server.
+constexpr char kListed[] = "ConnectionManager: the search lists a server at ";
+
+TEST(LobbyInput, HostTakesTheTypedNameAndPasswordAndOnlyAClientWithThatPasswordGetsIn)
+{
+    e2e::GameRun host("lobby_typed_host", "host");
+    e2e::GameRun refused("lobby_typed_refused", "join");
+    e2e::GameRun joined("lobby_typed_joined", "join");
+    for (const e2e::GameRun* run : {&host, &refused, &joined}) run->seed({"game"});
+    // The host's autopilot never acts: its player hosts by his own picks and
+    // quits once the joined client's line reached him.
+    e2e::set_autopilot(host, "menu_delay", 600.0f);
+    e2e::set_autopilot(host, "play_time", 0.0f);
+    // The refused client stays 10 s in the lobby after the refusal; the joined
+    // one leaves the lobby soon after the host's end sent it back there.
+    e2e::set_autopilot(refused, "play_time", 0.0f);
+    e2e::set_autopilot(refused, "refusal_linger", 10.0f);
+    e2e::set_autopilot(joined, "play_time", 0.0f);
+    e2e::set_autopilot(joined, "refusal_linger", 3.0f);
+
+    // A password of this run's own, led by a dash: the joining client gives it
+    // as the value of its -password option.
+    const std::string password = "-kite" + std::to_string(::getpid() % 100000);
+    Playback player;
+    open_the_lobby(player)
+        .push_to_corner()
+        .move_to(kPasswordField)
+        .click()
+        .type(password)
+        .move_to(kHostNameField)
+        .click()
+        .type("x7")
+        .move_to(kHost)
+        .click()
+        .wait("ConnectionManager::on_client_text_message - WITHPW: HI")
+        .quit(0.5);
+    host.write("player.inp", player.text());
+    joined.write("client.inp",
+                 "wait PlayfieldDescription Done..\n"
+                 "1.0 char t\n1.5 char h\n1.6 char i\n1.9 key_down 28\n2.0 key_up 28\n");
+
+    const e2e::SessionPortLock port(5600);
+    ASSERT_TRUE(port.held()) << port.why();
+    e2e::LineSignal hosting_line(e2e::kHostingMarkers);
+    auto hosting = std::async(std::launch::async, [&] {
+        e2e::RunResult result = host.run({}, {{"CORVANE_INPUT_PLAYBACK", host.file("player.inp").string()}}, 180s,
+                                         [&](const e2e::LogLine& line) { hosting_line.see(line); });
+        hosting_line.end();
+        return result;
+    });
+    if (!hosting_line.wait(120s)) {
+        const e2e::RunResult result = hosting.get();
+        FAIL() << "the host never said its session was up\n" << result.transcript();
+    }
+    // The game list announces the session under the typed name, protected.
+    const int list_port = e2e::game_list_port(hosting_line.line());
+    const std::string info = e2e::game_list_answer(list_port, "\\info\\", 30s);
+    const std::string rules = e2e::game_list_answer(list_port, "\\rules\\", 30s);
+
+    const e2e::RunResult refusal = refused.run({"-ip", "127.0.0.1", "-name", "nopw"}, {}, 90s);
+    const e2e::RunResult admission = joined.run({"-ip", "127.0.0.1", "-name", "withpw", "-password", password},
+                                                {{"CORVANE_INPUT_PLAYBACK", joined.file("client.inp").string()}}, 120s);
+    const e2e::RunResult hosted = hosting.get();
+    e2e::expect_clean_exit(hosted, 0, "host");
+    e2e::expect_clean_exit(refusal, 1, "client without the password");
+    e2e::expect_clean_exit(admission, 1, "client with the password");
+
+    EXPECT_EQ(e2e::game_list_value(info, "hostname"), "Corvanex7") << info;
+    EXPECT_EQ(e2e::game_list_value(rules, "password"), "1") << rules;
+
+    // The client without the password was refused and never loaded the map.
+    const auto lobby = e2e::read_profile(refused, "probe_menu");
+    EXPECT_EQ(lobby->get_string("lobby", "status_text"), "Wrong password");
+    EXPECT_FALSE(fs::exists(refused.file("data/profiles/probe_hud.xml"))) << "the refused client loaded the map";
+    // The one with it played: the host saw both players and got his line.
+    EXPECT_EQ(e2e::number(*e2e::read_profile(host, "probe_hud"), "session", "players_seen"), 2.0);
+    EXPECT_EQ(count_lines(hosted, "WITHPW: HI"), 1) << hosted.transcript();
+}
+
+TEST(LobbyInput, BackStopsTheSearchLeavesNoListBehindAndEndsAJoinUnderWay)
+{
+    e2e::GameRun host("lobby_back_host", "host");
+    e2e::GameRun client("lobby_back_client", "join");
+    host.seed({"game"});
+    client.seed({"game"});
+    // The host hosts by its start options and runs until the check ends it.
+    e2e::set_autopilot(host, "play_time", 0.0f);
+    // The client's menus record their visits, lists and clicks and leave
+    // everything else to the player.
+    e2e::set_autopilot(client, "mode", std::string("screens"));
+    // A password of this run's own; led by a dash, it must still protect the session.
+    const std::string password = "-back" + std::to_string(::getpid());
+
+    // First visit: Find servers, and Back once the host is listed; then ten
+    // seconds in the main menu. Second visit: Find servers again, pick the
+    // host's line and Join while the host is stopped, and Back before it
+    // answers; then eight seconds in the main menu.
+    Playback player;
+    open_the_lobby(player).push_to_corner().move_to(kFind).click().wait(kListed).move_to(kBack, 0.5).click();
+    open_the_lobby(player, 11.0)
+        .push_to_corner()
+        .move_to(kFind)
+        .click()
+        .wait(kListed)
+        .move_to(kFirstServer, 2.0)
+        .click()
+        .move_to(kJoin)
+        .click()
+        .move_to(kBack, 1.0)
+        .click()
+        .wait("Menu: main")
+        .quit(8.0);
+    client.write("player.inp", player.text());
+
+    const e2e::SessionPortLock port(5600);
+    ASSERT_TRUE(port.held()) << port.why();
+    e2e::LineSignal hosting_line(e2e::kHostingMarkers);
+    auto hosting = std::async(std::launch::async, [&] {
+        e2e::RunResult result = host.run(
+            {"-host", "-servername", "ci back", "-name", "hostp", "-mapcycle", "sandpit", "-password", password}, {},
+            240s, [&](const e2e::LogLine& line) { hosting_line.see(line); });
+        hosting_line.end();
+        return result;
+    });
+    if (!hosting_line.wait(120s)) {
+        const e2e::RunResult result = hosting.get();
+        FAIL() << "the host never said its session was up\n" << result.transcript();
+    }
+    const int list_port = e2e::game_list_port(hosting_line.line());
+    const std::string rules = e2e::game_list_answer(list_port, "\\rules\\", 30s);
+
+    // The client searches through a relay that records what it sends. As the
+    // client goes: the datagrams it sent by the time each menu opens, what its
+    // menus recorded, the host stopped when the second search lists it and
+    // continued once the player is back in the main menu.
+    e2e::UdpRelay relay(5600);
+    const auto sent = [&] {
+        const auto recorded = relay.recorded();
+        return std::count_if(recorded.begin(), recorded.end(), [](const e2e::RelayedDatagram& d) { return d.toHost; });
+    };
+    int mains = 0, lobbies = 0, listings = 0;
+    long sent_at_main = -1, sent_at_lobby = -1;
+    std::string status_text;
+    double servers = -1, players = -1, teams = -1, messages = -1;
+    std::atomic<bool> continued = false;
+    const auto watch = [&](const e2e::LogLine& line) {
+        if (line.text.find(kListed) != std::string::npos && ++listings == 2) host.send_signal(SIGSTOP);
+        if (line.text.find("Menu: main") != std::string::npos) {
+            ++mains;
+            if (mains == 2) {
+                sent_at_main = sent();
+                status_text = e2e::read_profile(client, "probe_menu")->get_string("lobby", "status_text");
+            }
+            if (mains == 3) {
+                host.send_signal(SIGCONT);
+                continued = true;
+            }
+        }
+        if (line.text.find("Menu: multiplayer") != std::string::npos && ++lobbies == 2) {
+            sent_at_lobby = sent();
+            const auto menus = e2e::read_profile(client, "probe_menu");
+            servers = e2e::number(*menus, "menu", "main_servers");
+            players = e2e::number(*menus, "menu", "main_players");
+            teams = e2e::number(*menus, "menu", "main_teams");
+            messages = e2e::number(*menus, "menu", "main_messages");
+        }
+    };
+    auto playing = std::async(std::launch::async, [&] {
+        return client.run({"-name", "clientp", "-password", password},
+                          {{"CORVANE_INPUT_PLAYBACK", client.file("player.inp").string()},
+                           {"CORVANE_ENUM_TARGET", "127.0.0.1:" + std::to_string(relay.port())}},
+                          180s, watch);
+    });
+    // Once continued, the host answers the join it had not heard: it must
+    // list no one but its own player while the client stays in the main menu.
+    int most_players = 0;
+    while (playing.wait_for(200ms) != std::future_status::ready) {
+        if (!continued) continue;
+        const std::string info = e2e::game_list_answer(list_port, "\\info\\", 2s);
+        if (const auto count = e2e::game_list_value(info, "numplayers"))
+            most_players = std::max(most_players, std::stoi(*count));
+    }
+    const e2e::RunResult played = playing.get();
+    host.send_signal(SIGCONT);  // whatever became of the client
+    host.send_signal(SIGTERM);  // the system asks the host to end
+    const e2e::RunResult hosted = hosting.get();
+    e2e::expect_clean_exit(played, 0, "client");
+    e2e::expect_clean_exit(hosted, 0, "host");
+
+    EXPECT_EQ(e2e::game_list_value(rules, "password"), "1") << rules;
+    // Back ends the search: nothing went out in the ten seconds of the main
+    // menu, and the search of the next visit lists the host again.
+    EXPECT_GT(sent_at_main, 0) << "the search never went through the relay";
+    EXPECT_EQ(sent_at_lobby, sent_at_main) << "the client kept searching in the main menu";
+    EXPECT_EQ(listings, 2) << played.transcript();
+    EXPECT_EQ(status_text, "Searching for servers...");
+    // The main menu shows none of the lobby's lists.
+    EXPECT_EQ(servers, 0.0);
+    EXPECT_EQ(players, 0.0);
+    EXPECT_EQ(teams, 0.0);
+    EXPECT_EQ(messages, 0.0);
+    // Back ends the join under way: the player stays in the main menu and
+    // the host never lists him.
+    EXPECT_EQ(mains, 3) << played.transcript();
+    EXPECT_EQ(played.find("PlayfieldDescription Done.."), nullptr) << "the client loaded the map";
+    EXPECT_EQ(most_players, 1) << "the host listed the client, or never answered";
+    EXPECT_EQ(e2e::read_profile(client, "probe_menu")->get_string("lobby", "status_trail").find('2'), std::string::npos)
+        << "the client connected";
+}
+
+}  // namespace lobby_input
+}  // namespace
