@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,6 +114,31 @@ long count_lines(const e2e::RunResult& result, const std::string& text)
                          [&](const e2e::LogLine& line) { return line.text.find(text) != std::string::npos; });
 }
 
+// The host, run in the background with its log watched for the line that
+// says its session is up.
+class HostInBackground {
+public:
+    HostInBackground(const e2e::GameRun& host, const std::vector<std::string>& options,
+                     const std::map<std::string, std::string>& environment, std::chrono::seconds limit)
+        : run_(std::async(std::launch::async, [&host, this, options, environment, limit] {
+              e2e::RunResult result =
+                  host.run(options, environment, limit, [this](const e2e::LogLine& line) { hosting_.see(line); });
+              hosting_.end();
+              return result;
+          }))
+    {
+    }
+    // The game-list port the session answers on once the host says it is up;
+    // 0 when the run ended first or took longer than two minutes.
+    int wait_until_up() { return hosting_.wait(120s) ? e2e::game_list_port(hosting_.line()) : 0; }
+    // The run's end, once it has come.
+    e2e::RunResult result() { return run_.get(); }
+
+private:
+    e2e::LineSignal hosting_{e2e::kHostingMarkers};  // made before the run that feeds it
+    std::future<e2e::RunResult> run_;
+};
+
 // The line a server search writes when it lists a server.
 constexpr char kListed[] = "ConnectionManager: the search lists a server at ";
 
@@ -156,26 +182,17 @@ TEST(LobbyInput, HostTakesTheTypedNameAndPasswordAndOnlyAClientWithThatPasswordG
 
     const e2e::SessionPortLock port(5600);
     ASSERT_TRUE(port.held()) << port.why();
-    e2e::LineSignal hosting_line(e2e::kHostingMarkers);
-    auto hosting = std::async(std::launch::async, [&] {
-        e2e::RunResult result = host.run({}, {{"CORVANE_INPUT_PLAYBACK", host.file("player.inp").string()}}, 180s,
-                                         [&](const e2e::LogLine& line) { hosting_line.see(line); });
-        hosting_line.end();
-        return result;
-    });
-    if (!hosting_line.wait(120s)) {
-        const e2e::RunResult result = hosting.get();
-        FAIL() << "the host never said its session was up\n" << result.transcript();
-    }
+    HostInBackground hosting(host, {}, {{"CORVANE_INPUT_PLAYBACK", host.file("player.inp").string()}}, 180s);
+    const int list_port = hosting.wait_until_up();
+    if (list_port == 0) FAIL() << "the host never said its session was up\n" << hosting.result().transcript();
     // The game list announces the session under the typed name, protected.
-    const int list_port = e2e::game_list_port(hosting_line.line());
     const std::string info = e2e::game_list_answer(list_port, "\\info\\", 30s);
     const std::string rules = e2e::game_list_answer(list_port, "\\rules\\", 30s);
 
     const e2e::RunResult refusal = refused.run({"-ip", "127.0.0.1", "-name", "nopw"}, {}, 90s);
     const e2e::RunResult admission = joined.run({"-ip", "127.0.0.1", "-name", "withpw", "-password", password},
                                                 {{"CORVANE_INPUT_PLAYBACK", joined.file("client.inp").string()}}, 120s);
-    const e2e::RunResult hosted = hosting.get();
+    const e2e::RunResult hosted = hosting.result();
     e2e::expect_clean_exit(hosted, 0, "host");
     e2e::expect_clean_exit(refusal, 1, "client without the password");
     e2e::expect_clean_exit(admission, 1, "client with the password");
@@ -229,19 +246,11 @@ TEST(LobbyInput, BackStopsTheSearchLeavesNoListBehindAndEndsAJoinUnderWay)
 
     const e2e::SessionPortLock port(5600);
     ASSERT_TRUE(port.held()) << port.why();
-    e2e::LineSignal hosting_line(e2e::kHostingMarkers);
-    auto hosting = std::async(std::launch::async, [&] {
-        e2e::RunResult result = host.run(
-            {"-host", "-servername", "ci back", "-name", "hostp", "-mapcycle", "sandpit", "-password", password}, {},
-            240s, [&](const e2e::LogLine& line) { hosting_line.see(line); });
-        hosting_line.end();
-        return result;
-    });
-    if (!hosting_line.wait(120s)) {
-        const e2e::RunResult result = hosting.get();
-        FAIL() << "the host never said its session was up\n" << result.transcript();
-    }
-    const int list_port = e2e::game_list_port(hosting_line.line());
+    HostInBackground hosting(
+        host, {"-host", "-servername", "ci back", "-name", "hostp", "-mapcycle", "sandpit", "-password", password}, {},
+        240s);
+    const int list_port = hosting.wait_until_up();
+    if (list_port == 0) FAIL() << "the host never said its session was up\n" << hosting.result().transcript();
     const std::string rules = e2e::game_list_answer(list_port, "\\rules\\", 30s);
 
     // The client searches through a relay that records what it sends. As the
@@ -298,7 +307,7 @@ TEST(LobbyInput, BackStopsTheSearchLeavesNoListBehindAndEndsAJoinUnderWay)
     const e2e::RunResult played = playing.get();
     host.send_signal(SIGCONT);  // whatever became of the client
     host.send_signal(SIGTERM);  // the system asks the host to end
-    const e2e::RunResult hosted = hosting.get();
+    const e2e::RunResult hosted = hosting.result();
     e2e::expect_clean_exit(played, 0, "client");
     e2e::expect_clean_exit(hosted, 0, "host");
 
