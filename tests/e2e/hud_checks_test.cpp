@@ -45,9 +45,12 @@ RunResult single_player(const GameRun& run, const std::string& playback = "sp_hu
                         const std::string& frame_step = "0.03125")
 {
     run.seed({"game", "1.000000", "fullscreen"});
+    // The frame clock makes a run as long in frames however slow the machine:
+    // 35 s of play took 52 s alone on two cores and more than 90 s beside the
+    // other checks and a build there, so the limit only catches a hang.
     return run.run({},
                    {{"CORVANE_INPUT_PLAYBACK", run.file(playback).string()}, {"CORVANE_FRAME_CLOCK", frame_step}},
-                   90s);
+                   240s);
 }
 
 // How long the built dialogue's scene "intro" runs: each line its time, or the
