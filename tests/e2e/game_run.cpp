@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -145,6 +146,12 @@ const LogLine* RunResult::find(const std::string& text) const
         if (line.text.find(text) != std::string::npos) return &line;
     }
     return nullptr;
+}
+
+long RunResult::count(const std::string& text) const
+{
+    return std::count_if(log.begin(), log.end(),
+                         [&](const LogLine& line) { return line.text.find(text) != std::string::npos; });
 }
 
 std::string RunResult::transcript() const

@@ -32,6 +32,8 @@ struct RunResult {
     std::vector<std::string> box_lines() const;
     // The first line containing `text`, or nullptr.
     const LogLine* find(const std::string& text) const;
+    // How many lines contain `text`.
+    long count(const std::string& text) const;
     // Every line, for failure messages.
     std::string transcript() const;
 };

@@ -1,10 +1,10 @@
 // The lobby does what the player typed and pointed at, and leaves nothing
 // behind: Host takes the typed server name and password, Back stops a search
 // and a join under way and takes the lobby's lists along. The sessions'
-// passwords begin with a dash, which a -password option must still take. Each player works by
-// his own input (a playback of mouse moves, clicks and typed characters);
-// the checks wait on the programs' own log lines. This program's checks hold
-// the session port (a ctest resource lock).
+// passwords begin with a dash, which a -password option must still take.
+// Each player works by his own input (a playback of mouse moves, clicks and
+// typed characters); the checks wait on the programs' own log lines. This
+// program's checks hold the session port (a ctest resource lock).
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@
 #include <future>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Source/Shell/script_database.h"
@@ -106,12 +105,6 @@ private:
 Playback& open_the_lobby(Playback& player, double after = 0.5)
 {
     return player.wait("Menu: main").push_to_corner(after).move_to(kMultiplayer).click().wait("Menu: multiplayer");
-}
-
-long count_lines(const e2e::RunResult& result, const std::string& text)
-{
-    return std::count_if(result.log.begin(), result.log.end(),
-                         [&](const e2e::LogLine& line) { return line.text.find(text) != std::string::npos; });
 }
 
 // The host, run in the background with its log watched for the line that
@@ -206,7 +199,7 @@ TEST(LobbyInput, HostTakesTheTypedNameAndPasswordAndOnlyAClientWithThatPasswordG
     EXPECT_FALSE(fs::exists(refused.file("data/profiles/probe_hud.xml"))) << "the refused client loaded the map";
     // The one with it played: the host saw both players and got his line.
     EXPECT_EQ(e2e::number(*e2e::read_profile(host, "probe_hud"), "session", "players_seen"), 2.0);
-    EXPECT_EQ(count_lines(hosted, "WITHPW: HI"), 1) << hosted.transcript();
+    EXPECT_EQ(hosted.count("WITHPW: HI"), 1) << hosted.transcript();
 }
 
 TEST(LobbyInput, BackStopsTheSearchLeavesNoListBehindAndEndsAJoinUnderWay)

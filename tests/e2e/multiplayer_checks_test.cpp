@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -67,12 +66,6 @@ std::string stay_in_the_lobby_and_quit(int seconds)
     const std::string at = std::to_string(seconds) + ".";
     return "wait Menu: multiplayer\n" + at + "0 key_down 56\n" + at + "1 key_down 62\n" + at + "2 key_up 62\n" + at +
            "3 key_up 56\n";
-}
-
-long count_lines(const RunResult& result, const std::string& text)
-{
-    return std::count_if(result.log.begin(), result.log.end(),
-                         [&](const e2e::LogLine& line) { return line.text.find(text) != std::string::npos; });
 }
 
 TEST(MultiplayerOptions, AStartWithoutOptionsForgetsTheLastPasswordAndItsLobbyHostsNothingByItself)
@@ -154,8 +147,8 @@ TEST(MultiplayerOptions, AHostStartHostsAtItsFirstLobbyVisitOnlyAndALaterVisitWa
 
     // Hosted once, at the first visit, and the map came; the second visit
     // hosted nothing and lists nobody.
-    EXPECT_EQ(count_lines(result, "Menu: multiplayer"), 2) << result.transcript();
-    EXPECT_EQ(count_lines(result, "gamelist: answering server queries"), 1) << result.transcript();
+    EXPECT_EQ(result.count("Menu: multiplayer"), 2) << result.transcript();
+    EXPECT_EQ(result.count("gamelist: answering server queries"), 1) << result.transcript();
     const auto menus = read_profile(run, "probe_menu");
     EXPECT_EQ(e2e::number(*menus, "menu", "multiplayer_visits"), 2.0);
     EXPECT_EQ(menus->get_string("lobby", "status_trail"), "0") << "the second visit hosted or joined by itself";
