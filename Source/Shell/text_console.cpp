@@ -83,6 +83,7 @@ void TextConsole::align(Line& line)
 
 void TextConsole::append(std::string text)
 {
+    cursor_at_end = false;
     Line line;
     line.text = std::make_unique<qrn::Text>(font);
     qrn::Text& shown = *line.text;
@@ -109,6 +110,7 @@ void TextConsole::replace(std::int32_t index, std::string text)
         printing_enabled = enabled;
     }
     Line& line = lines_[n];
+    if (n + 1 == lines_.size()) cursor_at_end = false;
     line.text->text = std::move(text);
     line.expiry = now() + life;
     if (n + 1 == lines_.size()) align(line);
@@ -137,7 +139,11 @@ void TextConsole::set_color(float red, float green, float blue, float alpha)
     for (Line& line : lines_) line.text->colour = colour;
 }
 
-void TextConsole::clear() noexcept { lines_.clear(); }
+void TextConsole::clear() noexcept
+{
+    lines_.clear();
+    cursor_at_end = false;
+}
 
 void TextConsole::scroll_up(std::int32_t n) { first_visible = std::max(first_visible - n, 0); }
 
@@ -149,11 +155,12 @@ void TextConsole::scroll_down(std::int32_t n)
     if (!(total < height)) first_visible += n;
 }
 
-std::string TextConsole::input_text() const
+std::string TextConsole::input_text() const { return lines_.empty() ? std::string() : typed_text(lines_.size() - 1); }
+
+std::string TextConsole::typed_text(std::size_t i) const
 {
-    if (lines_.empty()) return {};
-    std::string text = lines_.back().text->text;
-    if (!text.empty() && text.back() == '-') text.pop_back();
+    std::string text = lines_[i].text->text;
+    if (cursor_at_end && i + 1 == lines_.size() && !text.empty() && text.back() == '-') text.pop_back();
     return text;
 }
 
@@ -166,6 +173,7 @@ void TextConsole::render()
             Line& line = lines_[i];
             const float e = line.expiry;
             if (e < time) {
+                if (i + 1 == lines_.size()) cursor_at_end = false;
                 lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
                 first_visible = std::max(first_visible - 1, 0);
                 continue;  // the line that moved up is examined too

@@ -49,8 +49,12 @@ public:
     void scroll_up(std::int32_t n);
     // first_visible goes up by n while the lines from it to the last fill the area.
     void scroll_down(std::int32_t n);
-    // The last line's text without one final '-' (the input cursor); "" without lines.
+    // The last line's text as typed: without the cursor sign a text input
+    // appended to it (see cursor_at_end), a typed final '-' kept; "" without lines.
     std::string input_text() const;
+    // Line i's text without the appended cursor sign when it is the last line;
+    // i must be below line_count.
+    std::string typed_text(std::size_t i) const;
 
     std::size_t line_count() const noexcept { return lines_.size(); }
     // Line i (0 oldest); i must be below line_count.
@@ -79,6 +83,10 @@ public:
     // The column of the last line where a text input draws its cursor, or -1;
     // a masked console draws the cursor there as it is.
     std::int32_t cursor_column = -1;
+    // Set by a text input that wrote the last line with its cursor sign ('-')
+    // appended; every other change of the lines clears it, so a '-' that was
+    // typed is never taken for the cursor.
+    bool cursor_at_end = false;
     // The text line i is drawn with: the line itself, or its masked copy while
     // masked (made by the last render; the line itself before the first).
     const qrn::Text& drawn_line(std::size_t i) const;

@@ -127,4 +127,5 @@ void TextInput::show(bool with_cursor)
         console->print_text(shown);
     else
         console->set_line_text(static_cast<std::int32_t>(console->line_count() - 1), shown);
+    console->cursor_at_end = with_cursor && static_cast<std::size_t>(cursor) >= text.size();
 }

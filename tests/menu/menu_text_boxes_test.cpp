@@ -108,13 +108,13 @@ TEST(MenuTextBoxMethods, ChangeTheNamedBoxOrReport)
              EXPECT_NEAR(c.colour[2], 1.0f, 1e-6f);
          },
          {}},
-        {"the text of the last line without the cursor sign, of an empty box nothing",
+        {"the text of the last line as written, a final '-' included; of an empty box nothing",
          [](TextBoxFixture& f) {
              f.box("a");
              f.box("b");
              f.menu_call("text_box_print", {s("a"), s("first")});
              f.menu_call("text_box_print", {s("a"), s("word-")});
-             EXPECT_EQ(text_of(f.menu_call("text_box_text", {s("a")})), "word");
+             EXPECT_EQ(text_of(f.menu_call("text_box_text", {s("a")})), "word-");
              EXPECT_EQ(text_of(f.menu_call("text_box_text", {s("b")})), "");
          },
          {}},
@@ -222,16 +222,16 @@ TEST(MenuInputFocus, StartsAnEditOfTheBoxesLastLine)
         Texts reports;
     };
     const Case cases[] = {
-        {"a box ending in a word and the cursor sign: the word, the cursor after it, the limit 32",
+        {"a box whose text ends in '-': all of it, the cursor after it, the limit 32",
          [](TextBoxFixture& f) {
              TextConsole& c = f.box("a");
              f.menu_call("text_box_print", {s("a"), s("name-")});
              f.menu_call("set_input_max_length", {i(10)});
              EXPECT_EQ(f.menu_call("set_input_focus", {s("a")}).get(), qrn::Void::instance().get());
              const TextInput& input = f.menu->text_input();
-             EXPECT_EQ(input.text, "name");
-             EXPECT_EQ(input.saved, "name");
-             EXPECT_EQ(input.cursor, 4);
+             EXPECT_EQ(input.text, "name-");
+             EXPECT_EQ(input.saved, "name-");
+             EXPECT_EQ(input.cursor, 5);
              EXPECT_EQ(input.max_length, 32u);
              EXPECT_EQ(input.console, &c);
              EXPECT_TRUE(input.active);
@@ -354,6 +354,32 @@ TEST(MenuTextInput, AFieldTheFocusLeavesKeepsItsTextWithoutTheCursor)
     EXPECT_EQ(lines(password), (Texts{"kite9"}));
     EXPECT_EQ(lines(name), (Texts{"Lobby2"}));
     EXPECT_TRUE(f.menu_call("input_escape")->truth());
+}
+
+// A password that ends in '-' (given at the start or typed) is what a host
+// or a join reads, however often the focus comes and goes.
+TEST(MenuTextInput, AFieldKeepsATypedFinalDashThroughFocusChanges)
+{
+    TypingFixture f;
+    TextConsole& password = f.box("password");
+    TextConsole& name = f.box("name");
+    f.menu_call("set_psw_text_box", {s("password")});
+    f.menu_call("text_box_print", {s("password"), s("pw-")});
+    for (int round = 0; round < 2; ++round) {
+        f.menu_call("set_input_focus", {s("password")});
+        EXPECT_EQ(f.menu->text_input().text, "pw-");
+        for (int frame = 0; frame < 6; ++frame) {  // through both phases of the cursor
+            f.pass(0.1);
+            f.interface_clock.update();
+            f.menu->frame();
+            EXPECT_EQ(password.input_text(), "pw-") << password.line(0).text;
+        }
+        f.menu_call("set_input_focus", {s("name")});
+        EXPECT_EQ(lines(password), (Texts{"pw-"}));
+    }
+    f.type("x-");
+    f.menu_call("set_input_focus", {s("password")});
+    EXPECT_EQ(lines(name), (Texts{"x-"}));
 }
 
 TEST(MenuTextInput, LobbyBoxesGoToTheConnectionManagerOnlyWhenNamedAlone)

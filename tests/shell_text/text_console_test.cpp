@@ -119,15 +119,26 @@ TEST(TextConsole, Behaviour)
              f.console.print_text("ab");
              EXPECT_FLOAT_EQ(f.console.line_offset(2), 2.0f - 2 * 0.04f);
          }},
-        {"input_text drops one final '-'",
+        {"input_text drops only the cursor sign an editor appended, never a typed final '-'",
          [](ConsoleFixture& f) {
              EXPECT_EQ(f.console.input_text(), "");
-             f.console.print_text("abc");
-             EXPECT_EQ(f.console.input_text(), "abc");
-             f.console.set_line_text(0, "abc-");
-             EXPECT_EQ(f.console.input_text(), "abc");
-             f.console.set_line_text(0, "abc--");
+             f.console.print_text("abc-");
              EXPECT_EQ(f.console.input_text(), "abc-");
+             f.console.set_line_text(0, "abc--");
+             f.console.cursor_at_end = true;
+             EXPECT_EQ(f.console.input_text(), "abc-");
+             EXPECT_EQ(f.console.typed_text(0), "abc-");
+             // Any other write to the last line takes the mark away.
+             f.console.set_line_text(0, "pw-");
+             EXPECT_EQ(f.console.input_text(), "pw-");
+             f.console.cursor_at_end = true;
+             f.console.print_text("next-");
+             EXPECT_EQ(f.console.input_text(), "next-");
+             EXPECT_EQ(f.console.typed_text(0), "pw-");
+             f.console.cursor_at_end = true;
+             f.console.clear();
+             f.console.print_text("x-");
+             EXPECT_EQ(f.console.input_text(), "x-");
          }},
         {"scrolling stops at 0 and only goes down while the lines fill the area",
          [](ConsoleFixture& f) {

@@ -183,6 +183,29 @@ TEST(TextInput, Passes)
              EXPECT_EQ(f.console.drawn_line(0).text, f.console.line(0).text);
              f.context->render_device = nullptr;
          }},
+        {"a typed final '-' survives every blink, the end of the edit and the next edit",
+         [](InputFixture& f) {
+             f.begin("");
+             f.type("pw-");
+             bool seen_cursor = false;
+             for (double wait : {0.2, 0.25, 0.25}) {  // both phases of the blinking cursor
+                 f.pass({}, wait);
+                 seen_cursor = seen_cursor || f.console.line(0).text == "pw--";
+                 EXPECT_EQ(f.console.input_text(), "pw-") << f.console.line(0).text;
+             }
+             EXPECT_TRUE(seen_cursor);
+             f.input.end();
+             EXPECT_EQ(f.console.line(0).text, "pw-");
+             f.input.begin(f.console);
+             EXPECT_EQ(f.input.text, "pw-");
+             EXPECT_EQ(f.input.cursor, 3);
+             // The cursor covering a character is no sign at the end.
+             f.input.cursor = 2;
+             for (double wait : {0.2, 0.25}) {
+                 f.pass({}, wait);
+                 EXPECT_EQ(f.console.input_text().size(), 3u);
+             }
+         }},
         {"a digits-only console takes digits and drops the rest",
          [](InputFixture& f) {
              f.console.digits_only = true;
