@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,22 @@ TEST(CommandLine, ArgumentsBecomeTheWindowsStyleTextAndOnlyOptionNamesStayBare)
         StartOptions options = read_start_options(text);
         std::erase_if(options, [](const auto& option) { return !is_start_option_name(option.first); });
         EXPECT_EQ(options, c.options) << text;
+    }
+}
+
+// A double quote would end the value early and let the rest pass for options.
+TEST(CommandLine, AnArgumentHoldingADoubleQuoteIsRefusedByName)
+{
+    for (const char* argument : {"a\"b", "x\" -password \"zz", "\"", "-\"host"}) {
+        SCOPED_TRACE(argument);
+        const std::vector<const char*> argv{"C", "-servername", argument, "-host"};
+        try {
+            win32::command_line(int(argv.size()), argv.data(), is_start_option_name);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& refused) {
+            EXPECT_NE(std::string(refused.what()).find(std::string("'") + argument + "'"), std::string::npos)
+                << refused.what();
+        }
     }
 }
 
