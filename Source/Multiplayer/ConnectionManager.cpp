@@ -216,10 +216,7 @@ void ConnectionManager::connect(const std::string& address)
         s._state = kConnecting;
         if (picked) started = s._client->connect(*picked, 0, &s._connectHandle, nullptr);
     } else if (_ipBox != nullptr && _ipBox->line_count() > 0) {
-        std::string typed = _ipBox->line(0).text;
-        // A final '-' is the text input's cursor; no host name ends in one.
-        if (!typed.empty() && typed.back() == '-') typed.pop_back();
-        started = s._client->connect(typed, 0, &s._connectHandle, nullptr);
+        started = s._client->connect(_ipBox->typed_text(0), 0, &s._connectHandle, nullptr);
         s._state = kConnecting;
     } else if (!address.empty()) {
         started = s._client->connect(address, 0, &s._connectHandle, nullptr);
@@ -317,6 +314,11 @@ void ConnectionManager::State::on_async_op_complete(net::netPackage* package)
 void ConnectionManager::State::on_connection_complete(net::netPackage* package)
 {
     const auto& done = static_cast<const net::netConnectionComplete&>(*package);
+    // Only an attempt still under way has an outcome: one the player cancelled
+    // (Back, or a search in its place) is neither a failure nor a session.
+    if (done.result == static_cast<std::uint32_t>(dplay8::DPNERR_USERCANCEL) ||
+        (_state != kConnecting && _state != kHosting))
+        return;
     _connectHandle = 0;
     if (done.result != 0) {
         // The own player could not join the hosted session: nobody plays in it.

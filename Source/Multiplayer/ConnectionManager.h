@@ -86,6 +86,7 @@ public:
     void update();
     // Searches the network for hosts into server list 0 or 1 (other values do
     // nothing); a search of the list already being searched goes on as it is.
+    // A join under way ends first; in a session nothing happens.
     void findServers(std::uint32_t list);
     // Shows server list 0 or 1 in "ServerList" below its lines and ends a search.
     void changeList(std::uint32_t list);

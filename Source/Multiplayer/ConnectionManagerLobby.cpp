@@ -62,7 +62,13 @@ void ConnectionManager::findServers(std::uint32_t list)
 {
     State& s = *state_;
     if (list > 1) return;
+    // A session goes on: a search in its place would hide it from the player
+    // and from Back.
+    if (s._state == kConnected || s._state == kHosting) return;
     if (s._state == kSearching && list == s._currentServerList) return;
+    // The newest pick wins, as a join ends a search: a join under way ends
+    // here, so that nothing the player no longer waits for can pull him in.
+    if (s._state == kConnecting) disconnect(false);
     if (s._state == kSearching) s._client->cancel(s._enumHandle);
     s._currentServerList = list;
     s.clearServerRecords(s._currentServerList);
@@ -75,10 +81,7 @@ void ConnectionManager::changeList(std::uint32_t list)
     State& s = *state_;
     if (list > 1) return;
     s._currentServerList = list;
-    if (s._state == kSearching) {
-        s._client->cancel(s._enumHandle);
-        s._state = kIdle;
-    }
+    if (s._state == kSearching) s.cancelSearch();
     for (const auto& record : s._serverRecords[list]) s.addServerLine(*record, true);
 }
 
@@ -126,6 +129,8 @@ ConnectionManager::State::ServerRecord* ConnectionManager::State::recordOfLine(s
 
 void ConnectionManager::State::on_enum_host_response(net::netPackage* package)
 {
+    // An answer still queued when the search ended belongs to no list.
+    if (_state != kSearching) return;
     const auto& answer = static_cast<const net::netEnumHostResponse&>(*package);
     RecordList& list = _serverRecords[_currentServerList];
     const std::int32_t index = findServerRecord(answer);
@@ -283,6 +288,8 @@ void ConnectionManager::expireMessages(float seconds)
 
 void ConnectionManager::State::on_current_map(net::netPackage* package)
 {
+    // Left over from a session the player has left: it starts no game.
+    if (!self.multiplayerActive()) return;
     const auto& map = static_cast<const CurrentMapPackage&>(*package);
     _teamPlay = map.teamPlay;
     // A count outside 0 .. kMaxTeams keeps the default of no teams.

@@ -66,8 +66,8 @@ std::size_t colorIndex(std::int32_t team, const char* range)
     return static_cast<std::size_t>(team + 1);
 }
 
-// Line 0 of a text box, or the empty text when it has no line.
-std::string firstLine(const TextConsole& box) { return box.line_count() > 0 ? box.line(0).text : std::string(); }
+// Line 0 of a text box as typed, or the empty text when it has no line.
+std::string firstLine(const TextConsole& box) { return box.line_count() > 0 ? box.typed_text(0) : std::string(); }
 
 // Maximal runs of characters other than space, tab, line feed, vertical tab,
 // form feed and carriage return, whole and in order.
@@ -163,7 +163,7 @@ ValueHandle ConnectionManager::State::scriptHost(ValueList& arguments)
             refuse("ConnectionManager::host - hostname text box and password textbox must be set before calling host");
         if (self._hostNameBox->line_count() == 0)
             refuse("ConnectionManager::host - hostname textbox cannot be empty when calling host");
-        name = self._hostNameBox->line(0).text;
+        name = firstLine(*self._hostNameBox);
         password = firstLine(*self._passwordBox);
     } else if (arguments.size() == 2) {
         name = stringAt(arguments, 0, "ConnectionManager::host - parameter 1 must be a string!");
@@ -276,8 +276,10 @@ ValueHandle ConnectionManager::State::scriptFindServers(ValueList& arguments)
 ValueHandle ConnectionManager::State::scriptStopSearch(ValueList& arguments)
 {
     expectCount(arguments, 0, "ConnectionManager::stopSearch takes 0 parameters");
-    // The enumeration's completion resets the handle and the state.
-    if (_enumHandle != 0) _client->cancel(_enumHandle);
+    // The search ends at once, so that answers already on their way add
+    // nothing to a list the player has left; the cancelled enumeration's
+    // completion then finds no search to end.
+    if (_state == kSearching) cancelSearch();
     return nothing();
 }
 

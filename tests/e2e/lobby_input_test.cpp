@@ -22,6 +22,7 @@
 #include "Source/Shell/script_database.h"
 #include "tests/e2e/checks.h"
 #include "tests/e2e/game_run.h"
+#include "tests/e2e/picture.h"
 #include "tests/e2e/session_port.h"
 #include "tests/e2e/udp_relay.h"
 
@@ -36,7 +37,8 @@ using namespace std::chrono_literals;
 struct Point {
     double x, y;
 };
-constexpr Point kPasswordField{-1.158, 1.426}, kHostNameField{-1.158, 0.802}, kHost{-3.78, 2.07}, kJoin{-3.78, 1.44},
+constexpr Point kIpField{-1.158, 2.049}, kPasswordField{-1.158, 1.426}, kHostNameField{-1.158, 0.802},
+                kHost{-3.78, 2.07}, kJoin{-3.78, 1.44},
     kFind{-3.78, 0.81}, kBack{-3.78, -3.15}, kFirstServer{1.56, 0.70};
 // The main menu's "Multiplayer" pick.
 constexpr Point kMultiplayer{-3.15, 0.36};
@@ -77,6 +79,18 @@ public:
     {
         for (char c : characters) event(0.15, std::string("char ") + c);
         return *this;
+    }
+    // Backspace (14) pressed `times`, each press one character.
+    Playback& erase(int times)
+    {
+        for (int i = 0; i < times; ++i) event(0.2, "key_down 14").event(0.1, "key_up 14");
+        return *this;
+    }
+    // A screenshot (SysRq, 183) into dump/, `after` seconds on.
+    Playback& screenshot(double after)
+    {
+        event(after, "key_down 183");
+        return event(0.1, "key_up 183");
     }
     // The quit chord: left Alt (56) and F4 (62).
     Playback& quit(double after)
@@ -152,18 +166,28 @@ TEST(LobbyInput, HostTakesTheTypedNameAndPasswordAndOnlyAClientWithThatPasswordG
     e2e::set_autopilot(joined, "play_time", 0.0f);
     e2e::set_autopilot(joined, "refusal_linger", 3.0f);
 
-    // A password of this run's own, led by a dash: the joining client gives it
-    // as the value of its -password option.
-    const std::string password = "-kite" + std::to_string(::getpid() % 100000);
+    // A password of this run's own, led and ended by a dash: the joining
+    // client gives it as the value of its -password option.
+    const std::string password = "-kite" + std::to_string(::getpid() % 100000) + "-";
+    // The player erases the server name and asks to host, which hosts
+    // nothing; then types the password and the name, goes back to the
+    // password's field, and hosts.
     Playback player;
     open_the_lobby(player)
         .push_to_corner()
+        .move_to(kHostNameField)
+        .click()
+        .erase(9)
+        .move_to(kHost)
+        .click()
         .move_to(kPasswordField)
         .click()
         .type(password)
         .move_to(kHostNameField)
         .click()
         .type("x7")
+        .move_to(kPasswordField)
+        .click()
         .move_to(kHost)
         .click()
         .wait("ConnectionManager::on_client_text_message - WITHPW: HI")
@@ -190,8 +214,12 @@ TEST(LobbyInput, HostTakesTheTypedNameAndPasswordAndOnlyAClientWithThatPasswordG
     e2e::expect_clean_exit(refusal, 1, "client without the password");
     e2e::expect_clean_exit(admission, 1, "client with the password");
 
-    EXPECT_EQ(e2e::game_list_value(info, "hostname"), "Corvanex7") << info;
+    // One session, under the name typed after the refusal, protected.
+    EXPECT_EQ(e2e::game_list_value(info, "hostname"), "x7") << info;
     EXPECT_EQ(e2e::game_list_value(rules, "password"), "1") << rules;
+    EXPECT_EQ(hosted.count(e2e::kHostingMarkers.front()), 1) << hosted.transcript();
+    EXPECT_EQ(e2e::read_profile(host, "probe_menu")->get_string("lobby", "status_history"),
+              "|Not connected|Type a server name to host|Connected");
 
     // The client without the password was refused and never loaded the map.
     const auto lobby = e2e::read_profile(refused, "probe_menu");
@@ -219,7 +247,8 @@ TEST(LobbyInput, BackStopsTheSearchLeavesNoListBehindAndEndsAJoinUnderWay)
     // First visit: Find servers, and Back once the host is listed; then ten
     // seconds in the main menu. Second visit: Find servers again, pick the
     // host's line and Join while the host is stopped, and Back before it
-    // answers; then eight seconds in the main menu.
+    // answers. Third visit: Join the address typed into its field, Find
+    // servers, Back; then eight seconds in the main menu.
     Playback player;
     open_the_lobby(player).push_to_corner().move_to(kFind).click().wait(kListed).move_to(kBack, 0.5).click();
     open_the_lobby(player, 11.0)
@@ -230,6 +259,17 @@ TEST(LobbyInput, BackStopsTheSearchLeavesNoListBehindAndEndsAJoinUnderWay)
         .move_to(kFirstServer, 2.0)
         .click()
         .move_to(kJoin)
+        .click()
+        .move_to(kBack, 1.0)
+        .click();
+    open_the_lobby(player)
+        .push_to_corner()
+        .move_to(kIpField)
+        .click()
+        .type("127.0.0.1")
+        .move_to(kJoin)
+        .click()
+        .move_to(kFind, 1.0)
         .click()
         .move_to(kBack, 1.0)
         .click()
@@ -257,7 +297,7 @@ TEST(LobbyInput, BackStopsTheSearchLeavesNoListBehindAndEndsAJoinUnderWay)
     };
     int mains = 0, lobbies = 0, listings = 0;
     long sent_at_main = -1, sent_at_lobby = -1;
-    std::string status_text;
+    std::string status_text, cancelled_join_visit;
     double servers = -1, players = -1, teams = -1, messages = -1;
     std::atomic<bool> continued = false;
     const auto watch = [&](const e2e::LogLine& line) {
@@ -268,7 +308,8 @@ TEST(LobbyInput, BackStopsTheSearchLeavesNoListBehindAndEndsAJoinUnderWay)
                 sent_at_main = sent();
                 status_text = e2e::read_profile(client, "probe_menu")->get_string("lobby", "status_text");
             }
-            if (mains == 3) {
+            if (mains == 4) {
+                cancelled_join_visit = e2e::read_profile(client, "probe_menu")->get_string("lobby", "status_history");
                 host.send_signal(SIGCONT);
                 continued = true;
             }
@@ -316,13 +357,91 @@ TEST(LobbyInput, BackStopsTheSearchLeavesNoListBehindAndEndsAJoinUnderWay)
     EXPECT_EQ(players, 0.0);
     EXPECT_EQ(teams, 0.0);
     EXPECT_EQ(messages, 0.0);
-    // Back ends the join under way: the player stays in the main menu and
-    // the host never lists him.
-    EXPECT_EQ(mains, 3) << played.transcript();
+    // Back ends the join under way, also after a search took its place: the
+    // player stays in the main menu and the host never lists him. The visit
+    // after a cancelled join starts with no failure, and a search in place
+    // of a join says that it searches.
+    EXPECT_EQ(cancelled_join_visit, "|Not connected|Connecting...|Searching for servers...");
+    EXPECT_EQ(mains, 4) << played.transcript();
     EXPECT_EQ(played.find("PlayfieldDescription Done.."), nullptr) << "the client loaded the map";
     EXPECT_EQ(most_players, 1) << "the host listed the client, or never answered";
     EXPECT_EQ(e2e::read_profile(client, "probe_menu")->get_string("lobby", "status_trail").find('2'), std::string::npos)
         << "the client connected";
+}
+
+// Pixels of the lists' white text in a band of a screenshot: every channel
+// at 200 or more, where the menus show only their darker backdrop.
+long white_text_pixels(const e2e::Picture& shot, double left, double top, double right, double bottom)
+{
+    long count = 0;
+    for (auto y = std::uint32_t(top * shot.height); y < std::uint32_t(bottom * shot.height); ++y)
+        for (auto x = std::uint32_t(left * shot.width); x < std::uint32_t(right * shot.width); ++x) {
+            const std::uint32_t p = shot.pixels[std::size_t(y) * shot.width + x];
+            count += ((p >> 16) & 0xFF) >= 200 && ((p >> 8) & 0xFF) >= 200 && (p & 0xFF) >= 200;
+        }
+    return count;
+}
+
+// A session that the client must leave (the host's map is not installed
+// there) leaves the line that says why in the lobby's chat list; Back takes
+// the lists along, so the main menu shows none of it.
+TEST(LobbyInput, BackTakesTheLobbysListsAlongWithTheLinesASessionLeftInThem)
+{
+    e2e::GameRun host("lobby_lists_host", "host");
+    e2e::GameRun client("lobby_lists_client", "join");
+    host.seed({"game"});
+    client.seed({"game", "1.000000", "fullscreen"});  // screenshots are taken in full screen only
+    e2e::set_autopilot(host, "play_time", 0.0f);
+    e2e::set_autopilot(client, "mode", std::string("screens"));
+    fs::remove_all(client.file("data/maps/sandpit"));
+    // A screenshot in the lobby once the session was left, and one in the
+    // main menu after Back, each with the pointer in the upper left corner.
+    Playback player;
+    player.wait("ConnectionManager::on_current_map - refused the map sandpit")
+        .push_to_corner(1.0)
+        .screenshot(1.0)
+        .move_to(kBack)
+        .click()
+        .wait("Menu: main")
+        .push_to_corner(1.0)
+        .screenshot(1.0)
+        .quit(0.5);
+    client.write("player.inp", player.text());
+
+    const e2e::SessionPortLock port(5600);
+    ASSERT_TRUE(port.held()) << port.why();
+    HostInBackground hosting(host, {"-host", "-name", "hostp", "-mapcycle", "sandpit"}, {}, 180s);
+    if (hosting.wait_until_up() == 0) FAIL() << "the host never said its session was up\n" << hosting.result().transcript();
+    const e2e::RunResult played = client.run({"-ip", "127.0.0.1", "-name", "clientp"},
+                                             {{"CORVANE_INPUT_PLAYBACK", client.file("player.inp").string()}}, 120s);
+    host.send_signal(SIGTERM);
+    const e2e::RunResult hosted = hosting.result();
+    e2e::expect_clean_exit(played, 0, "client");
+    e2e::expect_clean_exit(hosted, 0, "host");
+
+    ASSERT_TRUE(fs::exists(client.file("dump/shot0001.tga"))) << played.transcript();
+    const e2e::Picture lobby = e2e::read_picture(client.file("dump/shot0000.tga"));
+    const e2e::Picture menu = e2e::read_picture(client.file("dump/shot0001.tga"));
+    // The band of the chat list's first line, right of the fields and below
+    // the server list, where the lobby placed it: the line that says why the
+    // session was left shows there in the lobby and nowhere in the main menu.
+    EXPECT_GT(white_text_pixels(lobby, 0.55, 0.565, 0.97, 0.605), 100) << "the lobby showed no chat line";
+    EXPECT_EQ(white_text_pixels(menu, 0.55, 0.565, 0.97, 0.605), 0) << "the chat list still shows in the main menu";
+}
+
+// A double quote cannot stand in the program's command line: the start ends
+// before anything else, naming the argument, and hosts nothing.
+TEST(LobbyInput, AStartValueWithADoubleQuoteEndsTheStartAndHostsNothing)
+{
+    e2e::GameRun run("lobby_quoted_value", "host");
+    const std::string value = "x\" -password \"zz";
+    const e2e::RunResult result = run.run({"-host", "-servername", value}, {}, 60s);
+    EXPECT_EQ(result.exit_code, 255) << result.transcript();
+    const auto boxes = result.box_lines();
+    ASSERT_EQ(boxes.size(), 1u) << result.transcript();
+    EXPECT_NE(boxes[0].find("'" + value + "'"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("double quote"), std::string::npos) << boxes[0];
+    EXPECT_EQ(result.count(e2e::kHostingMarkers.front()), 0) << result.transcript();
 }
 
 }  // namespace lobby_input

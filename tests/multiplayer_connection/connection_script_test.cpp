@@ -216,6 +216,7 @@ TEST_F(ScriptMembers, ConnectWithoutArgumentsJoinsTheSelectedServerBeforeTheIpBo
     host.hostAddress = "10.0.0.9";
     host.port = "5611";
     host.sessionName = "Arena";
+    call("findServers", {I(0)});
     deliverEvent(host);
     s()._serverList->setSelected(0, true);
     EXPECT_EQ(call("connect", {}), "Void");
@@ -324,7 +325,7 @@ TEST_F(ScriptMembers, MembersWithoutParametersRefuseArgumentsAndAnswerTheSession
     EXPECT_EQ(call("enableMultiplayer", {}), "Boolean false");
 }
 
-TEST_F(ScriptMembers, StopSearchCancelsTheEnumerationAndLeavesTheStateToItsCompletion)
+TEST_F(ScriptMembers, StopSearchEndsTheSearchAtOnceAndItsCompletionFindsNothingToEnd)
 {
     EXPECT_EQ(call("stopSearch", {}), "Void");
     EXPECT_TRUE(fake.state.cancels.empty());
@@ -334,10 +335,15 @@ TEST_F(ScriptMembers, StopSearchCancelsTheEnumerationAndLeavesTheStateToItsCompl
     EXPECT_EQ(call("stopSearch", {}), "Void");
     ASSERT_EQ(fake.state.cancels.size(), 1u);
     EXPECT_EQ(fake.state.cancels.front().first, handle);
-    EXPECT_EQ(connection->state(), ConnectionManager::kSearching);
-    EXPECT_EQ(s()._enumHandle, handle);
+    EXPECT_EQ(connection->state(), ConnectionManager::kIdle);
+    EXPECT_EQ(s()._enumHandle, 0u);
+    // A new search runs until its own completion.
+    call("findServers", {I(0)});
     net::netAsynOpComplete done;
     done.asyncHandle = handle;
+    deliverEvent(done);
+    EXPECT_EQ(connection->state(), ConnectionManager::kSearching);
+    done.asyncHandle = s()._enumHandle;
     deliverEvent(done);
     EXPECT_EQ(connection->state(), ConnectionManager::kIdle);
 }

@@ -18,6 +18,7 @@ using conntest::answer;
 using conntest::connectedHost;
 using conntest::Connection;
 using conntest::lines;
+using conntest::MapFolder;
 
 using Sessions = Connection;
 
@@ -180,12 +181,14 @@ TEST_F(Sessions, ConnectChoosesTheSelectedServerThenTheIpBoxThenTheAddress)
         std::string typed;  // empty: the ip box has no line
         std::string address;
         std::string target;  // empty: the attempt fails at once
+        bool cursorShown = false;  // the text input drew its cursor after the typed text
     };
     const Case cases[] = {
         {"selected line wins", true, "192.168.7.7", "10.0.0.1", "10.0.0.9:5611"},
         {"ip box without lines: the address", false, "", "10.0.0.1", "10.0.0.1:5600"},
         {"ip box over the address", false, "10.0.0.3", "10.0.0.1", "10.0.0.3:5600"},
-        {"the cursor is no part of the address", false, "10.0.0.4-", "", "10.0.0.4:5600"},
+        {"the cursor is no part of the address", false, "10.0.0.4-", "", "10.0.0.4:5600", true},
+        {"a typed final '-' is", false, "den-", "", "den-:5600"},
         {"nothing to connect to", false, "", "", ""},
     };
     system.port = 5600;
@@ -196,8 +199,10 @@ TEST_F(Sessions, ConnectChoosesTheSelectedServerThenTheIpBoxThenTheAddress)
         s()._serverRecords[0].clear();
         ipBox.clear();
         if (!c.typed.empty()) ipBox.set_line_text(0, c.typed);
+        ipBox.cursor_at_end = c.cursorShown;
         connection->_ipBox = &ipBox;
         if (c.selectServer) {
+            connection->findServers(0);
             deliverEvent(answer("10.0.0.9", "5611", "Arena"));
             s()._serverList->setSelected(0, true);
         }
@@ -331,6 +336,102 @@ TEST_F(Sessions, LeavingEveryStateEndsIdleWithTheTransportReady)
     connection->findServers(0);
     connection->disconnect(false);
     EXPECT_EQ(connection->state(), ConnectionManager::kSearching);
+}
+
+// What the player picked last is what runs: a search in place of a join under
+// way ends the join, and nothing of an ended attempt (its cancelled completion,
+// a late welcome, the map it would have started, answers of an ended search)
+// brings the player into a session, fails the next visit or fills the list.
+TEST_F(Sessions, ASearchOrLeavingEndsAJoinAndNothingOfTheEndedAttemptArrivesLater)
+{
+    MapFolder maps({"dunes"});
+    const auto stopSearch = [&] {
+        qrn::ValueList none;
+        s().scriptStopSearch(none);
+    };
+    struct Case {
+        std::string name;
+        std::function<void()> leave;
+        uint32_t state;  // after the leave
+    };
+    const Case cases[] = {
+        {"a search in place of the join", [&] { connection->findServers(0); }, ConnectionManager::kSearching},
+        {"Back", [&] { connection->disconnect(false); }, ConnectionManager::kIdle},
+        {"a search, then Back",
+         [&] {
+             connection->findServers(0);
+             stopSearch();
+             connection->disconnect(false);
+         },
+         ConnectionManager::kIdle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connection->disconnect(false);
+        fake.state.cancels.clear();
+        connection->connect("10.0.0.1");
+        const uint32_t join = s()._connectHandle;
+        sentTypes();
+        c.leave();
+        ASSERT_FALSE(fake.state.cancels.empty());
+        EXPECT_EQ(fake.state.cancels.front().first, join);
+        EXPECT_EQ(connection->state(), c.state);
+
+        net::netConnectionComplete cancelled;
+        cancelled.asyncHandle = join;
+        cancelled.result = static_cast<uint32_t>(dplay8::DPNERR_USERCANCEL);
+        deliverEvent(cancelled);
+        net::netConnectionComplete welcomed;  // the host's welcome was on its way
+        deliverEvent(welcomed);
+        CurrentMapPackage map;
+        map.mapName = "dunes";
+        deliver(map);
+        deliverEvent(answer("10.0.0.7", "5600", "Late"));
+        if (c.state == ConnectionManager::kSearching) {
+            EXPECT_EQ(lines(*s()._serverList), (std::vector<std::vector<std::string>>{{"Late", "20", "NO"}}));
+            stopSearch();
+            deliverEvent(answer("10.0.0.8", "5600", "After the stop"));
+            EXPECT_EQ(s()._serverList->lineCount(), 1);
+            s()._serverList->clear();
+            s()._serverRecords[0].clear();
+        }
+        EXPECT_EQ(s()._serverList->lineCount(), 0);
+        EXPECT_EQ(connection->state(), c.state == ConnectionManager::kSearching ? ConnectionManager::kIdle : c.state);
+        EXPECT_FALSE(connection->multiplayerActive());
+        EXPECT_EQ(s()._lastConnectResult, 0);
+        EXPECT_TRUE(sentTypes().empty());
+        EXPECT_TRUE(test_application::state(application).log.named("request_game").empty());
+    }
+}
+
+TEST_F(Sessions, ACancelledJoinsCompletionLeavesTheNextJoinRunning)
+{
+    connection->connect("10.0.0.1");
+    const uint32_t cancelledJoin = s()._connectHandle;
+    connection->disconnect(false);
+    connection->connect("10.0.0.2");
+    net::netConnectionComplete cancelled;
+    cancelled.asyncHandle = cancelledJoin;
+    cancelled.result = static_cast<uint32_t>(dplay8::DPNERR_USERCANCEL);
+    deliverEvent(cancelled);
+    EXPECT_EQ(connection->state(), ConnectionManager::kConnecting);
+    EXPECT_NE(s()._connectHandle, 0u);
+    EXPECT_EQ(s()._lastConnectResult, 0);
+}
+
+TEST_F(Sessions, ASearchLeavesASessionAsItIs)
+{
+    const std::function<void()> starts[] = {[&] { joinSession(); }, [&] { connection->host(); }};
+    for (const auto& start : starts) {
+        connection->disconnect(false);
+        start();
+        const uint32_t state = connection->state();
+        fake.state.cancels.clear();
+        connection->findServers(0);
+        EXPECT_EQ(connection->state(), state);
+        EXPECT_TRUE(connection->multiplayerActive());
+        EXPECT_TRUE(fake.state.cancels.empty());
+    }
 }
 
 TEST_F(Sessions, TheServerEndingTheSessionBringsTheClientBackToIdle)
