@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "Source/Shell/script_database.h"
 #include "platform/win32/registry_store.h"
@@ -235,6 +237,39 @@ TipOverQuit tip_over_quit(const Picture& shot, double x, double y)
     return tip;
 }
 
+// Where a move from the main menu's top-left corner (x -5.1, y 3.8, where a
+// push into it stops the pointer) takes the pointer: pixels of mouse motion,
+// each 0.01 units, downwards for y.
+struct CornerMove {
+    int across, down;
+};
+
+// The playback of clicks made from that corner, after the main menu has come:
+// for each, the push to the corner; Shift (42) pressed and let go, which puts
+// the move from the corner in a later frame than the push, so the corner's
+// stop never swallows it however slow a frame; the move; with `screenshots`
+// a screenshot (SysRq, 183) of the pointer where it clicks; the click. The
+// quit chord (left Alt 56 and F4 62) ends a run that no click ended.
+std::string clicks_from_the_corner(const std::vector<CornerMove>& moves, bool screenshots)
+{
+    std::string playback = "wait Menu: main\n";
+    int tenths = 5;
+    const auto event = [&](const std::string& text) {
+        playback += std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + text + "\n";
+        tenths += 2;
+    };
+    for (const CornerMove& move : moves) {
+        for (int push = 0; push < 5; ++push) event("mouse -1000 -1000");
+        for (const char* text : {"key_down 42", "key_up 42"}) event(text);
+        event("mouse " + std::to_string(move.across) + " " + std::to_string(move.down));
+        if (screenshots)
+            for (const char* text : {"key_down 183", "key_up 183"}) event(text);
+        for (const char* text : {"button_down 0", "button_up 0"}) event(text);
+    }
+    for (const char* text : {"key_down 56", "key_down 62", "key_up 62", "key_up 56"}) event(text);
+    return playback;
+}
+
 // A click of the main menu, the pointer moved from the top-left corner
 // straight down onto Quit's column: where the drawn tip stands against Quit's
 // top edge, and what the click picks.
@@ -255,23 +290,9 @@ TEST(MenuPointer, TheMainMenuPicksAtTheTipOfTheArrowThePlayerSees)
     const TipClick clicks[] = {{"above Quit", 500, 6, ""}, {"inside Quit", 512, -6, "pick_quit"}};
     GameRun run("menu_pointer_tip", "menu_screens");
     run.seed({"game", "1.000000", "fullscreen"});
-    // For each click: the push to the corner; Shift (42) pressed and let go,
-    // which puts the move from the corner in a later frame than the push, so
-    // the corner's stop never swallows it however slow a frame; the move; a
-    // screenshot (SysRq, 183) of the pointer where it clicks; the click.
-    std::string playback = "wait Menu: main\n";
-    int tenths = 5;
-    const auto event = [&](const std::string& text) {
-        playback += std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + text + "\n";
-        tenths += 2;
-    };
-    for (const TipClick& click : clicks) {
-        for (int push = 0; push < 5; ++push) event("mouse -1000 -1000");
-        for (const char* text : {"key_down 42", "key_up 42"}) event(text);
-        event("mouse " + std::to_string(kAcross) + " " + std::to_string(click.down));
-        for (const char* text : {"key_down 183", "key_up 183", "button_down 0", "button_up 0"}) event(text);
-    }
-    const RunResult result = run.run({}, written_playback(run, playback));
+    std::vector<CornerMove> moves;
+    for (const TipClick& click : clicks) moves.push_back({kAcross, click.down});
+    const RunResult result = run.run({}, written_playback(run, clicks_from_the_corner(moves, true)));
     expect_clean_exit(result, 1);  // Quit's exit
 
     const auto probe = read_profile(run, "probe_menu");
@@ -298,6 +319,49 @@ TEST(MenuPointer, TheMainMenuPicksAtTheTipOfTheArrowThePlayerSees)
         const double pixels = shot.height / (2.0 * kPointerHalfHeight) / 100.0;  // a pointer pixel's
         EXPECT_NEAR(tip.edge_below, click.edge_below * pixels, 2.0)
             << "the tip at " << tip.column << ", " << tip.row << " in " << file;
+    }
+}
+
+// Clicks of the main menu just outside and just inside Quit's left and bottom
+// edges, 3 pointer pixels off (a pointer pixel is about a screen pixel at
+// 1024 x 768): the pick must follow the drawn tip out there too, where Quit's
+// left edge lies 452 screen pixels left of the middle, not only near the
+// middle. Quit spans x -5.1 to -1.9 and y -2.2 to -1.4 at the picks' depth,
+// so the pointer, covering what lies 10/9 as far out, meets its edges at
+// nine tenths of those.
+struct EdgeClick {
+    const char* where;
+    double x, y;         // the pointer's position at the click
+    const char* picked;  // the menu probe's pick
+};
+
+TEST(MenuPointer, QuitPicksUnderTheTipRightUpToItsLeftAndBottomEdges)
+{
+    constexpr double kLeft = -5.1 * 0.9, kBottom = -2.2 * 0.9, kMiddle = -1.8 * 0.9, kPixels = 3 * 0.01;
+    // The left part of Quit, clear of its caption, for the click below it;
+    // the click inside it ends the run.
+    const EdgeClick clicks[] = {
+        {"left of Quit", kLeft - kPixels, kMiddle, ""},
+        {"below Quit", -4.3, kBottom - kPixels, ""},
+        {"inside Quit's lower left corner", kLeft + kPixels, kBottom + kPixels, "pick_quit"},
+    };
+    GameRun run("menu_pointer_edges", "menu_screens");
+    run.seed({"game", "1.000000", "fullscreen"});
+    std::vector<CornerMove> moves;
+    for (const EdgeClick& click : clicks)
+        moves.push_back({int(std::lround((click.x + 5.1) * 100)), int(std::lround((3.8 - click.y) * 100))});
+    const RunResult result = run.run({}, written_playback(run, clicks_from_the_corner(moves, false)));
+    expect_clean_exit(result, 1);  // Quit's exit, not the quit chord's
+
+    const auto probe = read_profile(run, "probe_menu");
+    ASSERT_EQ(probe->get_integer("main", "clicks"), std::int32_t(std::size(clicks)));
+    for (std::size_t i = 0; i < std::size(clicks); ++i) {
+        const EdgeClick& click = clicks[i];
+        SCOPED_TRACE(click.where);
+        const std::string name = "click" + std::to_string(i);
+        EXPECT_NEAR(e2e::number(*probe, "main", name + "_x"), click.x, 1e-4);
+        EXPECT_NEAR(e2e::number(*probe, "main", name + "_y"), click.y, 1e-4);
+        EXPECT_EQ(probe->get_string("main", name + "_picked"), click.picked);
     }
 }
 
