@@ -26,6 +26,10 @@ ListBoxRow::ListBoxRow(qrn::Text& ellipsis, std::int32_t columnCount) : ellipsis
     columnAlignments_.resize(count, 0.0f);
     // Alpha blending: the highlight is a flat rectangle in the selection colour.
     highlight_.blend_mode = 3;
+    // In its texts' layer, queued just before them, the highlight stays under
+    // them when the device queues its draws by layer too (as in the menus): in
+    // the sprites' own layer it would come after every text.
+    if (!columnTexts_.empty()) highlight_.set_layer(columnTexts_.front()->item().layer);
 }
 
 ListBoxRow::~ListBoxRow() = default;

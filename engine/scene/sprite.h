@@ -85,6 +85,8 @@ public:
     // registry (none without a context).
     void set_texture(Texture* texture);
     void set_color(float red, float green, float blue, float alpha) noexcept;
+    // The render layer the batch is queued in (kSpriteLayer for a new sprite).
+    void set_layer(std::uint32_t layer) noexcept { batch_.layer = layer; }
 
     Texture* texture() const noexcept { return texture_; }
     const RenderBatch& batch() const noexcept { return batch_; }

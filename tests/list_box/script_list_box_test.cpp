@@ -264,8 +264,12 @@ TEST_F(ListBox, SelectedLinesDrawTheirHighlightJustBeforeTheirTexts)
     b.render(device);
     ASSERT_EQ(device.batches.size(), 7u);
     const qrn::RenderItem* highlight = &b.row(1).highlight().batch();
-    for (std::size_t i = 0; i < device.batches.size(); ++i)
+    // All in one layer, so a device that queues its draws by layer keeps
+    // this order too.
+    for (std::size_t i = 0; i < device.batches.size(); ++i) {
         EXPECT_EQ(device.batches[i].item == highlight, i == 2) << i;
+        EXPECT_EQ(device.batches[i].item->layer, device.batches[0].item->layer) << i;
+    }
     EXPECT_EQ(b.selectedLine(), 1);
     b.setMultiselect(true);
     EXPECT_EQ(b.selectedLine(), -1);
