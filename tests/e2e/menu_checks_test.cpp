@@ -90,6 +90,15 @@ void expect_menu_round_trip(const GameRun& run, const RunResult& result)
         for (double y = 0.3; y < 0.52; y += 0.004) logo_pixels += shot.near(x, y, {255, 255, 255}, 3) ? 1 : 0;
     }
     EXPECT_GT(logo_pixels, 0);
+    // In its own colours (logo.img: a red disc and a blue triangle), which a
+    // halo drawn over it instead of behind it would wash out.
+    for (const Picture::Colour colour : {Picture::Colour{0xb0, 0x20, 0x20}, Picture::Colour{0x20, 0x40, 0xb0}}) {
+        int pixels = 0;
+        for (double x = 0.6; x < 0.94; x += 0.004) {
+            for (double y = 0.26; y < 0.56; y += 0.004) pixels += shot.near(x, y, colour, 6) ? 1 : 0;
+        }
+        EXPECT_GT(pixels, 100) << "logo pixels of " << colour.r << ", " << colour.g << ", " << colour.b;
+    }
 
     const std::string bindings = e2e::read_file(run.file("bindings.xml"));
     ASSERT_FALSE(bindings.empty());
