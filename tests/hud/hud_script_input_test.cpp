@@ -111,6 +111,7 @@ TEST_F(HudScriptInput, InputDataWritesLineZeroByKindAndReadsTheInputLine)
         auto hud = make_hud(scene_of(kCamera));
         state(*hud).console.print_text("first");
         state(*hud).console.print_text("typed-");
+        state(*hud).console.cursor_at_end = true;  // the '-' is the text input's cursor
         EXPECT_EQ(evaluate({hud.get()}, "0", c.assignment), c.result);
         EXPECT_EQ(line(*hud, 0), c.line);
         EXPECT_EQ(line(*hud, 1), "typed-");
