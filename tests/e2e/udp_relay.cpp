@@ -46,7 +46,17 @@ uint16_t portOf(int s)
 
 }  // namespace
 
-UdpRelay::UdpRelay(uint16_t hostPort) : hostPort_(hostPort)
+RelayLoss lose_first(std::function<bool(const RelayedDatagram&)> matches)
+{
+    return [matches = std::move(matches), lost = false](const RelayedDatagram& datagram) mutable {
+        if (lost || !matches(datagram)) return false;
+        lost = true;
+        return true;
+    };
+}
+
+UdpRelay::UdpRelay(uint16_t hostPort, RelayLoss loss, std::chrono::milliseconds delay)
+    : hostPort_(hostPort), loss_(std::move(loss)), delay_(delay), buffer_(65536)  // the largest datagram UDP carries
 {
     listen_ = boundSocket();
     port_ = portOf(listen_);
@@ -74,52 +84,66 @@ std::vector<RelayedDatagram> UdpRelay::recorded() const
     return recorded_;
 }
 
-void UdpRelay::answer(const Client& client)
+std::vector<RelayedDatagram> UdpRelay::dropped() const
 {
-    // The largest datagram UDP carries.
-    std::vector<uint8_t> bytes(65536);
-    const ssize_t size = recv(client.socket, bytes.data(), bytes.size(), 0);
+    std::lock_guard lock(mutex_);
+    return dropped_;
+}
+
+void UdpRelay::take(int socket, bool toHost, uint16_t clientPort, int out, uint16_t to)
+{
+    const ssize_t size = recv(socket, buffer_.data(), buffer_.size(), 0);
     if (size < 0) return;
-    bytes.resize(static_cast<size_t>(size));
+    const auto now = std::chrono::steady_clock::now();
+    RelayedDatagram datagram{toHost, clientPort, {buffer_.begin(), buffer_.begin() + size}, now};
+    const bool lost = loss_ && loss_(datagram);
     // Recorded before it is passed on, so a receiver always finds it in the record.
     {
         std::lock_guard lock(mutex_);
-        recorded_.push_back({false, client.port, bytes});
+        (lost ? dropped_ : recorded_).push_back(datagram);
     }
-    const sockaddr_in target = loopback(client.port);
-    sendto(listen_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
+    if (!lost) pending_.push_back({now + delay_, out, to, std::move(datagram.bytes)});
+}
+
+int UdpRelay::sendDue()
+{
+    const auto now = std::chrono::steady_clock::now();
+    while (!pending_.empty() && pending_.front().due <= now) {
+        const Pending& next = pending_.front();
+        const sockaddr_in target = loopback(next.to);
+        sendto(next.socket, next.bytes.data(), next.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&target),
+               sizeof target);
+        pending_.pop_front();
+    }
+    if (pending_.empty()) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(pending_.front().due - now);
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
 void UdpRelay::relay()
 {
-    std::vector<uint8_t> bytes(65536);
     for (;;) {
+        const int wait = sendDue();
         std::vector<pollfd> watched{{wake_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
         for (const Client& client : clients_) watched.push_back({client.socket, POLLIN, 0});
-        if (poll(watched.data(), watched.size(), -1) < 0) continue;
+        if (poll(watched.data(), watched.size(), wait) < 0) continue;
         if (watched[0].revents) return;
         if (watched[1].revents & POLLIN) {
             sockaddr_in source{};
             socklen_t length = sizeof source;
-            const ssize_t size =
-                recvfrom(listen_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&source), &length);
-            if (size >= 0) {
+            // Only peeked at: take() reads it.
+            if (recvfrom(listen_, buffer_.data(), 1, MSG_PEEK, reinterpret_cast<sockaddr*>(&source), &length) >= 0) {
                 const uint16_t clientPort = ntohs(source.sin_port);
                 auto client = std::find_if(clients_.begin(), clients_.end(),
                                            [&](const Client& c) { return c.port == clientPort; });
                 if (client == clients_.end()) client = clients_.insert(clients_.end(), {clientPort, boundSocket()});
-                {
-                    std::lock_guard lock(mutex_);
-                    recorded_.push_back({true, clientPort, {bytes.begin(), bytes.begin() + size}});
-                }
-                const sockaddr_in host = loopback(hostPort_);
-                sendto(client->socket, bytes.data(), static_cast<size_t>(size), 0,
-                       reinterpret_cast<const sockaddr*>(&host), sizeof host);
+                take(listen_, true, clientPort, client->socket, hostPort_);
             }
         }
         for (size_t i = 2; i < watched.size(); ++i) {
             if (!(watched[i].revents & POLLIN)) continue;
-            answer(clients_[i - 2]);
+            const Client& client = clients_[i - 2];
+            take(client.socket, false, client.port, listen_, client.port);
         }
     }
 }

@@ -1,6 +1,7 @@
 // The harness's UDP relay: datagrams of several clients reach the host and
 // the host's answers reach only the client they answer, each recorded once in
-// the order relayed.
+// the order relayed; a lossy relay loses only what it picks, a slow one holds
+// each datagram its while, both ways.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +127,45 @@ TEST(UdpRelay, EachClientsDatagramsReachTheHostAndOnlyItsOwnAnswersComeBack)
         EXPECT_EQ(recorded[2 * i + 1].clientPort, cases[i].client->port());
         EXPECT_EQ(recorded[2 * i + 1].bytes.size(), sent.size() + 1);
     }
+}
+
+TEST(UdpRelay, ALossDropsOnlyWhatItPicksAndADelayHoldsEachDatagramBothWays)
+{
+    Socket host, client;
+    {
+        // The first datagram to the host that begins with 'X' is lost.
+        e2e::UdpRelay lossy(host.port(), e2e::lose_first([](const e2e::RelayedDatagram& d) {
+            return d.toHost && !d.bytes.empty() && d.bytes[0] == 'X';
+        }));
+        for (const std::string text : {"a", "X1", "X2", "b"}) client.sendTo(lossy.port(), Bytes(text.begin(), text.end()));
+        std::vector<std::string> arrived;
+        for (int i = 0; i < 3; ++i) {
+            Bytes bytes;
+            uint16_t from = 0;
+            ASSERT_TRUE(host.receive(bytes, from));
+            arrived.emplace_back(bytes.begin(), bytes.end());
+        }
+        EXPECT_EQ(arrived, (std::vector<std::string>{"a", "X2", "b"}));
+        const auto dropped = lossy.dropped();
+        ASSERT_EQ(dropped.size(), 1u);
+        EXPECT_EQ(std::string(dropped[0].bytes.begin(), dropped[0].bytes.end()), "X1");
+        EXPECT_TRUE(dropped[0].toHost);
+        EXPECT_EQ(lossy.recorded().size(), 3u);
+    }
+    // Each way a datagram arrives no sooner than the delay after it was sent.
+    constexpr auto kDelay = std::chrono::milliseconds(300);
+    e2e::UdpRelay slow(host.port(), {}, kDelay);
+    const auto sent = std::chrono::steady_clock::now();
+    client.sendTo(slow.port(), {1});
+    Bytes bytes;
+    uint16_t from = 0;
+    ASSERT_TRUE(host.receive(bytes, from));
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, kDelay);
+    const auto answered = std::chrono::steady_clock::now();
+    host.sendTo(from, {2});
+    ASSERT_TRUE(client.receive(bytes, from));
+    EXPECT_EQ(bytes, Bytes{2});
+    EXPECT_GE(std::chrono::steady_clock::now() - answered, kDelay);
 }
 
 }  // namespace
