@@ -20,7 +20,8 @@ EnetClient::~EnetClient() { stop(); }
 HRESULT EnetClient::Initialize(void* userContext, MessageHandler handler, uint32_t)
 {
     const HRESULT result = initialize(userContext, handler);
-    return result != DPN_OK ? result : start(nullptr, 1);
+    // One peer for the session, one for a cancelled join's goodbye beside it.
+    return result != DPN_OK ? result : start(nullptr, 2);
 }
 
 HRESULT EnetClient::EnumHosts(const DPN_APPLICATION_DESC& description, const Address& host, const Address&,
@@ -88,6 +89,11 @@ HRESULT EnetClient::Connect(const DPN_APPLICATION_DESC& description, const Addre
         [&] {
             if (phase_ != Phase::idle) return DPNERR_ALREADYCONNECTED;
             peer_ = enet_host_connect(host_, &address, 1, 0);
+            if (!peer_) {
+                // Every peer is still saying goodbye: the new join comes first.
+                dropGoodbyes();
+                peer_ = enet_host_connect(host_, &address, 1, 0);
+            }
             if (!peer_) return DPNERR_NOCONNECTION;
             leaveTimeoutToWatch(peer_);
             phase_ = Phase::connecting;
@@ -156,7 +162,14 @@ HRESULT EnetClient::Close(uint32_t)
 void EnetClient::finishConnect(HRESULT result)
 {
     if (result != DPN_OK) {
-        if (peer_) enet_peer_reset(peer_);
+        // Once ENet's handshake is through, the hello may have gone and the
+        // host may count a player: it is told that the player leaves. A peer
+        // still in ENet's handshake has nothing to lose and is only reset.
+        if (peer_ && peer_->state == ENET_PEER_STATE_CONNECTED) {
+            farewell(peer_, wire::kLeaving, false);
+        } else if (peer_) {
+            enet_peer_reset(peer_);
+        }
         peer_ = nullptr;
         phase_ = Phase::idle;
     }
@@ -307,7 +320,8 @@ bool EnetClient::cancelSearches(DPNHANDLE handle)
 void EnetClient::shutdown()
 {
     if (phase_ == Phase::connected) {
-        enet_peer_disconnect(peer_, wire::kLeaving);
+        // What is still queued (a last chat line, say) goes first.
+        farewell(peer_, wire::kLeaving, true);
         phase_ = Phase::idle;
         peer_ = nullptr;
     } else if (phase_ == Phase::connecting) {

@@ -36,8 +36,11 @@ public:
                  uint32_t flags) override;
     HRESULT CancelAsyncOperation(DPNHANDLE handle, uint32_t flags) override;
     HRESULT GetConnectionInfo(DPN_CONNECTION_INFO& info, uint32_t flags) override;
-    // Leaves the session (the host sees a normal leave) and ends every
-    // operation with DPNERR_USERCANCEL.
+    // Leaves the session (the host sees a normal leave, after the messages
+    // still queued, by a goodbye resent until acknowledged for a second at
+    // most, which Close does not wait for) and ends every operation with
+    // DPNERR_USERCANCEL. A join under way is cancelled as by
+    // CancelAsyncOperation: a host that may have taken the player is told.
     HRESULT Close(uint32_t flags) override;
 
 private:

@@ -4,8 +4,13 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <list>
 #include <mutex>
+#include <utility>
 
 #include "platform/dplay8/session_wire.h"
 
@@ -33,7 +38,119 @@ bool enetReady()
     return ready;
 }
 
+// While a host only says goodbye, queries and answers are no one's; they are
+// kept away from ENet, which would take them for its own.
+int swallowSearches(ENetHost* host, ENetEvent*)
+{
+    return wire::looksLikeQuery(host->receivedData, host->receivedDataLength) ||
+                   wire::looksLikeAnswer(host->receivedData, host->receivedDataLength)
+               ? 1
+               : 0;
+}
+
+// Services a stopped endpoint's host until its goodbyes have ended, then
+// destroys it. Nothing of the endpoint is left: events go to no handler, and
+// a newcomer is turned away as from a session that has ended.
+void linger(ENetHost* host, Goodbyes& goodbyes)
+{
+    host->intercept = &swallowSearches;
+    ENetPeer* dropping = nullptr;
+    // The goodbyes end on ENet's clock, which can be set back (tests move
+    // it); the steady clock bounds the thread whatever becomes of it.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * Goodbyes::kGoodbyeMs);
+    while (!goodbyes.empty()) {
+        ENetEvent event;
+        while (enet_host_service(host, &event, 0) > 0) {
+            if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                goodbyes.finish(event.peer);
+            } else if (event.type == ENET_EVENT_TYPE_CONNECT) {
+                enet_peer_disconnect_now(event.peer, 0);
+            } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                enet_packet_destroy(event.packet);
+            }
+        }
+        goodbyes.tend(enet_time_get(), dropping);
+        if (std::chrono::steady_clock::now() >= giveUp) goodbyes.dropAll(dropping);
+        enet_host_flush(host);
+        pollfd ready{static_cast<int>(host->socket), POLLIN, 0};
+        ::poll(&ready, 1, kTickMs);
+    }
+    enet_host_destroy(host);
+}
+
+// The hosts of stopped endpoints whose goodbyes are under way, each on a
+// thread of its own, so that closing a server or a client never waits for a
+// peer: the game's main thread closes and makes them anew on the way back to
+// its menus. Only what needs their end waits: a new host on the same port,
+// and the program's end (EnetFactory's destructor, else this one's).
+class Lingering {
+public:
+    static Lingering& instance()
+    {
+        static Lingering lingering;
+        return lingering;
+    }
+    ~Lingering()
+    {
+        await(0);
+        for (Entry& entry : entries_) entry.thread.join();
+    }
+
+    void start(ENetHost* host, uint16_t port, Goodbyes goodbyes)
+    {
+        const std::lock_guard lock(mutex_);
+        reap();
+        Entry& entry = entries_.emplace_back();
+        entry.port = port;
+        entry.thread = std::thread([this, &entry, host, goodbyes = std::move(goodbyes)]() mutable {
+            linger(host, goodbyes);
+            const std::lock_guard done(mutex_);
+            entry.done = true;
+            ended_.notify_all();
+        });
+    }
+
+    void await(uint16_t port)
+    {
+        // Each goodbye ends within a second; the wait's own bound only keeps
+        // a fault from hanging the caller.
+        constexpr auto kLimit = std::chrono::seconds(5);
+        std::unique_lock lock(mutex_);
+        ended_.wait_for(lock, kLimit, [&] {
+            return std::none_of(entries_.begin(), entries_.end(),
+                                [&](const Entry& entry) { return !entry.done && (port == 0 || entry.port == port); });
+        });
+        reap();
+    }
+
+private:
+    struct Entry {
+        uint16_t port = 0;
+        bool done = false;
+        std::thread thread;
+    };
+    // Joins the threads that have ended (under mutex_); a thread's last step
+    // is to say so, so none of them waits long.
+    void reap()
+    {
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (!it->done) {
+                ++it;
+                continue;
+            }
+            it->thread.join();
+            it = entries_.erase(it);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    std::list<Entry> entries_;  // a list, so each thread's entry stays where it is
+};
+
 }  // namespace
+
+void awaitGoodbyes(uint16_t port) { Lingering::instance().await(port); }
 
 EnetEndpoint::EnetEndpoint(const EnetSettings& settings) : settings_(settings), watch_(settings.peerTimeoutMs) {}
 
@@ -60,6 +177,7 @@ HRESULT EnetEndpoint::start(const ENetAddress* bind, size_t peers)
     host_->maximumPacketSize = wire::kMaxMessage + 1;
     host_->maximumWaitingData = 2 * (wire::kMaxMessage + 1);
     host_->intercept = &EnetEndpoint::intercept;
+    boundPort_ = bind ? host_->address.port : 0;
     if (wakeFd_ < 0) wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd_ < 0) {
         enet_host_destroy(host_);
@@ -230,10 +348,13 @@ void EnetEndpoint::onPacketFreed(ENetPacket* packet)
 {
     auto* tag = static_cast<PartTag*>(packet->userData);
     if (!tag) return;
-    // A packet freed while its peer is being reset or dropped was never acknowledged.
-    const bool lost = tag->peer->state == ENET_PEER_STATE_DISCONNECTED || tag->peer == tag->owner->dropping_;
-    const HRESULT result = lost ? DPNERR_CONNECTIONLOST : DPN_OK;
-    tag->owner->partDone(tag->handle, result);
+    // Once its endpoint has stopped, a packet's send has ended already, and
+    // the owner may be gone while its host still says goodbye.
+    if (tag->owner == serviced) {
+        // A packet freed while its peer is being reset or dropped was never acknowledged.
+        const bool lost = tag->peer->state == ENET_PEER_STATE_DISCONNECTED || tag->peer == tag->owner->dropping_;
+        tag->owner->partDone(tag->handle, lost ? DPNERR_CONNECTIONLOST : DPN_OK);
+    }
     delete tag;
     packet->userData = nullptr;
 }
@@ -341,11 +462,13 @@ void EnetEndpoint::serviceLoop()
         ENetEvent event;
         while (enet_host_service(host_, &event, 0) > 0) {
             raiseCompletions();
+            if (event.type == ENET_EVENT_TYPE_DISCONNECT && goodbyes_.finish(event.peer)) continue;
             onEvent(event);
             if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
         }
         // The last service round, which found no event, read all that had come by its start.
         watch_.read(host_->serviceTime);
+        goodbyes_.tend(now(), dropping_);
         raiseCompletions();
         std::vector<std::pair<ENetAddress, std::vector<uint8_t>>> datagrams;
         datagrams.swap(datagrams_);
@@ -360,9 +483,14 @@ void EnetEndpoint::serviceLoop()
     }
     shutdown();
     endSends(0, DPNERR_USERCANCEL);
-    enet_host_flush(host_);
-    enet_host_destroy(host_);
-    host_ = nullptr;
+    ENetHost* host = std::exchange(host_, nullptr);
+    if (goodbyes_.empty()) {
+        enet_host_flush(host);
+        enet_host_destroy(host);
+    } else {
+        // The owner may go once stop() returns; the goodbyes need only the host.
+        Lingering::instance().start(host, boundPort_, std::exchange(goodbyes_, Goodbyes{}));
+    }
     raiseCompletions();
     std::vector<Command> late;
     {

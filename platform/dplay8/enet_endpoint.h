@@ -2,8 +2,9 @@
 // What the ENet server and client share: the ENet host, owned by one service
 // thread that alone calls ENet; the queue through which the caller's thread
 // reaches it (with a wake-up); the message handler, always called on that
-// thread; and the bookkeeping of asynchronous sends, each of which gets
-// exactly one SEND_COMPLETE.
+// thread; the bookkeeping of asynchronous sends, each of which gets
+// exactly one SEND_COMPLETE; and the goodbyes to peers, which outlive the
+// endpoint's own stop (see stop() and awaitGoodbyes).
 
 #include <enet/enet.h>
 
@@ -18,6 +19,7 @@
 
 #include "platform/dplay8/dplay8.h"
 #include "platform/dplay8/enet_factory.h"
+#include "platform/dplay8/goodbyes.h"
 #include "platform/dplay8/silence_watch.h"
 
 namespace dplay8 {
@@ -34,7 +36,9 @@ protected:
     // Creates the ENet host and starts the service thread. Caller's thread.
     HRESULT start(const ENetAddress* bind, size_t peers);
     // Runs `shutdown` on the service thread, then stops and joins it. Safe
-    // to call twice; the derived destructor must call it.
+    // to call twice; the derived destructor must call it. The goodbyes said
+    // by then are not waited for: the host goes on to a thread of its own
+    // that services it until they end (a second at most), then destroys it.
     void stop();
     bool running() const;
 
@@ -68,6 +72,12 @@ protected:
     // peer that was only stopped reads on waking. Its unacknowledged sends end
     // as lost; no DISCONNECT event follows.
     void dropPeer(ENetPeer* peer, uint32_t data);
+    // Tells `peer` goodbye with `data`, resent until acknowledged for a
+    // second at most (goodbyes.h); with `queuedFirst` the messages queued for
+    // it go before. Its DISCONNECT event does not reach onEvent.
+    void farewell(ENetPeer* peer, uint32_t data, bool queuedFirst) { goodbyes_.add(peer, data, queuedFirst, now()); }
+    // Ends every goodbye under way at once, freeing the peers they hold.
+    void dropGoodbyes() { goodbyes_.dropAll(dropping_); }
     // Any thread: queues a copy of a message for the service thread without
     // waiting for it. There `pick` fills in the peers (answering a failure
     // to report instead). An asynchronous send gets its handle now and its
@@ -129,6 +139,8 @@ private:
     MessageHandler handler_ = nullptr;
     SilenceWatch watch_;               // service thread only
     ENetPeer* dropping_ = nullptr;     // the peer dropPeer is dropping
+    Goodbyes goodbyes_;                // service thread only
+    uint16_t boundPort_ = 0;           // the UDP port the host was bound to, 0 for any
     int wakeFd_ = -1;
     std::thread thread_;
     std::atomic<std::thread::id> serviceId_{};
@@ -148,6 +160,11 @@ private:
     std::vector<std::pair<ENetAddress, std::vector<uint8_t>>> datagrams_;
     std::atomic<DPNHANDLE> nextHandle_{1};
 };
+
+// Waits until no stopped endpoint is still saying goodbye from UDP `port`
+// (from any port when 0), a few seconds at most: a host that binds the port,
+// and the program's end, wait so; nothing else does.
+void awaitGoodbyes(uint16_t port);
 
 // Reads "hostname" (required) and "port" (default `defaultPort`) of
 // `address` into an ENet address, resolving names. False when unusable.

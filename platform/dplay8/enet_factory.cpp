@@ -5,12 +5,15 @@
 #include <new>
 
 #include "platform/dplay8/enet_client.h"
+#include "platform/dplay8/enet_endpoint.h"
 #include "platform/dplay8/enet_server.h"
 #include "platform/dplay8/session_wire.h"
 
 namespace dplay8 {
 
 EnetFactory::EnetFactory(EnetSettings settings) : settings_(std::move(settings)) {}
+
+EnetFactory::~EnetFactory() { awaitGoodbyes(0); }
 
 std::unique_ptr<Server> EnetFactory::createServer(HRESULT& result)
 {

@@ -27,6 +27,9 @@ struct EnetSettings {
 class EnetFactory : public Factory {
 public:
     explicit EnetFactory(EnetSettings settings = {});
+    // Waits for the goodbyes of the servers and clients closed before (a
+    // second at most), so a program that ends with its factory has said them.
+    ~EnetFactory() override;
     // Servers and clients are made with a running service thread; null with
     // E_FAIL when ENet or libsodium cannot start.
     std::unique_ptr<Server> createServer(HRESULT& result) override;

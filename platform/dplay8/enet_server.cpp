@@ -33,6 +33,9 @@ HRESULT EnetServer::Host(const DPN_APPLICATION_DESC& description, const Address&
     device.GetComponent("port", port);
     if (port > 0xFFFF) return DPNERR_INVALIDPARAM;
     bind.port = static_cast<uint16_t>(port);
+    // A session closed here just before may still be saying goodbye from
+    // this port (a second at most); hosting again waits for it.
+    if (bind.port != 0) awaitGoodbyes(bind.port);
 
     description_ = description;
     // Only the key a proof is checked with is kept, never the password.
@@ -323,13 +326,16 @@ void EnetServer::onDatagram(const ENetAddress& from, const std::vector<uint8_t>&
 
 void EnetServer::shutdown()
 {
+    // Every peer is told goodbye after the messages queued for it (the last
+    // ones the game sent, a refusal): players that the session has ended,
+    // peers still in the handshake only that they are dropped.
     for (auto& [id, peer] : players_) {
-        enet_peer_disconnect(peer, wire::kSessionEnded);
+        farewell(peer, wire::kSessionEnded, true);
         DPNMSG_DESTROY_PLAYER m{id, DPNDESTROYPLAYERREASON_SESSIONTERMINATED};
         raise(DPN_MSGID_DESTROY_PLAYER, &m);
     }
     for (auto& [peer, state] : peers_) {
-        if (state.id == 0) enet_peer_disconnect_now(peer, 0);
+        if (state.id == 0) farewell(peer, 0, true);
     }
     players_.clear();
     peers_.clear();

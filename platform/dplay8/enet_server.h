@@ -18,8 +18,9 @@ public:
     ~EnetServer() override;
 
     HRESULT Initialize(void* userContext, MessageHandler handler, uint32_t flags) override;
-    // Listens on the device's "port" (an ephemeral one without it). Fails
-    // when the port cannot be had or the session is hosted already.
+    // Listens on the device's "port" (an ephemeral one without it), once a
+    // session closed before has said its goodbyes from it. Fails when the
+    // port cannot be had or the session is hosted already.
     HRESULT Host(const DPN_APPLICATION_DESC& description, const Address& device) override;
     HRESULT SendTo(DPNID player, const uint8_t* bytes, uint32_t size, uint32_t timeout, Context context,
                    DPNHANDLE* asyncHandle, uint32_t flags) override;
@@ -37,7 +38,9 @@ public:
     HRESULT GetClientInfo(DPNID client, DPN_PLAYER_INFO& info, uint32_t flags) override;
     HRESULT GetLocalHostAddresses(Address& address, uint32_t flags) override;
     // Ends the session: every player is destroyed with reason 3 and its
-    // client told; outstanding sends complete with DPNERR_USERCANCEL.
+    // client told, after what was queued for it, by a goodbye resent until
+    // acknowledged (for a second at most, which Close does not wait for);
+    // outstanding sends complete with DPNERR_USERCANCEL.
     HRESULT Close(uint32_t flags) override;
 
 private:
