@@ -27,6 +27,7 @@ namespace {
 namespace goodbyes {
 
 using dplay8::DPN_OK;
+using nettest::loopbackAddress;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -92,15 +93,6 @@ std::string code(dplay8::HRESULT result) { return std::to_string(static_cast<uin
 const std::string kSessionEndedLine = "terminate " + code(DPN_OK);
 const std::string kLeftLine = "destroy " + std::to_string(dplay8::DPNDESTROYPLAYERREASON_NORMAL);
 
-dplay8::Address onLoopback(uint16_t port)
-{
-    dplay8::Address address;
-    address.SetSP(dplay8::CLSID_DP8SP_TCPIP);
-    address.AddComponent("hostname", u"127.0.0.1");
-    address.AddComponent("port", uint32_t{port});
-    return address;
-}
-
 bool carriesGoodbye(const e2e::RelayedDatagram& d)
 {
     return corvane_test::carries_enet_command(d.bytes.data(), d.bytes.size(), ENET_PROTOCOL_COMMAND_DISCONNECT);
@@ -141,7 +133,7 @@ public:
         ASSERT_EQ(result, DPN_OK);
         ASSERT_EQ(server->Initialize(&host, &Heard::handle, 0), DPN_OK);
         ASSERT_EQ(client->Initialize(&player, &Heard::handle, 0), DPN_OK);
-        ASSERT_EQ(server->Host(description, onLoopback(0)), DPN_OK);
+        ASSERT_EQ(server->Host(description, loopbackAddress(0)), DPN_OK);
         dplay8::Address hosted;
         ASSERT_EQ(server->GetLocalHostAddresses(hosted, 0), DPN_OK);
         uint32_t port = 0;
@@ -149,7 +141,7 @@ public:
         hostPort = static_cast<uint16_t>(port);
         relay = std::make_unique<e2e::UdpRelay>(hostPort, std::move(loss));
         // Asynchronous when `handle` is given, else joined on return.
-        ASSERT_EQ(client->Connect(description, onLoopback(relay->port()), {}, nullptr, 0, 0, handle,
+        ASSERT_EQ(client->Connect(description, loopbackAddress(relay->port()), {}, nullptr, 0, 0, handle,
                                   handle ? 0 : dplay8::DPNCONNECT_SYNC),
                   DPN_OK);
         ASSERT_TRUE(host.heard("create"));
@@ -214,7 +206,7 @@ TEST(Goodbyes, EachArrivesThoughTheFirstDatagramCarryingItIsLost)
             EXPECT_TRUE(pair.player.heard("connect " + code(dplay8::DPNERR_USERCANCEL)));
             // The goodbye, never acknowledged, is still under way: a new join
             // beside it (straight to the host) still goes through.
-            EXPECT_EQ(pair.client->Connect(pair.description, onLoopback(pair.hostPort), {}, nullptr, 0, 0, nullptr,
+            EXPECT_EQ(pair.client->Connect(pair.description, loopbackAddress(pair.hostPort), {}, nullptr, 0, 0, nullptr,
                                            dplay8::DPNCONNECT_SYNC),
                       DPN_OK);
         }
@@ -278,7 +270,8 @@ TEST(Goodbyes, OneNobodyAnswersIsResentForAboutASecondThenGivenUp)
             ASSERT_EQ(result, DPN_OK);
             Heard heard;
             ASSERT_EQ(again->Initialize(&heard, &Heard::handle, 0), DPN_OK);
-            EXPECT_EQ(again->Host(pair.description, onLoopback(pair.hostPort)), DPN_OK) << "the port was still held";
+            EXPECT_EQ(again->Host(pair.description, loopbackAddress(pair.hostPort)), DPN_OK)
+                << "the port was still held";
         }
         // The program ends: the other side first, then the factory, which
         // waits for the closed side's goodbye.

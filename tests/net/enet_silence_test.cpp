@@ -25,6 +25,7 @@
 namespace {
 
 using dplay8::DPN_OK;
+using nettest::loopbackAddress;
 using dplay8::SilenceWatch;
 namespace wire = dplay8::wire;
 
@@ -151,15 +152,6 @@ struct Side {
     }
 };
 
-dplay8::Address at(uint16_t port)
-{
-    dplay8::Address address;
-    address.SetSP(dplay8::CLSID_DP8SP_TCPIP);
-    address.AddComponent("hostname", u"127.0.0.1");
-    address.AddComponent("port", uint32_t{port});
-    return address;
-}
-
 // A host and one client joined to it over 127.0.0.1, each with its own service thread.
 class StoppedSession : public ::testing::Test {
 protected:
@@ -174,13 +166,13 @@ protected:
         description.guidApplication.bytes[0] = 0x5A;
         ASSERT_EQ(server->Initialize(&host, &Side::handle, 0), DPN_OK);
         ASSERT_EQ(client->Initialize(&player, &Side::handle, 0), DPN_OK);
-        ASSERT_EQ(server->Host(description, at(0)), DPN_OK);
+        ASSERT_EQ(server->Host(description, loopbackAddress(0)), DPN_OK);
         dplay8::Address hosted;
         ASSERT_EQ(server->GetLocalHostAddresses(hosted, 0), DPN_OK);
         uint32_t port = 0;
         hosted.GetComponent("port", port);
         this->port = static_cast<uint16_t>(port);
-        ASSERT_EQ(client->Connect(description, at(this->port), {}, nullptr, 0, 0, nullptr, 0), DPN_OK);
+        ASSERT_EQ(client->Connect(description, loopbackAddress(this->port), {}, nullptr, 0, 0, nullptr, 0), DPN_OK);
         ASSERT_TRUE(host.waitFor([&] { return host.created.size() == 1; }));
         clientId = host.created[0];
     }
@@ -198,8 +190,9 @@ protected:
         player.holdOn = dplay8::DPN_MSGID_ASYNC_OP_COMPLETE;
         player.gate = &gate;
         dplay8::DPNHANDLE search = 0;
-        ASSERT_EQ(client->EnumHosts(description, at(silentPort.port()), {}, nullptr, 0, 1, 1, 1, 0, &search, 0),
-                  DPN_OK);
+        ASSERT_EQ(
+            client->EnumHosts(description, loopbackAddress(silentPort.port()), {}, nullptr, 0, 1, 1, 1, 0, &search, 0),
+            DPN_OK);
     }
     // Stops the host's service thread in its handler, on a game-list query.
     void stopHost()

@@ -31,6 +31,16 @@ inline dplay8::EnetSettings loopbackSettings()
     return settings;
 }
 
+// A session address on 127.0.0.1 at `port` (0: any free port, for a host).
+inline dplay8::Address loopbackAddress(uint16_t port)
+{
+    dplay8::Address address;
+    address.SetSP(dplay8::CLSID_DP8SP_TCPIP);
+    address.AddComponent("hostname", u"127.0.0.1");
+    address.AddComponent("port", uint32_t{port});
+    return address;
+}
+
 // Installs the ENet back end as the layer's factory for its lifetime and
 // remembers the last server it made (owned by whoever asked for it).
 class LoopbackFactory : public dplay8::Factory {
