@@ -80,18 +80,14 @@ std::vector<DrivePosition> drive_samples(const GameRun& run)
 
 // Orange pixels of the rover's body (its vertex colour ff6a00, lit or shaded)
 // in a part of the picture given in fractions of its size.
-int drive_rover_pixels(const e2e::Picture& shot, double x0, double y0, double x1, double y1)
+long drive_rover_pixels(const e2e::Picture& shot, double x0, double y0, double x1, double y1)
 {
-    int count = 0;
-    for (double y = y0; y < y1; y += 1.0 / shot.height)
-        for (double x = x0; x < x1; x += 1.0 / shot.width) {
-            const e2e::Picture::Colour c = shot.at(x, y);
-            const int high = std::max({c.r, c.g, c.b}), low = std::min({c.r, c.g, c.b});
-            if (high < 64 || high != c.r || high - low < high * 3 / 4) continue;
-            const double hue = 60.0 * (c.g - c.b) / double(high - low);
-            if (hue > 10.0 && hue < 40.0) ++count;
-        }
-    return count;
+    return shot.count(x0, y0, x1, y1, [](const e2e::Picture::Colour& c) {
+        const int high = std::max({c.r, c.g, c.b}), low = std::min({c.r, c.g, c.b});
+        if (high < 64 || high != c.r || high - low < high * 3 / 4) return false;
+        const double hue = 60.0 * (c.g - c.b) / double(high - low);
+        return hue > 10.0 && hue < 40.0;
+    });
 }
 
 struct DriveVariant {

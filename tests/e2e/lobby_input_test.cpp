@@ -373,13 +373,9 @@ TEST(LobbyInput, BackStopsTheSearchLeavesNoListBehindAndEndsAJoinUnderWay)
 // at 200 or more, where the menus show only their darker backdrop.
 long white_text_pixels(const e2e::Picture& shot, double left, double top, double right, double bottom)
 {
-    long count = 0;
-    for (auto y = std::uint32_t(top * shot.height); y < std::uint32_t(bottom * shot.height); ++y)
-        for (auto x = std::uint32_t(left * shot.width); x < std::uint32_t(right * shot.width); ++x) {
-            const std::uint32_t p = shot.pixels[std::size_t(y) * shot.width + x];
-            count += ((p >> 16) & 0xFF) >= 200 && ((p >> 8) & 0xFF) >= 200 && (p & 0xFF) >= 200;
-        }
-    return count;
+    return shot.count(left, top, right, bottom, [](const e2e::Picture::Colour& c) {
+        return c.r >= 200 && c.g >= 200 && c.b >= 200;
+    });
 }
 
 // A session that the client must leave (the host's map is not installed

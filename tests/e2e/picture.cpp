@@ -27,6 +27,15 @@ bool Picture::near(double x, double y, Colour colour, int tolerance) const
            std::abs(seen.b - colour.b) <= tolerance;
 }
 
+long Picture::count(double left, double top, double right, double bottom,
+                    const std::function<bool(const Colour&)>& wanted) const
+{
+    long found = 0;
+    for (double y = top; y < bottom; y += 1.0 / height)
+        for (double x = left; x < right; x += 1.0 / width) found += wanted(at(x, y));
+    return found;
+}
+
 Picture read_picture(const std::filesystem::path& file)
 {
     if (!std::filesystem::exists(file)) throw std::runtime_error("no picture " + file.string());

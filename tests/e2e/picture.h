@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace e2e {
@@ -19,6 +20,10 @@ struct Picture {
     Colour at(double x, double y) const;
     // True when every channel of the pixel is within `tolerance` of the colour.
     bool near(double x, double y, Colour colour, int tolerance) const;
+    // How many pixels of the part from (left, top) to (right, bottom), in
+    // fractions of the width and height, are of a colour `wanted` takes.
+    long count(double left, double top, double right, double bottom,
+               const std::function<bool(const Colour&)>& wanted) const;
 };
 
 // Throws std::runtime_error when the file is missing or no image.
