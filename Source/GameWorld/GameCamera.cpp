@@ -106,6 +106,10 @@ struct GameCamera::State {
     GameWorld* world = nullptr;
     float last_respawn_request = 0.0f;
     bool respawn_requested = false;
+    // Primary Fire has been up in an update of this camera. Until it has, a
+    // release ends a press made before the map (the menu click that joined or
+    // hosted, still held while the map was built) and asks for nothing.
+    bool fire_seen_up = false;
     float follow_rate = 15.0f;
     float target_zoom = 1.0f;
     float current_zoom = 1.0f;
@@ -418,12 +422,13 @@ void GameCamera::update(float dt)
         }
     }
 
+    const qrn::I_VirtualDevice* fire = control(kPrimaryFire);
+    const bool fire_released = fire != nullptr && s.fire_seen_up && fire->was_released();
+    if (fire != nullptr && !fire->pressed()) s.fire_seen_up = true;
     ConnectionManager* connection = ConnectionManager::instance();
     if (connection != nullptr && connection->multiplayerActive() && s.car == nullptr) {
-        const qrn::I_VirtualDevice* fire = control(kPrimaryFire);
         const float now = frame_clock_seconds();
-        if (fire != nullptr && fire->was_released() &&
-            (!s.respawn_requested || now - s.last_respawn_request >= kRespawnInterval)) {
+        if (fire_released && (!s.respawn_requested || now - s.last_respawn_request >= kRespawnInterval)) {
             if (net::netClient* client = connection->client()) {
                 RespawnMe request;
                 client->send(request, nullptr, 0);

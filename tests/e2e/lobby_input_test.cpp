@@ -1,6 +1,7 @@
 // The lobby does what the player typed and pointed at, and leaves nothing
 // behind: Host takes the typed server name and password, Back stops a search
-// and a join under way and takes the lobby's lists along. The sessions'
+// and a join under way and takes the lobby's lists along, and the Host or Join
+// click is no fire in the map it opens. The sessions'
 // passwords begin with a dash, which a -password option must still take.
 // Each player works by his own input (a playback of mouse moves, clicks and
 // typed characters); the checks wait on the programs' own log lines. This
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <map>
 #include <string>
@@ -423,6 +425,61 @@ TEST(LobbyInput, BackTakesTheLobbysListsAlongWithTheLinesASessionLeftInThem)
     // session was left shows there in the lobby and nowhere in the main menu.
     EXPECT_GT(white_text_pixels(lobby, 0.55, 0.565, 0.97, 0.605), 100) << "the lobby showed no chat line";
     EXPECT_EQ(white_text_pixels(menu, 0.55, 0.565, 0.97, 0.605), 0) << "the chat list still shows in the main menu";
+}
+
+// The Host or Join click may still be held while its map is built: its
+// release there asks for no car. Each player gets his car by his own first
+// press and release of fire, 1.5 s after his map is up: the host, who hosts
+// by the lobby's Host click, and a client, who joins by its Join click.
+// Neither autopilot asks for a car; each display's probe says when its
+// player's car came.
+TEST(LobbyInput, AHostOrJoinClickHeldIntoTheMapGetsNoCarAndTheFirstPressOfFireThereDoes)
+{
+    e2e::GameRun host("lobby_click_host", "host");
+    e2e::GameRun client("lobby_click_client", "join");
+    for (const e2e::GameRun* run : {&host, &client}) {
+        run->seed({"game"});
+        e2e::set_autopilot(*run, "mode", std::string("screens"));
+    }
+    // In the map, each player presses and releases fire once, 1.5 s after it
+    // is up, and quits once both cars have come (the host's and the client's;
+    // a client loads the cars already there after its map is up).
+    const auto fire_once_and_quit = [](Playback& player, double quit_after) {
+        player.wait("PlayfieldDescription Done..").click(1.5).wait("Loading car").wait("Loading car").quit(quit_after);
+    };
+    Playback hosting_player, joining_player;
+    open_the_lobby(hosting_player).push_to_corner().move_to(kHost).click();
+    fire_once_and_quit(hosting_player, 1.0);
+    open_the_lobby(joining_player).push_to_corner().move_to(kIpField).click().type("127.0.0.1").move_to(kJoin).click();
+    fire_once_and_quit(joining_player, 0.5);
+    host.write("player.inp", hosting_player.text());
+    client.write("player.inp", joining_player.text());
+
+    const e2e::SessionPortLock port(5600);
+    ASSERT_TRUE(port.held()) << port.why();
+    HostInBackground hosting(host, {"-name", "hostp"}, {{"CORVANE_INPUT_PLAYBACK", host.file("player.inp").string()}},
+                             180s);
+    if (hosting.wait_until_up() == 0)
+        FAIL() << "the host never said its session was up\n" << hosting.result().transcript();
+    const e2e::RunResult joined =
+        client.run({"-name", "clientp"}, {{"CORVANE_INPUT_PLAYBACK", client.file("player.inp").string()}}, 120s);
+    const e2e::RunResult hosted = hosting.result();
+    e2e::expect_clean_exit(joined, 0, "client");
+    e2e::expect_clean_exit(hosted, 0, "host");
+
+    // On each display's clock, counted from its map's start: the press came
+    // about 1.5 s in, the car it asked for within 1.5 s of it; a car the
+    // click's release asked for came within half a second.
+    for (const e2e::GameRun* run : {&host, &client}) {
+        const bool is_host = run == &host;
+        SCOPED_TRACE(is_host ? "the host" : "the client");
+        const auto hud = e2e::read_profile(*run, "probe_hud");
+        EXPECT_GE(e2e::number(*hud, "hint", "shown_at"), 0.0) << "the map was no session's";
+        const double car_at = e2e::number(*hud, "hint", "car_at");
+        std::printf("%s: car %.2f s into the map\n", is_host ? "host" : "client", car_at);
+        EXPECT_GT(car_at, 1.4) << "no car came, or one came before the player pressed fire";
+        EXPECT_LT(car_at, 3.6) << "the player's press brought no car, or a late one";
+    }
 }
 
 // A double quote cannot stand in the program's command line: the start ends

@@ -367,7 +367,8 @@ struct RespawnTest : context_test::ContextFixture, CameraTest {
     RespawnTest()
     {
         start();
-        advance_clock(10.0);  // well past the first interval of the clock
+        advance_clock(10.0);    // well past the first interval of the clock
+        camera->update(0.01f);  // the map's first frame, fire up
     }
 
     // Fire pressed and released over `seconds` of clock time, then one camera update.
@@ -427,6 +428,27 @@ TEST_F(RespawnTest, NoRespawnIsAskedForOfflineWhileACarIsFollowedOrWithoutARelea
     pass(0.01);
     camera->update(0.01f);
     EXPECT_EQ(requests(), 1u) << "fire released";
+}
+
+// The menu click that joined or hosted may still be held when the map is
+// built: its release is no request, and the player's own first press and
+// release in the map is one.
+TEST_F(RespawnTest, AReleaseOfAPressMadeBeforeTheMapAsksForNothingAndTheNextPressAndReleaseDoes)
+{
+    fake(connection).state = ConnectionManager::kConnected;
+    back_end.device("Rodent").set_byte(12, 0x80);
+    pass(0.05);
+    camera = std::make_unique<GameCamera>(&world);
+    test_world::state(world.playfield()).game_camera = camera.get();
+    camera->update(0.0f);  // the loader's update, the button still down
+    back_end.device("Rodent").set_byte(12, 0);
+    pass(0.05);
+    application_clock.update();
+    camera->update(0.01f);
+    EXPECT_EQ(requests(), 0u) << "the menu click's release asked for a car";
+
+    release_fire_after(1.5);
+    EXPECT_EQ(requests(), 1u) << "the first press and release in the map asked for nothing";
 }
 
 // The spectator over the key actions' default bindings on a fake keyboard
