@@ -38,22 +38,36 @@ bool enetReady()
     return ready;
 }
 
-// While a host only says goodbye, queries and answers are no one's; they are
-// kept away from ENet, which would take them for its own.
-int swallowSearches(ENetHost* host, ENetEvent*)
+// True for an ENet datagram that names no peer of the host: a newcomer's
+// connection request, sent before the host has given it a peer.
+bool addressesNoPeer(const uint8_t* data, size_t size)
 {
-    return wire::looksLikeQuery(host->receivedData, host->receivedDataLength) ||
-                   wire::looksLikeAnswer(host->receivedData, host->receivedDataLength)
-               ? 1
-               : 0;
+    if (size < sizeof(enet_uint16)) return false;
+    const unsigned peerField = (unsigned{data[0]} << 8) | data[1];
+    const unsigned peerId = peerField & ~unsigned{ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK};
+    return peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID;
+}
+
+// While a host only says goodbye, only its peers' datagrams are its own.
+// Queries and answers are kept away from ENet, which would take them for its
+// own. A newcomer's connection request goes unanswered, so the newcomer
+// resends it until the next host on the port takes it or its own deadline
+// ends the join: answered here, it would only be turned away.
+int keepToGoodbyes(ENetHost* host, ENetEvent*)
+{
+    const uint8_t* data = host->receivedData;
+    const size_t size = host->receivedDataLength;
+    if (wire::looksLikeQuery(data, size) || wire::looksLikeAnswer(data, size)) return 1;
+    return addressesNoPeer(data, size) ? 1 : 0;
 }
 
 // Services a stopped endpoint's host until its goodbyes have ended, then
 // destroys it. Nothing of the endpoint is left: events go to no handler, and
-// a newcomer is turned away as from a session that has ended.
+// a peer whose handshake was under way at the stop is turned away as from a
+// session that has ended.
 void linger(ENetHost* host, Goodbyes& goodbyes)
 {
-    host->intercept = &swallowSearches;
+    host->intercept = &keepToGoodbyes;
     ENetPeer* dropping = nullptr;
     // The goodbyes end on ENet's clock, which can be set back (tests move
     // it); the steady clock bounds the thread whatever becomes of it.

@@ -4,8 +4,9 @@
 // costs a resend, not the 10 s peer timeout; the messages sent just before go
 // first. A goodbye nobody answers is given up after about a second, which
 // neither Close nor the program's end waits out, and a new host on the same
-// port right after still gets it. Host and client talk through the harness's
-// UDP relay, which loses what each test picks.
+// port right after still gets it, along with a join that came meanwhile. Host
+// and client talk through the harness's UDP relay, which loses what each test
+// picks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,12 +111,14 @@ long goodbyesIn(const std::vector<e2e::RelayedDatagram>& datagrams, bool toHost)
 }
 
 // A host on 127.0.0.1 and a client that joins it through a relay losing what
-// the test picks; the peer timeout is the game's 10 s.
+// the test picks and holding the rest for `delay`; the peer timeout and the
+// handshake deadline are the game's, 10 s and 5 s.
 class LinkedPair {
 public:
     LinkedPair()
     {
         settings.peerTimeoutMs = 10000;
+        settings.handshakeTimeoutMs = 5000;
         factory = std::make_unique<dplay8::EnetFactory>(settings);
         description.guidApplication.bytes[0] = 0x6B;
     }
@@ -124,7 +127,7 @@ public:
         client.reset();
         server.reset();
     }
-    void hostAndJoin(e2e::RelayLoss loss, dplay8::DPNHANDLE* handle = nullptr)
+    void hostAndJoin(e2e::RelayLoss loss, dplay8::DPNHANDLE* handle = nullptr, std::chrono::milliseconds delay = {})
     {
         dplay8::HRESULT result = DPN_OK;
         server = factory->createServer(result);
@@ -139,7 +142,7 @@ public:
         uint32_t port = 0;
         hosted.GetComponent("port", port);
         hostPort = static_cast<uint16_t>(port);
-        relay = std::make_unique<e2e::UdpRelay>(hostPort, std::move(loss));
+        relay = std::make_unique<e2e::UdpRelay>(hostPort, std::move(loss), delay);
         // Asynchronous when `handle` is given, else joined on return.
         ASSERT_EQ(client->Connect(description, loopbackAddress(relay->port()), {}, nullptr, 0, 0, handle,
                                   handle ? 0 : dplay8::DPNCONNECT_SYNC),
@@ -286,6 +289,49 @@ TEST(Goodbyes, OneNobodyAnswersIsResentForAboutASecondThenGivenUp)
         // About a second; the program must end within two, with room here for a loaded machine.
         EXPECT_LT(ending, 3.0) << "the end waited that long for the goodbye";
         EXPECT_GT(goodbyesIn(pair.relay->dropped(), !fromHost), 1) << "the goodbye was not resent";
+    }
+}
+
+// A join that comes while a closed host still says goodbye from its port is
+// neither taken nor refused there: the joiner goes on asking until the next
+// host on that port, which binds it as soon as the goodbyes have ended, takes
+// it. The closed host's player is deaf (the goodbye is given up after about a
+// second) or answers, a fifth of a second late each way.
+TEST(Goodbyes, AJoinWhileAClosedHostSaysGoodbyeReachesTheNextHostOnItsPort)
+{
+    const struct Case {
+        const char* what;
+        bool deaf;
+        std::chrono::milliseconds delay;
+    } cases[] = {{"a deaf player", true, 0ms}, {"a player who answers late", false, 200ms}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkedPair pair;
+        auto deaf = std::make_shared<std::atomic<bool>>(false);
+        ASSERT_NO_FATAL_FAILURE(
+            pair.hostAndJoin([deaf](const e2e::RelayedDatagram&) { return deaf->load(); }, nullptr, c.delay));
+        *deaf = c.deaf;
+        ASSERT_EQ(pair.server->Close(0), DPN_OK);
+
+        // Straight to the port, while the goodbye is still under way.
+        dplay8::HRESULT result = DPN_OK;
+        auto joiner = pair.factory->createClient(result);
+        ASSERT_EQ(result, DPN_OK);
+        Heard joined;
+        ASSERT_EQ(joiner->Initialize(&joined, &Heard::handle, 0), DPN_OK);
+        dplay8::DPNHANDLE connect = 0;
+        ASSERT_EQ(joiner->Connect(pair.description, loopbackAddress(pair.hostPort), {}, nullptr, 0, 0, &connect, 0),
+                  DPN_OK);
+        auto next = pair.factory->createServer(result);
+        ASSERT_EQ(result, DPN_OK);
+        Heard hosting;
+        ASSERT_EQ(next->Initialize(&hosting, &Heard::handle, 0), DPN_OK);
+        ASSERT_EQ(next->Host(pair.description, loopbackAddress(pair.hostPort)), DPN_OK);
+
+        EXPECT_TRUE(joined.heard("connect " + code(DPN_OK))) << ::testing::PrintToString(joined.all());
+        EXPECT_TRUE(hosting.heard("create")) << ::testing::PrintToString(hosting.all());
+        joiner->Close(0);
+        next->Close(0);
     }
 }
 
