@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dplay8/enet_endpoint.h"
 #include "platform/dplay8/enet_factory.h"
 #include "tests/e2e/udp_relay.h"
 #include "tests/net/enet_support.h"
@@ -264,9 +265,9 @@ TEST(Goodbyes, OneNobodyAnswersIsResentForAboutASecondThenGivenUp)
         ASSERT_NO_FATAL_FAILURE(pair.hostAndJoin([deaf](const e2e::RelayedDatagram&) { return deaf->load(); }));
         *deaf = true;
 
-        auto started = Clock::now();
+        const auto closed = Clock::now();
         EXPECT_EQ(fromHost ? pair.server->Close(0) : pair.client->Close(0), DPN_OK);
-        EXPECT_LT(Clock::now() - started, 2s) << "Close waited for the goodbye";
+        EXPECT_LT(Clock::now() - closed, 2s) << "Close waited for the goodbye";
         if (fromHost) {
             dplay8::HRESULT result = DPN_OK;
             auto again = pair.factory->createServer(result);
@@ -276,6 +277,13 @@ TEST(Goodbyes, OneNobodyAnswersIsResentForAboutASecondThenGivenUp)
             EXPECT_EQ(again->Host(pair.description, loopbackAddress(pair.hostPort)), DPN_OK)
                 << "the port was still held";
         }
+        // What a new host on the port (above) and the program's end wait for:
+        // the goodbye ends about a second after Close, well before the end's
+        // own fallback at two.
+        dplay8::awaitGoodbyes(0);
+        const double saying = std::chrono::duration<double>(Clock::now() - closed).count();
+        std::printf("the goodbye ended %.2f s after Close\n", saying);
+        EXPECT_LT(saying, 1.5) << "the goodbye outlived its second";
         // The program ends: the other side first, then the factory, which
         // waits for the closed side's goodbye.
         if (fromHost) {
@@ -283,7 +291,7 @@ TEST(Goodbyes, OneNobodyAnswersIsResentForAboutASecondThenGivenUp)
         } else {
             pair.server->Close(0);
         }
-        started = Clock::now();
+        const auto started = Clock::now();
         pair.factory.reset();
         const double ending = std::chrono::duration<double>(Clock::now() - started).count();
         // About a second; the program must end within two, with room here for a loaded machine.
