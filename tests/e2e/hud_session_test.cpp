@@ -2,8 +2,9 @@
 // one (a player does it by releasing the fire button), and until then a line
 // of the display tells him how; it goes once his car is there. A player who
 // leaves the session by the in-game menu takes its chat lines along: the main
-// menu shows none of them. One hosting program alone, whose autopilot asks
-// for its car a few seconds into the map; the check reads the display's
+// menu shows none of them. A click on the in-game menu's "Resume game" asks
+// for no car. One hosting program alone, whose autopilot asks for its
+// car a few seconds into the map, or not at all; the check reads the display's
 // probe, which records when the line came and went and when the car came, on
 // the display's own clock, and the menus' probe.
 
@@ -23,6 +24,24 @@ using e2e::GameRun;
 using e2e::RunResult;
 using namespace std::chrono_literals;
 
+// Hosts a session with `options` in which the player acts by `keys`, which
+// end the run (the main menu stays until they do); the autopilot asks for the
+// car `spawn_delay` seconds into the map. Fails the check (fatally) when the
+// session port is taken.
+void host_with_keys(const GameRun& host, const std::string& keys, float spawn_delay,
+                    const std::vector<std::string>& options, RunResult& result)
+{
+    host.seed({"game"});
+    e2e::set_autopilot(host, "spawn_delay", spawn_delay);
+    e2e::set_autopilot(host, "play_time", 0.0f);
+    e2e::set_autopilot(host, "menu_delay", 600.0f);
+    host.write("keys.inp", keys);
+    const e2e::SessionPortLock port(5600);
+    ASSERT_TRUE(port.held()) << port.why();
+    result = host.run(options, {{"CORVANE_INPUT_PLAYBACK", host.file("keys.inp").string()}}, 90s);
+    e2e::expect_clean_exit(result, 0);
+}
+
 // The player's keys, each step waiting on a line of the program's own log:
 // once his car is there he says "hi" ("t" opens the line, Return (28) sends
 // it); once the line has come back he leaves by the in-game menu (the menu
@@ -38,21 +57,14 @@ constexpr char kChatsAndLeaves[] =
 
 TEST(HudSession, TheLineOnGettingACarShowsUntilThePlayersCarIsThereAndLeavingTakesTheSessionsChatAlong)
 {
-    GameRun host("hud_spawn_hint", "host");
-    host.seed({"game"});
-    // The car is asked for 3 s into the map; the player's keys end the run,
-    // and the main menu stays until they do.
-    e2e::set_autopilot(host, "spawn_delay", 3.0f);
-    e2e::set_autopilot(host, "play_time", 0.0f);
-    e2e::set_autopilot(host, "menu_delay", 600.0f);
-    host.write("keys.inp", kChatsAndLeaves);
-    const e2e::SessionPortLock port(5600);
-    ASSERT_TRUE(port.held()) << port.why();
-    const RunResult result = host.run({"-host", "-servername", "ci hint", "-name", "hostp", "-mapcycle", "sandpit",
-                                       "-allowed_cars", "rover", "-allowed_weapons", "pulsegun", "-mode",
-                                       "Free For All", "-password", "sandgrain"},
-                                      {{"CORVANE_INPUT_PLAYBACK", host.file("keys.inp").string()}}, 90s);
-    e2e::expect_clean_exit(result, 0);
+    const GameRun host("hud_spawn_hint", "host");
+    // The car is asked for 3 s into the map.
+    RunResult result;
+    ASSERT_NO_FATAL_FAILURE(
+        host_with_keys(host, kChatsAndLeaves, 3.0f,
+                       {"-host", "-servername", "ci hint", "-name", "hostp", "-mapcycle", "sandpit", "-allowed_cars",
+                        "rover", "-allowed_weapons", "pulsegun", "-mode", "Free For All", "-password", "sandgrain"},
+                       result));
     const auto hud = e2e::read_profile(host, "probe_hud");
     ASSERT_EQ(hud->get_integer("session", "multiplayer_active"), 1);
     EXPECT_EQ(hud->get_string("hint", "text"), "Press and release fire to get your car");
@@ -74,6 +86,40 @@ TEST(HudSession, TheLineOnGettingACarShowsUntilThePlayersCarIsThereAndLeavingTak
     const auto menus = e2e::read_profile(host, "probe_menu");
     EXPECT_EQ(menus->get_integer("menu", "main_visits"), 1) << result.transcript();
     EXPECT_EQ(menus->get_integer("menu", "main_messages"), 0) << "the session's chat line stayed in the main menu";
+}
+
+// A player without a car opens the in-game menu (Esc, 1) and clicks "Resume
+// game", over which its pointer opens: the click's release comes while the
+// menu still holds the controls, so it asks for no car. His own press and
+// release of fire 2 s later does. Once his car is there he leaves by the
+// menu, the pointer moved down a line (39 pixels) to "Leave to main menu" and
+// clicked, and in the main menu he quits by the chord.
+constexpr char kResumesThenFires[] =
+    "wait PlayfieldDescription Done..\n"
+    "1.0 key_down 1\n1.1 key_up 1\n1.5 button_down 0\n1.6 button_up 0\n"
+    "3.5 button_down 0\n3.6 button_up 0\n"
+    "wait Loading car\n"
+    "0.5 key_down 1\n0.6 key_up 1\n1.0 mouse 0 39\n1.5 button_down 0\n1.6 button_up 0\n"
+    "wait Menu: main\n"
+    "0.5 key_down 56\n0.6 key_down 62\n0.7 key_up 62\n0.8 key_up 56\n";
+
+TEST(HudSession, ResumeGameClickedWithoutACarAsksForNoneAndTheNextPressAndReleaseOfFireDoes)
+{
+    const GameRun host("hud_resume_click", "host");
+    // The autopilot asks for no car.
+    RunResult result;
+    ASSERT_NO_FATAL_FAILURE(host_with_keys(host, kResumesThenFires, 600.0f,
+                                           {"-host", "-servername", "ci resume", "-name", "hostp"}, result));
+    // The display's last record is the one of the pick that left.
+    const auto hud = e2e::read_profile(host, "probe_hud");
+    ASSERT_EQ(hud->get_integer("session", "multiplayer_active"), 1);
+    EXPECT_EQ(hud->get_integer("menu", "opened"), 2);
+    EXPECT_EQ(hud->get_string("menu", "picked"), "leave");
+    // On the display's clock from the map's start: the resume click about
+    // 1.5 s in, the press of fire about 3.5 s in.
+    const double car_at = e2e::number(*hud, "hint", "car_at");
+    EXPECT_GT(car_at, 3.4) << "the click on \"Resume game\" asked for a car, or none came";
+    EXPECT_LT(car_at, 5.6) << "the press of fire after the menu brought no car, or a late one";
 }
 
 }  // namespace hud_session_checks

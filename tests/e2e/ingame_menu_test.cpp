@@ -1,9 +1,10 @@
 // The in-game menu and the radar as a player meets them in single player:
 // the menu key opens the menu over a paused game, "Leave to main menu" goes
 // back to the main menu, from where sandpit starts again with the player's
-// car, and "Quit game" ends the program with status 1; the scores key shows
-// its single-player line; and the radar's disc is on the screen at every
-// screen aspect of the built config.xml. Every run plays its keys from a file
+// car, "Resume game" clicked with the mouse fires nothing, and "Quit game"
+// ends the program with status 1; the scores key shows its single-player
+// line; and the radar's disc is on the screen at every screen aspect of the
+// built config.xml. Every run plays its keys from a file
 // on the program's frame clock, so what it sees does not hang on how busy
 // the machine is, and fails on a message box, a crash or a hang.
 
@@ -34,6 +35,8 @@ using namespace std::chrono_literals;
 // Key codes of the played input: Escape (the menu key), Return, S, the grave
 // key (the scores key) and SysRq (the screenshot key).
 constexpr int kEscape = 1, kReturn = 28, kS = 31, kGrave = 41, kSysRq = 183;
+// The mouse's motion from one line of the in-game menu to the next, in pixels.
+constexpr int kMenuLinePixels = 39;
 
 struct Input {
     std::string text;
@@ -52,6 +55,19 @@ struct Input {
         return *this;
     }
     Input& screenshot(double at) { return key(at, kSysRq); }
+    // The left mouse button (Primary Fire, and the menu's pick) held `hold`.
+    Input& click(double at, double hold)
+    {
+        text += std::to_string(at) + " button_down 0\n";
+        text += std::to_string(at + hold) + " button_up 0\n";
+        return *this;
+    }
+    // The mouse moved by (dx, dy) pixels, down for a positive dy.
+    Input& mouse(double at, int dx, int dy)
+    {
+        text += std::to_string(at) + " mouse " + std::to_string(dx) + " " + std::to_string(dy) + "\n";
+        return *this;
+    }
     Input& typed(double at, char c)
     {
         text += std::to_string(at) + " char " + c + "\n";
@@ -193,6 +209,41 @@ TEST(InGameMenu, EscapePausesOnTheMenuLeaveGoesToTheMainMenuWhereSinglePlayerSta
     EXPECT_EQ(hud->get_integer("scores", "shown"), 0) << "session scores in single player";
     expect_radar_disc(run, "dump/shot0000.tga", 1.0);
     expect_menu_on_screen(run, "dump/shot0002.tga", 1.0);
+}
+
+// "Resume game" picked with the mouse gives the game back only once the
+// button is up: the click fires no round, however long it is held. A click in
+// the game afterwards fires as ever. The menu opens with its pointer over
+// "Resume game", and the display notes the ammunition at each opening.
+TEST(InGameMenu, ResumeGamePickedWithTheMouseFiresNothingAndTheNextClickInTheGameFires)
+{
+    GameRun run("ingame_menu_resume_click", "sp_hud");
+    Input input;
+    double at = 1.0;
+    for (const double hold : {0.05, 0.1, 0.4}) {
+        input.key(at, kEscape).click(at + 0.5, hold);
+        at += 1.5;
+    }
+    // The menu once more and Esc back; a plain click; the menu again, the
+    // pointer down two lines to "Quit game" and a click.
+    input.key(at, kEscape).key(at + 0.5, kEscape).click(at + 1.0, 0.1);
+    input.key(at + 2.0, kEscape).mouse(at + 2.5, 0, 2 * kMenuLinePixels).click(at + 3.0, 0.1);
+    const RunResult result = play(run, "1.000000", input);
+    e2e::expect_clean_exit(result, 1);
+
+    const auto hud = e2e::read_profile(run, "probe_hud");
+    EXPECT_EQ(hud->get_integer("menu", "opened"), 5);
+    EXPECT_EQ(hud->get_string("menu", "picked"), "quit");
+    const std::string trail = hud->get_string("menu", "ammo_at_open");
+    std::vector<int> ammo;
+    static const std::regex count("-?[0-9]+");
+    for (auto it = std::sregex_iterator(trail.begin(), trail.end(), count); it != std::sregex_iterator(); ++it)
+        ammo.push_back(std::stoi(it->str()));
+    ASSERT_EQ(ammo.size(), 5u) << "the ammunition at each opening of the menu: " << trail;
+    EXPECT_GT(ammo[0], 0) << "the player's car has no ammunition";
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(ammo[i], ammo[0]) << "the click on \"Resume game\" before opening " << i + 1 << " fired: " << trail;
+    EXPECT_LT(ammo[4], ammo[3]) << "the click in the game fired nothing: " << trail;
 }
 
 TEST(InGameMenu, TheRadarAndTheMenuAreOnTheScreenAtEveryAspectOfTheConfiguration)
